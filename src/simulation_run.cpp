@@ -1,0 +1,42 @@
+#include "simulation_run.h"
+
+#include "prize_table.h"
+
+void simulateRun(int *tierCounts) {
+    int draw[drawSize];
+    int ticket[ticketSize];
+    getNumbers(drawSize, draw);
+    for (int i = 0; i < ticketCount; ++i) {
+        getNumbers(ticketSize, ticket);
+        ++tierCounts[getPrize(ticket, draw, draw[6])];
+    }
+}
+
+bool tallyAccepted(const int *tierCounts) {
+    for (int tier = 1; tier < tierCount; ++tier)
+        if (tierCounts[tier] > referenceWinners[tier])
+            return false;
+    return true;
+}
+
+long long totalReturns(const int *tierCounts) {
+    long long total = 0;
+    for (int tier = 1; tier < tierCount; ++tier)
+        total += static_cast<long long>(prizeAmounts[tier]) * tierCounts[tier];
+    return total;
+}
+
+void writeReport(std::FILE *out, const int *tierCounts) {
+    if (!tallyAccepted(tierCounts)) {
+        std::fputs("The fixed prize table cannot be used with this set of random data.\n", out);
+        return;
+    }
+    for (int tier = 1; tier < tierCount - 1; ++tier)
+        std::fprintf(out, "%s:%d,", tierNames[tier], tierCounts[tier]);
+    std::fprintf(out, "%s:%d\n", tierNames[tierCount - 1], tierCounts[tierCount - 1]);
+    // An accepted tally wins at most 29486345, well inside an int.
+    const int returns = static_cast<int>(totalReturns(tierCounts));
+    const double roi = returns / static_cast<double>(investmentTotal) * 100.0;
+    std::fprintf(out, "Total returns = %d (out of %d investments) ROI=%.2f%%\n", returns,
+                 investmentTotal, roi);
+}
