@@ -34,7 +34,7 @@ void writeReport(std::FILE *out, const int *tierCounts) {
     for (int tier = 1; tier < tierCount - 1; ++tier)
         std::fprintf(out, "%s:%d,", tierNames[tier], tierCounts[tier]);
     std::fprintf(out, "%s:%d\n", tierNames[tierCount - 1], tierCounts[tierCount - 1]);
-    // An accepted tally wins at most 29486345, well inside an int.
+    // An accepted tally of 6000 tickets wins at most 29486345, well inside an int.
     const int returns = static_cast<int>(totalReturns(tierCounts));
     const double roi = returns / static_cast<double>(investmentTotal) * 100.0;
     std::fprintf(out, "Total returns = %d (out of %d investments) ROI=%.2f%%\n", returns,

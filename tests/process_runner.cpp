@@ -1,0 +1,87 @@
+#include "process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+int ProcessResult::exitCode() const {
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+}
+
+namespace {
+
+// Reads both pipes to their end without letting either fill up.
+void drain(int outFd, int errFd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open = (outFd >= 0) + (errFd >= 0);
+    while (open > 0) {
+        if (poll(fds, 2, 30000) <= 0)
+            throw std::runtime_error("the program neither wrote nor ended within 30 s");
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, Stdin in, Stdout out,
+                         const std::vector<std::string>& extraEnvironment) {
+    int outPipe[2] = {-1, -1}, errPipe[2];
+    if ((out == Stdout::Captured && pipe(outPipe) != 0) || pipe(errPipe) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (in == Stdin::Closed) {
+            close(STDIN_FILENO);
+        } else {
+            const int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, STDIN_FILENO);
+            close(devNull);
+        }
+        if (out == Stdout::Captured) {
+            dup2(outPipe[1], STDOUT_FILENO);
+            close(outPipe[0]);
+            close(outPipe[1]);
+        } else {
+            const int devFull = open("/dev/full", O_WRONLY);
+            dup2(devFull, STDOUT_FILENO);
+            close(devFull);
+        }
+        dup2(errPipe[1], STDERR_FILENO);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        for (const std::string& entry : extraEnvironment)
+            putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    if (out == Stdout::Captured)
+        close(outPipe[1]);
+    close(errPipe[1]);
+    ProcessResult result;
+    drain(out == Stdout::Captured ? outPipe[0] : -1, errPipe[0], result.out, result.err);
+    waitpid(pid, &result.waitStatus, 0);
+    return result;
+}
