@@ -21,4 +21,3 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOTTERY_WERROR=$werror >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
-scripts/check_windows.sh

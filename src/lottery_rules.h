@@ -13,7 +13,7 @@ inline constexpr int tierCount = 9;  // tier 0 (no prize) and the prize tiers 1 
 // names, which must lie in 0 .. 48 - i; that slot is then exchanged with the last one still in
 // play, so no number comes out twice. pickBelow is called once per number, in slot order.
 template <class PickBelow>
-[[gnu::always_inline]] inline void drawNumbers(int count, int *numbers, PickBelow &&pickBelow) {
+[[gnu::always_inline]] inline void drawNumbers(int count, int* numbers, PickBelow&& pickBelow) {
     static constexpr auto freshPool = [] {
         std::array<int, poolSize> pool{};
         for (int slot = 0; slot < poolSize; ++slot)
@@ -33,7 +33,7 @@ template <class PickBelow>
 
 // Draws count numbers with a generator of non-negative ints: one call per number, reduced to the
 // slots in play by the remainder, exactly as with rand().
-template <class Generator> void getNumbers(int count, int *numbers, Generator &&next) {
+template <class Generator> void getNumbers(int count, int* numbers, Generator&& next) {
     // The values are never negative, so the unsigned remainder equals the signed one, and costs
     // less where the divisor is known at compile time.
     drawNumbers(count, numbers, [&next](int slotsInPlay) {
@@ -42,13 +42,13 @@ template <class Generator> void getNumbers(int count, int *numbers, Generator &&
 }
 
 // Draws count (0 .. 49) numbers with std::rand.
-inline void getNumbers(int count, int *numbers) {
+inline void getNumbers(int count, int* numbers) {
     getNumbers(count, numbers, [] { return std::rand(); });
 }
 
 // 1 when number is among numbers[0 .. 5], else 0. A draw's special number in slot 6 is not looked
 // at, so it never counts as a hit.
-int matched(int number, const int *numbers);
+int matched(int number, const int* numbers);
 
 // The tier (0 .. 8) for a ticket holding `hits` winning numbers, with or without the special one.
 // Tier 7 (two hits and the special number) ranks above tier 8 (three hits without it).
@@ -68,4 +68,4 @@ inline int prizeTier(int hits, int specialHit) {
 }
 
 // The tier that ticket wins against the six winning numbers and the special number.
-int getPrize(const int *ticket, const int *winning, int special);
+int getPrize(const int* ticket, const int* winning, int special);

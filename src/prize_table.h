@@ -9,7 +9,7 @@ inline constexpr int ticketPrice = 50;
 inline constexpr int investmentTotal = ticketCount * ticketPrice; // 300000
 
 // Tier names as the Big5 bytes (code page 950) the console shows, and the same names in UTF-8.
-inline constexpr const char *tierNames[tierCount] = {
+inline constexpr const char* tierNames[tierCount] = {
     "",
     "\xC0\x59\xBC\xFA", // 頭獎 first prize
     "\xB6\x4C\xBC\xFA", // 貳獎 second prize
@@ -20,7 +20,7 @@ inline constexpr const char *tierNames[tierCount] = {
     "\xAC\x6D\xBC\xFA", // 柒獎 seventh prize
     "\xB4\xB6\xBC\xFA", // 普獎 general prize
 };
-inline constexpr const char *tierNamesUtf8[tierCount] = {
+inline constexpr const char* tierNamesUtf8[tierCount] = {
     "", "頭獎", "貳獎", "參獎", "肆獎", "伍獎", "陸獎", "柒獎", "普獎",
 };
 

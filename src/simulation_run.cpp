@@ -1,32 +1,20 @@
 #include "simulation_run.h"
 
-#include "prize_table.h"
-
-void simulateRun(int *tierCounts) {
-    int draw[drawSize];
-    int ticket[ticketSize];
-    getNumbers(drawSize, draw);
-    for (int i = 0; i < ticketCount; ++i) {
-        getNumbers(ticketSize, ticket);
-        ++tierCounts[getPrize(ticket, draw, draw[6])];
-    }
-}
-
-bool tallyAccepted(const int *tierCounts) {
+bool tallyAccepted(const int* tierCounts) {
     for (int tier = 1; tier < tierCount; ++tier)
         if (tierCounts[tier] > referenceWinners[tier])
             return false;
     return true;
 }
 
-long long totalReturns(const int *tierCounts) {
+long long totalReturns(const int* tierCounts) {
     long long total = 0;
     for (int tier = 1; tier < tierCount; ++tier)
         total += static_cast<long long>(prizeAmounts[tier]) * tierCounts[tier];
     return total;
 }
 
-void writeReport(std::FILE *out, const int *tierCounts) {
+void writeReport(std::FILE* out, const int* tierCounts) {
     if (!tallyAccepted(tierCounts)) {
         std::fputs("The fixed prize table cannot be used with this set of random data.\n", out);
         return;

@@ -1,17 +1,34 @@
 // One run: a draw, 6000 tickets tallied by tier, the check against the prize table, the report.
 #pragma once
 
+#include "lottery_rules.h"
+#include "prize_table.h"
+
 #include <cstdio>
+#include <cstdlib>
 
 // Draws the winning numbers and tallies ticketCount tickets into tierCounts[0 .. 8], which must
-// start at zero. Uses std::rand, seeded by the caller.
-void simulateRun(int *tierCounts);
+// start at zero. Every number comes from next(), as std::rand would give it.
+template <class Generator> void simulateRun(int* tierCounts, Generator&& next) {
+    int draw[drawSize];
+    int ticket[ticketSize];
+    getNumbers(drawSize, draw, next);
+    for (int i = 0; i < ticketCount; ++i) {
+        getNumbers(ticketSize, ticket, next);
+        ++tierCounts[getPrize(ticket, draw, draw[6])];
+    }
+}
+
+// The run as the program makes it: with std::rand, seeded by the caller.
+inline void simulateRun(int* tierCounts) {
+    simulateRun(tierCounts, [] { return std::rand(); });
+}
 
 // True when no prize tier has more winners than the prize table's reference count.
-bool tallyAccepted(const int *tierCounts);
+bool tallyAccepted(const int* tierCounts);
 
 // The prize money the tally wins, valued with the fixed table.
-long long totalReturns(const int *tierCounts);
+long long totalReturns(const int* tierCounts);
 
 // The tally line and the returns line, or, when the tally is refused, the one refusal line.
-void writeReport(std::FILE *out, const int *tierCounts);
+void writeReport(std::FILE* out, const int* tierCounts);

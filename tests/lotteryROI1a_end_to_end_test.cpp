@@ -82,8 +82,9 @@ TEST(Simulator, EndsWithStatusZeroWithoutAKeyboard) {
 TEST(Simulator, ReportsAFailingStdoutWithStatusOne) {
     const ProcessResult result = runProcess({simulator}, Stdin::DevNull, Stdout::DevFull);
     EXPECT_EQ(result.exitCode(), 1);
-    EXPECT_EQ(result.err,
-              "lotteryROI1a: cannot write the report to standard output: No space left on device\n");
+    EXPECT_EQ(
+        result.err,
+        "lotteryROI1a: cannot write the report to standard output: No space left on device\n");
 }
 
 // The simulator on the slave side of a pseudo-terminal that the test holds on to, so it can

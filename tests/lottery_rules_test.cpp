@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,16 +146,22 @@ int tierBySets(const int* ticket, const int* draw) {
     const std::set<int> ticketSet(ticket, ticket + ticketSize);
     const std::set<int> winningSet(draw, draw + ticketSize);
     std::vector<int> common;
-    std::set_intersection(ticketSet.begin(), ticketSet.end(), winningSet.begin(),
-                          winningSet.end(), std::back_inserter(common));
+    std::set_intersection(ticketSet.begin(), ticketSet.end(), winningSet.begin(), winningSet.end(),
+                          std::back_inserter(common));
     const bool special = ticketSet.count(draw[6]) == 1;
     switch (common.size()) {
-    case 6: return 1;
-    case 5: return special ? 2 : 3;
-    case 4: return special ? 4 : 5;
-    case 3: return special ? 6 : 8;
-    case 2: return special ? 7 : 0;
-    default: return 0;
+    case 6:
+        return 1;
+    case 5:
+        return special ? 2 : 3;
+    case 4:
+        return special ? 4 : 5;
+    case 3:
+        return special ? 6 : 8;
+    case 2:
+        return special ? 7 : 0;
+    default:
+        return 0;
     }
 }
 

@@ -11,7 +11,7 @@ struct ProcessResult {
     std::string out;
     std::string err;
     int waitStatus = 0;
-    int exitCode() const;  // -1 when the process did not exit normally
+    int exitCode() const; // -1 when the process did not exit normally
 };
 
 // argv[0] is the program's path. extraEnvironment entries are NAME=value.

@@ -54,9 +54,11 @@ const ReportCase reportCases[] = {
     {"tallies at their reference counts pass",
      {5950, 1, 1, 48, 0, 0, 0, 0, 0},
      "Total returns = 22239910 (out of 300000 investments) ROI=7413.30%\n"},
-    {"a first prize", {5999, 1, 0, 0, 0, 0, 0, 0, 0},
+    {"a first prize",
+     {5999, 1, 0, 0, 0, 0, 0, 0, 0},
      "Total returns = 19100192 (out of 300000 investments) ROI=6366.73%\n"},
-    {"slot 0 adds nothing", {123456, 0, 0, 0, 0, 0, 0, 1, 0},
+    {"slot 0 adds nothing",
+     {123456, 0, 0, 0, 0, 0, 0, 1, 0},
      "Total returns = 400 (out of 300000 investments) ROI=0.13%\n"},
     {"two first prizes", {5998, 2, 0, 0, 0, 0, 0, 0, 0}, ""},
     {"two second prizes", {5998, 0, 2, 0, 0, 0, 0, 0, 0}, ""},
@@ -96,6 +98,14 @@ TEST(PrizeTable, NamesAreTheSameInBig5AndUtf8) {
     for (int tier = 0; tier < tierCount; ++tier)
         EXPECT_STREQ(tierNamesUtf8[tier], utf8[tier]);
     EXPECT_EQ(investmentTotal, 300000);
+}
+
+TEST(SimulateRun, DrawsEveryNumberFromTheGivenGenerator) {
+    // A generator stuck at 0 draws 1, 49, 48, 47, 46, 45 and 44 every time: every ticket holds the
+    // six winning numbers.
+    int counts[tierCount] = {};
+    simulateRun(counts, [] { return 0; });
+    EXPECT_EQ(counts[1], ticketCount);
 }
 
 TEST(SimulateRun, TalliesEveryTicketOnce) {
@@ -147,8 +157,8 @@ TEST(SimulateRun, TierFrequenciesMatchTheExactOdds) {
     double chiSquare = 0;
     for (const Cell& cell : cells) {
         ASSERT_GT(cell.expected, 5.0);
-        chiSquare += (cell.observed - cell.expected) * (cell.observed - cell.expected) /
-                     cell.expected;
+        chiSquare +=
+            (cell.observed - cell.expected) * (cell.observed - cell.expected) / cell.expected;
     }
     EXPECT_LT(chiSquare, 20.515);
 }
