@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 inline constexpr int poolSize = 49;  // the numbers 1 .. 49
@@ -69,3 +71,19 @@ inline int prizeTier(int hits, int specialHit) {
 
 // The tier that ticket wins against the six winning numbers and the special number.
 int getPrize(const int* ticket, const int* winning, int special);
+
+// Numbers 1 .. 49 as the bits of one word, for the fast classification below.
+inline std::uint64_t numberSet(const int* numbers, int count) {
+    std::uint64_t set = 0;
+    for (int slot = 0; slot < count; ++slot)
+        set |= std::uint64_t{1} << numbers[slot];
+    return set;
+}
+
+// The same decision as getPrize, with the winning numbers given as a set: the hits are the
+// population count of the ticket's set and the winning set.
+inline int ticketTier(const int* ticket, std::uint64_t winningSet, int special) {
+    const std::uint64_t ticketSet = numberSet(ticket, ticketSize);
+    return prizeTier(std::popcount(ticketSet & winningSet),
+                     static_cast<int>((ticketSet >> special) & 1));
+}
