@@ -175,9 +175,10 @@ int main(int argc, char** argv) {
         status = EXIT_FAILURE;
     }
     std::fprintf(stderr,
-                 "lotteryStudy: %lld runs (%.0f million tickets) in %.2f s, %.0f million "
+                 "lotteryStudy: %lld runs (%.0f tickets) in %.2f s, %.0f million "
                  "tickets per second on %d thread%s%s\n",
-                 static_cast<long long>(completed), completed * 6000.0 / 1e6, seconds,
-                 completed * 6000.0 / 1e6 / seconds, threads, threads == 1 ? "" : "s", interrupted ? "; interrupted" : "");
+                 static_cast<long long>(completed), completed * 6000.0, seconds,
+                 completed * 6000.0 / 1e6 / seconds, threads, threads == 1 ? "" : "s",
+                 interrupted ? "; interrupted" : "");
     return status;
 }

@@ -161,8 +161,7 @@ void writeTerminalHistogram(std::FILE* out, const Histogram& histogram, double e
     }
     if (histogram.overflowCount > 0)
         std::fprintf(out, "%*.*f%% and more |%s %lld, up to %.2f%%\n", 5 + decimals + 5, decimals,
-                     histogram.overflowFrom,
-                     bar(histogram.overflowCount).c_str(),
+                     histogram.overflowFrom, bar(histogram.overflowCount).c_str(),
                      static_cast<long long>(histogram.overflowCount), histogram.maximum);
 }
 

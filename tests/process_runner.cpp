@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -14,14 +17,31 @@ int ProcessResult::exitCode() const {
 
 namespace {
 
-// Reads both pipes to their end without letting either fill up.
-void drain(int outFd, int errFd, std::string& out, std::string& err) {
+// Reads both pipes to their end without letting either fill up; interrupts the program once
+// when the time comes.
+void drain(int outFd, int errFd, std::string& out, std::string& err, pid_t pid,
+           int interruptAfterMs) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
     int open = (outFd >= 0) + (errFd >= 0);
+    const auto interruptAt =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(interruptAfterMs);
+    bool interruptPending = interruptAfterMs >= 0;
     while (open > 0) {
-        if (poll(fds, 2, 30000) <= 0)
-            throw std::runtime_error("the program neither wrote nor ended within 30 s");
+        int timeout = 60000;
+        if (interruptPending) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                interruptAt - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        const int ready = poll(fds, 2, timeout);
+        if (ready == 0 && interruptPending) {
+            kill(pid, SIGINT);
+            interruptPending = false;
+            continue;
+        }
+        if (ready <= 0)
+            throw std::runtime_error("the program neither wrote nor ended within 60 s");
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
@@ -41,7 +61,7 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 } // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, Stdin in, Stdout out,
-                         const std::vector<std::string>& extraEnvironment) {
+                         const std::vector<std::string>& extraEnvironment, int interruptAfterMs) {
     int outPipe[2] = {-1, -1}, errPipe[2];
     if ((out == Stdout::Captured && pipe(outPipe) != 0) || pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
@@ -81,7 +101,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, Stdin in, Stdout 
         close(outPipe[1]);
     close(errPipe[1]);
     ProcessResult result;
-    drain(out == Stdout::Captured ? outPipe[0] : -1, errPipe[0], result.out, result.err);
+    drain(out == Stdout::Captured ? outPipe[0] : -1, errPipe[0], result.out, result.err, pid,
+          interruptAfterMs);
     waitpid(pid, &result.waitStatus, 0);
     return result;
 }

@@ -14,7 +14,9 @@ struct ProcessResult {
     int exitCode() const; // -1 when the process did not exit normally
 };
 
-// argv[0] is the program's path. extraEnvironment entries are NAME=value.
+// argv[0] is the program's path. extraEnvironment entries are NAME=value. With interruptAfterMs
+// set, the program gets SIGINT that many milliseconds after it starts, as from Ctrl-C.
 ProcessResult runProcess(const std::vector<std::string>& argv, Stdin in = Stdin::DevNull,
                          Stdout out = Stdout::Captured,
-                         const std::vector<std::string>& extraEnvironment = {});
+                         const std::vector<std::string>& extraEnvironment = {},
+                         int interruptAfterMs = -1);
