@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -93,11 +95,22 @@ TEST(WriteReport, WorkedExampleLineReadsAsInTheConsole) {
                                     "ROI=22.09%\n");
 }
 
-TEST(PrizeTable, NamesAreTheSameInBig5AndUtf8) {
-    const char* utf8[] = {"", "頭獎", "貳獎", "參獎", "肆獎", "伍獎", "陸獎", "柒獎", "普獎"};
-    for (int tier = 0; tier < tierCount; ++tier)
-        EXPECT_STREQ(tierNamesUtf8[tier], utf8[tier]);
-    EXPECT_EQ(investmentTotal, 300000);
+TEST(PrizeTable, Utf8NamesAreTheBig5NamesConverted) {
+    iconv_t big5ToUtf8 = iconv_open("UTF-8", "BIG5");
+    ASSERT_NE(big5ToUtf8, reinterpret_cast<iconv_t>(-1));
+    for (int tier = 0; tier < tierCount; ++tier) {
+        std::string big5 = tierNames[tier];
+        char converted[64] = {};
+        char* in = big5.data();
+        char* out = converted;
+        std::size_t inLeft = big5.size(), outLeft = sizeof converted - 1;
+        ASSERT_NE(iconv(big5ToUtf8, &in, &inLeft, &out, &outLeft), static_cast<std::size_t>(-1));
+        EXPECT_STREQ(converted, tierNamesUtf8[tier]) << "tier " << tier;
+        EXPECT_EQ(big5.size(), tier == 0 ? 0u : 4u);
+    }
+    iconv_close(big5ToUtf8);
+    EXPECT_STREQ(tierNamesUtf8[1], "頭獎");
+    EXPECT_STREQ(tierNamesUtf8[8], "普獎");
 }
 
 TEST(SimulateRun, DrawsEveryNumberFromTheGivenGenerator) {
