@@ -17,7 +17,7 @@ valgrind --tool=callgrind --callgrind-out-file=/dev/null build/lotteryROI1a </de
 echo
 hyperfine -N --warmup 100 --runs 2000 --export-csv /tmp/lottery-hyperfine.csv \
     build/bench/empty_program build/lotteryROI1a >/dev/null
-awk -F, 'NR > 1 { median[NR] = $5 * 1000; name[NR] = $1 }
+awk -F, 'NR > 1 { median[NR] = $4 * 1000; name[NR] = $1 }
          END { printf "median wall time: empty C++ program %.3f ms, lotteryROI1a %.3f ms, ratio %.2f\n",
                       median[2], median[3], median[3] / median[2] }' /tmp/lottery-hyperfine.csv
 
@@ -27,7 +27,7 @@ hyperfine -N --warmup 1 --runs 5 --export-csv /tmp/lottery-study.csv \
     "build/lotteryStudy --seed 1 --threads 1 --csv /tmp/lottery-study-runs.csv" \
     "build/lotteryStudy --seed 1 --threads 2 --csv /tmp/lottery-study-runs.csv" >/dev/null
 rm -f /tmp/lottery-study-runs.csv
-awk -F, 'NR > 1 { median[NR] = $5 }
+awk -F, 'NR > 1 { median[NR] = $4 }
          END { printf "default study with --csv, median wall time: 1 thread %.2f s (%.0f million tickets/s), 2 threads %.2f s (%.0f million tickets/s), speed-up %.2f\n",
                       median[2], 600 / median[2], median[3], 600 / median[3], median[2] / median[3] }' \
     /tmp/lottery-study.csv
