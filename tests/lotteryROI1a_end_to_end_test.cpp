@@ -2,6 +2,7 @@
 // and through a pseudo-terminal for the key press.
 #include "process_runner.h"
 #include "simulation_run.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,9 @@ const std::string prompt = "Press any key to continue . . . ";
 // What the run seeded with this second prints, computed here with the same C library.
 std::string expectedReport(std::time_t second) {
     std::srand(static_cast<unsigned>(second));
-    int counts[9] = {};
+    int counts[tierCount] = {};
     simulateRun(counts);
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    writeReport(out, counts);
-    std::fclose(out);
-    std::string report(text, size);
-    std::free(text);
-    return report;
+    return reportOf(counts);
 }
 
 ProcessResult runAtSecond(const char* when) {

@@ -1,9 +1,9 @@
 #include "lottery_rules.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <random>
 #include <set>
 #include <string>
@@ -133,11 +133,7 @@ TEST_P(GetPrizeTable, GivesTheTier) {
 
 INSTANTIATE_TEST_SUITE_P(AllTiers, GetPrizeTable, testing::ValuesIn(tierCases),
                          [](const testing::TestParamInfo<TierCase>& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                             return testName(info.param.what);
                          });
 
 // The tier from first principles: the size of the set intersection, and whether the special

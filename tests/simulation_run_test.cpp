@@ -1,28 +1,17 @@
 #include "prize_table.h"
 #include "simulation_run.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <iconv.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
 #include <string>
 
 namespace {
-
-std::string reportOf(const int* tierCounts) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    writeReport(out, tierCounts);
-    std::fclose(out);
-    std::string report(text, size);
-    std::free(text);
-    return report;
-}
 
 const std::string refusal = "The fixed prize table cannot be used with this set of random data.\n";
 
@@ -79,11 +68,7 @@ TEST_P(WriteReport, PrintsTheExactBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WriteReport, testing::ValuesIn(reportCases),
                          [](const testing::TestParamInfo<ReportCase>& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                             return testName(info.param.what);
                          });
 
 TEST(WriteReport, WorkedExampleLineReadsAsInTheConsole) {
