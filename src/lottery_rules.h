@@ -23,6 +23,7 @@ template <class PickBelow>
         return pool;
     }();
     std::array<int, poolSize> pool = freshPool;
+    // Callers pass a constant count (7 or 6): straight-line code lets each divisor be a constant.
 #pragma GCC unroll 7
     for (int i = 0; i < count; ++i) {
         const int last = poolSize - 1 - i;
