@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
         if (progress)
             std::fprintf(stderr, "\r\033[K");
     }
+    const double tickets = static_cast<double>(completed) * ticketCount;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool interrupted = completed < runs;
@@ -177,8 +178,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "lotteryStudy: %lld runs (%.0f tickets) in %.2f s, %.0f million "
                  "tickets per second on %d thread%s%s\n",
-                 static_cast<long long>(completed), completed * 6000.0, seconds,
-                 completed * 6000.0 / 1e6 / seconds, threads, threads == 1 ? "" : "s",
-                 interrupted ? "; interrupted" : "");
+                 static_cast<long long>(completed), tickets, seconds, tickets / 1e6 / seconds,
+                 threads, threads == 1 ? "" : "s", interrupted ? "; interrupted" : "");
     return status;
 }

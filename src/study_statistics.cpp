@@ -24,10 +24,6 @@ std::int64_t runReturns(const RunTally& tally) {
     return totalReturns(counts);
 }
 
-double runRoiPercent(const RunTally& tally) {
-    return static_cast<double>(runReturns(tally)) / investmentTotal * 100.0;
-}
-
 bool runAccepted(const RunTally& tally) {
     int counts[tierCount];
     toCounts(tally, counts);

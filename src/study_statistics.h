@@ -33,7 +33,6 @@ struct StudySummary {
 
 // The value of one run with the fixed prize table, refused or not.
 std::int64_t runReturns(const RunTally& tally);
-double runRoiPercent(const RunTally& tally);
 bool runAccepted(const RunTally& tally);
 
 // The q-quantile (0 <= q <= 1) of ascending values, interpolating between neighbours.
