@@ -6,7 +6,7 @@
 
 // Built for any x86-64, with a clone for processors that count bits in one instruction, picked
 // when the program starts.
-[[gnu::target_clones("popcnt", "default")]] void
+[[gnu::target_clones("popcnt", "default")]] std::int64_t
 simulateBlock(std::uint64_t seed, std::int64_t block, std::int64_t runs, RunTally* tallies) {
     pcg32 generator = blockGenerator(seed, static_cast<std::uint64_t>(block));
     const std::int64_t first = block * runsPerBlock;
@@ -16,6 +16,7 @@ simulateBlock(std::uint64_t seed, std::int64_t block, std::int64_t runs, RunTall
         simulateStudyRun(generator, tierCounts);
         std::copy(tierCounts, tierCounts + tierCount, tallies[run].begin());
     }
+    return last - first;
 }
 
 std::int64_t runStudy(std::uint64_t seed, std::int64_t runs, int threads, RunTally* tallies,
@@ -27,8 +28,7 @@ std::int64_t runStudy(std::uint64_t seed, std::int64_t runs, int threads, RunTal
             const std::int64_t block = nextBlock.fetch_add(1);
             if (block >= blocks)
                 return;
-            simulateBlock(seed, block, runs, tallies);
-            runsDone.fetch_add(std::min<std::int64_t>(runsPerBlock, runs - block * runsPerBlock),
+            runsDone.fetch_add(simulateBlock(seed, block, runs, tallies),
                                std::memory_order_relaxed);
         }
     };

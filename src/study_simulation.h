@@ -41,8 +41,10 @@ inline void simulateStudyRun(pcg32& generator, int* tierCounts) {
 // A run's tally; no tier of a 6000-ticket run can exceed 16 bits.
 using RunTally = std::array<std::uint16_t, tierCount>;
 
-// Simulates the runs of one block, those of runs 0 .. runs - 1 that fall in it, into tallies.
-void simulateBlock(std::uint64_t seed, std::int64_t block, std::int64_t runs, RunTally* tallies);
+// Simulates the runs of one block, those of runs 0 .. runs - 1 that fall in it, into tallies;
+// returns how many there were.
+std::int64_t simulateBlock(std::uint64_t seed, std::int64_t block, std::int64_t runs,
+                           RunTally* tallies);
 
 // Simulates runs 0 .. runs - 1 into tallies on `threads` threads. Once stop is set, no new block
 // is started; the blocks already started finish. Returns how many runs were completed, always the
