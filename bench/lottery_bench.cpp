@@ -1,7 +1,7 @@
 #include "lottery_rules.h"
 #include "prize_table.h"
 #include "simulation_run.h"
-#include "study_simulation.h"
+#include "simulation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "study_report.h"
+#include "report.h"
 
 #include "prize_table.h"
 

@@ -2,9 +2,9 @@
 // results over many simulated runs.
 #include "lottery_odds.h"
 #include "output_file.h"
-#include "study_report.h"
-#include "study_simulation.h"
-#include "study_statistics.h"
+#include "report.h"
+#include "simulation.h"
+#include "statistics.h"
 
 #include <CLI/CLI.hpp>
 

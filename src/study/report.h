@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lottery_odds.h"
-#include "study_statistics.h"
+#include "statistics.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lottery_odds.h"
-#include "study_simulation.h"
+#include "simulation.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "lottery_odds.h"
-#include "study_simulation.h"
-#include "study_statistics.h"
+#include "simulation.h"
+#include "statistics.h"
 
 #include <gtest/gtest.h>
 

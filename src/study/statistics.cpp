@@ -1,4 +1,4 @@
-#include "study_statistics.h"
+#include "statistics.h"
 
 #include "simulation_run.h"
 

@@ -1,4 +1,4 @@
-#include "study_statistics.h"
+#include "statistics.h"
 
 #include <gtest/gtest.h>
 

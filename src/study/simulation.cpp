@@ -1,4 +1,4 @@
-#include "study_simulation.h"
+#include "simulation.h"
 
 #include <algorithm>
 #include <thread>
