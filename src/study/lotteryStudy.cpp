@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    const ExactOdds odds = exactOdds();
+    const ExactOdds odds = exactOdds(ticketCount);
     std::vector<RunTally> tallies(static_cast<std::size_t>(runs));
     std::atomic<std::int64_t> runsDone{0};
     std::atomic<bool> finished{false};

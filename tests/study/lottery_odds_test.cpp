@@ -1,4 +1,5 @@
 #include "lottery_odds.h"
+#include "prize_table.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(Binomial, SmallCases) {
 
 // Hand-checked: C(6,h) C(1,s) C(42, 6-h-s) for each tier's hits h and special s.
 TEST(ExactOdds, WinningTicketsPerTier) {
-    const ExactOdds odds = exactOdds();
+    const ExactOdds odds = exactOdds(ticketCount);
     const std::int64_t expected[tierCount] = {13550992, 1,     6,      252,   630,
                                               12915,    17220, 172200, 229600};
     std::int64_t all = 0;
@@ -30,7 +31,7 @@ TEST(ExactOdds, WinningTicketsPerTier) {
 // Hand-checked: the prize money over all 13983816 tickets is 237471840, of which tiers 1 and 2
 // take 28519460; the prize squares sum to 380037117127238.
 TEST(ExactOdds, ExpectationSpreadAndRefusal) {
-    const ExactOdds odds = exactOdds();
+    const ExactOdds odds = exactOdds(ticketCount);
     EXPECT_NEAR(static_cast<double>(odds.expectedReturn), 6000.0 * 237471840 / 13983816, 1e-9);
     EXPECT_NEAR(static_cast<double>(odds.roiPercent), 33.9638, 1e-4);
     EXPECT_NEAR(static_cast<double>(odds.roiWithoutTopTwoPercent), 29.8848, 1e-4);
@@ -41,7 +42,7 @@ TEST(ExactOdds, ExpectationSpreadAndRefusal) {
     // Two or more first prizes (about 9.2e-8) or second prizes (about 3.31e-6).
     EXPECT_NEAR(static_cast<double>(odds.refusalProbability), 3.40e-6, 0.005e-6);
     EXPECT_GT(odds.refusalProbability, 0);
-    EXPECT_LT(odds.refusalNeglectedBound, 1e-30);
+    EXPECT_LT(odds.refusalErrorBound, 1e-18);
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST(RunStudy, AStoppedStudyKeepsTheFirstRuns) {
 // The fast path reproduces the exact odds. The seeds are fixed, so the outcome is too; 0.001 is
 // the significance level (a sound simulator fails one seed in a thousand).
 TEST(RunStudy, TierFrequenciesPassTheChiSquareTest) {
-    const ExactOdds odds = exactOdds();
+    const ExactOdds odds = exactOdds(ticketCount);
     for (std::uint64_t seed : {1u, 2u, 3u}) {
         const std::vector<RunTally> tallies = study(seed, 2000, 2);
         const StudySummary summary = summarize(tallies.data(), 2000, odds);

@@ -24,7 +24,7 @@ TEST(Quantile, InterpolatesBetweenNeighbours) {
 }
 
 TEST(Summarize, ValuesEveryRunWithTheFixedTable) {
-    const ExactOdds odds = exactOdds();
+    const ExactOdds odds = exactOdds(ticketCount);
     const std::vector<RunTally> runs = {
         tally(5847, {{5, 3}, {6, 4}, {7, 51}, {8, 95}}), // 66258, 22.086%
         tally(5998, {{1, 2}}),                           // refused, valued all the same
@@ -44,7 +44,7 @@ TEST(Summarize, ValuesEveryRunWithTheFixedTable) {
 }
 
 TEST(TierGoodnessOfFit, PoolsRareTiersAndScoresAPerfectFit) {
-    const ExactOdds odds = exactOdds();
+    const ExactOdds odds = exactOdds(ticketCount);
     // Exactly the expected counts of all 13983816 tickets: chi-square 0. The one first prize
     // expects fewer than five tickets and pools with the second prize.
     const TierTest perfect = tierGoodnessOfFit(odds.winningTickets, odds);

@@ -1,0 +1,52 @@
+// The exact law of a run's total return R: the prize money that a run of `tickets` tickets wins,
+// every tier valued with the fixed table, refused runs included. The tickets are independent and
+// alike, so R is the sum of `tickets` copies of one ticket's prize.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The law of the money won by n tickets that are known to win neither a first nor a second prize:
+// the n-th convolution power of one such ticket's prize, held as tail probabilities over the
+// values where all but a tolerance of it lies.
+struct OtherTiersLaw {
+    std::int64_t tickets = 0;
+    std::int64_t lowest = 0; // the values below hold less than the tolerance together
+    std::int64_t median = 0; // tails[x - lowest] is P(X <= x) below the median, P(X > x) from it on
+    std::vector<double> tails;
+    long double mass = 0, sum = 0, squareSum = 0; // of the probabilities held, and their moments
+    double errorBound = 0; // on every probability this law gives, truncation included
+
+    std::int64_t highest() const { return lowest + static_cast<std::int64_t>(tails.size()) - 1; }
+    double atMost(std::int64_t x) const; // P(X <= x)
+    double above(std::int64_t x) const;  // P(X > x)
+};
+
+struct ReturnLaw {
+    std::int64_t tickets = 0;
+    std::int64_t stake = 0;
+    // R is first * (first prize) + second * (second prize) + the other tiers' money of the
+    // tickets left, for each count of first and second prizes that is not negligible.
+    struct Piece {
+        int first = 0, second = 0;
+        long double weight = 0; // P(that many first and second prizes)
+        std::int64_t shift = 0; // what they win
+        const OtherTiersLaw* rest = nullptr;
+    };
+    std::vector<OtherTiersLaw> rests; // rests[c]: for tickets - c tickets
+    std::vector<Piece> pieces;
+    long double omittedWeight = 0; // of the counts left out
+    long double mean = 0, standardDeviation = 0;
+    double errorBound = 0;          // every probability below lies within this of the truth
+    double topPrizeProbability = 0; // P(at least one first or second prize)
+
+    double atMost(std::int64_t x) const;  // P(R <= x)
+    double atLeast(std::int64_t x) const; // P(R >= x)
+    // The smallest whole x with P(R <= x) >= p, for 0 < p < 1.
+    std::int64_t quantile(double p) const;
+    long double roiPercent(std::int64_t returns) const {
+        return static_cast<long double>(returns) / static_cast<long double>(stake) * 100;
+    }
+};
+
+ReturnLaw returnLaw(std::int64_t tickets);
