@@ -14,9 +14,8 @@
 
 #include <cstdint>
 
-inline constexpr int ticketLanes = 8;        // interleaved ticket streams per run
-inline constexpr int xoshiroStateWords = 4;  // a xoshiro256++ state is four 64-bit words
-inline constexpr int tierFlushTickets = 252; // tickets a lane counts in bytes before they spill
+inline constexpr int ticketLanes = 8;       // interleaved ticket streams per run
+inline constexpr int xoshiroStateWords = 4; // a xoshiro256++ state is four 64-bit words
 
 struct RunDraw {
     std::uint64_t winningSet; // the six winning numbers as bits 1 .. 49

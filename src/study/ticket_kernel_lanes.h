@@ -33,6 +33,7 @@ namespace ticket_kernel_lanes {
 // 2 * hits + specialHit == p + 5, the cells of tiers 7, 8, 6, 5, 4, 3, 2, 1 in that order (every
 // cell below 5 wins nothing, and 6 hits exclude the special number). A ticket adds 1 << 8p.
 inline constexpr int firstPrizeCell = 5;
+inline constexpr int tierFlushTickets = 252; // tickets a lane counts in bytes before they spill
 inline constexpr int byteTier[8] = {
     tierByHits[2][1], tierByHits[3][0], tierByHits[3][1], tierByHits[4][0],
     tierByHits[4][1], tierByHits[5][0], tierByHits[5][1], tierByHits[6][0],
