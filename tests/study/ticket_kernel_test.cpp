@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct BatchedCase {
     const char* what;
     std::vector<std::uint32_t> ranges;
 };
+
+void PrintTo(const BatchedCase& batched, std::ostream* out) {
+    *out << batched.what;
+}
 
 class BatchedPicks : public testing::TestWithParam<BatchedCase> {};
 
