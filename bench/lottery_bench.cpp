@@ -1,11 +1,14 @@
 #include "lottery_rules.h"
 #include "prize_table.h"
-#include "simulation_run.h"
 #include "simulation.h"
+#include "simulation_run.h"
+#include "ticket_kernel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -72,5 +75,55 @@ void BM_runStudy(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * runs * ticketCount);
 }
 BENCHMARK(BM_runStudy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs first .. first + runs - 1 of a study through a ticket kernel, every `stride`-th one: the
+// draw and the ticketCount tickets of each.
+void tallyRuns(const TicketKernel& kernel, std::int64_t first, std::int64_t runs, int stride) {
+    for (std::int64_t run = first; run < runs; run += stride) {
+        std::int64_t tierCounts[tierCount] = {};
+        const auto r = static_cast<std::uint64_t>(run);
+        kernel.tally(9, r, ticketCount, drawOfRun(9, r), tierCounts);
+        benchmark::DoNotOptimize(tierCounts);
+    }
+}
+
+// One run after another on one thread.
+void BM_ticketKernel(benchmark::State& state, TicketKernel kernel) {
+    std::int64_t run = 0;
+    for (auto _ : state) {
+        tallyRuns(kernel, run, run + 1, 1);
+        ++run;
+    }
+    state.SetItemsProcessed(state.iterations() * ticketCount);
+}
+
+// 2000 runs shared among 1 or 2 threads, which take every other run.
+void BM_ticketKernelThreads(benchmark::State& state, TicketKernel kernel) {
+    constexpr std::int64_t runs = 2000;
+    const auto threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::jthread> workers;
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back([&kernel, t, threads] { tallyRuns(kernel, t, runs, threads); });
+        tallyRuns(kernel, 0, runs, threads);
+    }
+    state.SetItemsProcessed(state.iterations() * runs * ticketCount);
+}
+
+// One pair of benchmarks per kernel this processor runs.
+const bool ticketKernelBenchmarks = [] {
+    for (const TicketKernel& kernel : kernelsThisCpuRuns()) {
+        const std::string name = kernel.name;
+        benchmark::RegisterBenchmark(("BM_ticketKernel/" + name).c_str(), BM_ticketKernel, kernel)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_ticketKernelThreads/" + name).c_str(),
+                                     BM_ticketKernelThreads, kernel)
+            ->Arg(1)
+            ->Arg(2)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
 
 } // namespace
