@@ -51,26 +51,14 @@ void BM_simulateRun(benchmark::State& state) {
 }
 BENCHMARK(BM_simulateRun)->Unit(benchmark::kMicrosecond);
 
-// One block of runs on one thread, as the study simulates it.
-void BM_simulateBlock(benchmark::State& state) {
-    std::vector<RunTally> tallies(runsPerBlock);
-    for (auto _ : state) {
-        simulateBlock(1, 0, runsPerBlock, tallies.data());
-        benchmark::DoNotOptimize(tallies.data());
-    }
-    state.SetItemsProcessed(state.iterations() * runsPerBlock * ticketCount);
-}
-BENCHMARK(BM_simulateBlock)->Unit(benchmark::kMillisecond);
-
-// A whole study of 2000 runs, on 1 and on 2 threads.
+// A whole study of 2000 runs, counted as lotteryStudy counts them, on 1 and on 2 threads.
 void BM_runStudy(benchmark::State& state) {
     constexpr std::int64_t runs = 2000;
-    std::vector<RunTally> tallies(runs);
     const std::atomic<bool> stop{false};
     for (auto _ : state) {
         std::atomic<std::int64_t> done{0};
         benchmark::DoNotOptimize(
-            runStudy(7, runs, static_cast<int>(state.range(0)), tallies.data(), stop, done));
+            runStudy({7, ticketCount, runs, static_cast<int>(state.range(0))}, stop, done));
     }
     state.SetItemsProcessed(state.iterations() * runs * ticketCount);
 }

@@ -1,25 +1,29 @@
-// lotteryStudy: the exact odds and expected return of the 6000-ticket run, and the spread of its
-// results over many simulated runs.
+// lotteryStudy: the exact odds, expected return and law of the return of a run of lottery
+// tickets, and the spread of returns over many simulated runs, checked against the law.
+#include "histogram.h"
+#include "json_report.h"
 #include "lottery_odds.h"
 #include "output_file.h"
 #include "report.h"
+#include "return_law.h"
 #include "simulation.h"
 #include "statistics.h"
+#include "study_options.h"
 
-#include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +32,6 @@ namespace {
 
 constexpr int statusInterrupted = 130;
 constexpr int statusUsage = 2;
-constexpr std::int64_t maximumRuns = 100'000'000; // 1.8 GB of tallies
 
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -37,13 +40,14 @@ void onStopSignal(int) {
     stopRequested.store(true);
 }
 
-int usageError(const std::string& message) {
-    std::string line = message;
-    for (char& c : line)
-        if (c == '\n')
-            c = ' ';
-    std::fprintf(stderr, "lotteryStudy: %s\n", line.c_str());
-    return statusUsage;
+void stopOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A closed pipe is a write error like any other, reported and cleaned up.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int terminalColumns() {
@@ -55,116 +59,122 @@ int terminalColumns() {
     return 80;
 }
 
-void showProgress(std::int64_t done, std::int64_t total) {
-    constexpr int barWidth = 40;
-    const int filled = static_cast<int>(done * barWidth / std::max<std::int64_t>(total, 1));
-    std::fprintf(stderr, "\r[%.*s%*s] %3lld%%  %lld of %lld runs", filled,
-                 "########################################", barWidth - filled, "",
-                 static_cast<long long>(done * 100 / std::max<std::int64_t>(total, 1)),
-                 static_cast<long long>(done), static_cast<long long>(total));
+std::string durationText(double seconds) {
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    if (whole >= 3600)
+        return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
+    return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
+// A bar, the runs done, the rate and the time left, redrawn in place on stderr.
+void showProgress(std::int64_t done, std::int64_t total, std::int64_t tickets, double seconds) {
+    constexpr int barWidth = 30;
+    const double share =
+        static_cast<double>(done) / static_cast<double>(std::max<std::int64_t>(total, 1));
+    const int filled = static_cast<int>(share * barWidth);
+    const double rate =
+        seconds > 0 ? static_cast<double>(done) * static_cast<double>(tickets) / seconds : 0;
+    const std::string left =
+        done > 0
+            ? durationText(seconds * static_cast<double>(total - done) / static_cast<double>(done))
+            : "?";
+    fmt::print(stderr,
+               "\r[{:#<{}}{:{}}] {:3.0f}%  {} of {} runs  {:.0f} M tickets/s  {} left\033[K", "",
+               filled, "", barWidth - filled, share * 100, done, total, rate / 1e6, left);
     std::fflush(stderr);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    CLI::App app{"lotteryStudy: the exact odds and expected return of a run of 6000 lottery "
-                 "tickets, and the spread of returns over many simulated runs."};
-    std::int64_t runs = 100000;
-    std::optional<std::uint64_t> seed;
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    int threads = cores;
-    std::string svgPath, csvPath;
-    app.add_option("--runs", runs, "Number of simulated runs")
-        ->check(CLI::Range(std::int64_t{1}, maximumRuns))
-        ->capture_default_str();
-    app.add_option("--seed", seed, "Seed of the simulation (default: from the clock, printed)")
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                std::uint64_t value = 0;
-                const auto [end, failure] =
-                    std::from_chars(text.data(), text.data() + text.size(), value);
-                return failure == std::errc() && end == text.data() + text.size()
-                           ? std::string()
-                           : "a seed is a whole number from 0 to 18446744073709551615, not " + text;
-            },
-            "SEED"));
-    app.add_option("--threads", threads, "Threads to simulate on (default: every core)")
-        ->check(CLI::Range(1, 1024));
-    app.add_option("--svg", svgPath, "Write the ROI histogram as an SVG chart to this file");
-    app.add_option("--csv", csvPath, "Write one CSV row per run to this file");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
-    } catch (const CLI::ParseError& error) {
-        return usageError(error.what());
-    }
-
-    // Claim the output files first: an unwritable path is reported before any work.
-    OutputFile svgFile, csvFile;
-    std::string error;
-    if ((!svgPath.empty() && !svgFile.open(svgPath, error)) ||
-        (!csvPath.empty() && !csvFile.open(csvPath, error)))
-        return usageError("cannot write " + error);
-
-    const std::uint64_t studySeed = seed.value_or(
+// The study proper, once the options are known and the outputs claimed.
+int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
+          OutputFile& jsonFile) {
+    const std::uint64_t seed = options.seed.value_or(
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    const ExactOdds odds = exactOdds(options.tickets);
+    const ReturnLaw law = returnLaw(options.tickets);
+    const LawSummary lawSummary = summarizeLaw(law);
+    std::vector<LawSummary> budgets;
+    if (options.budgets) {
+        std::vector<std::int64_t> tickets = {1, 10, 100, 1000, 6000, 10000, 100000, 1000000};
+        if (std::find(tickets.begin(), tickets.end(), options.tickets) == tickets.end())
+            tickets.push_back(options.tickets);
+        std::sort(tickets.begin(), tickets.end());
+        budgets = summarizeLaws(tickets, options.threads);
+    }
 
-    const ExactOdds odds = exactOdds(ticketCount);
-    std::vector<RunTally> tallies(static_cast<std::size_t>(runs));
-    std::atomic<std::int64_t> runsDone{0};
-    std::atomic<bool> finished{false};
-    std::int64_t completed = 0;
-    const auto start = std::chrono::steady_clock::now();
-    {
-        std::jthread simulation([&] {
-            completed = runStudy(studySeed, runs, threads, tallies.data(), stopRequested, runsDone);
-            finished.store(true);
+    StudyResult result;
+    const StudyPlan plan{seed, options.tickets, options.runs, options.threads};
+    const auto simulationStart = std::chrono::steady_clock::now();
+    if (options.runs > 0) {
+        if (csvFile.stream() != nullptr)
+            writeCsvHeader(csvFile.stream());
+        RunSink sink;
+        if (csvFile.stream() != nullptr)
+            sink = [&](std::int64_t firstRun, const RunTally* tallies, std::int64_t count) {
+                writeCsvRows(csvFile.stream(), firstRun, tallies, count, odds.stake);
+            };
+        std::atomic<std::int64_t> runsDone{0};
+        std::atomic<bool> finished{false};
+        std::jthread progress([&] {
+            if (!isatty(STDERR_FILENO))
+                return;
+            while (!finished.load()) {
+                const double seconds = std::chrono::duration<double>(
+                                           std::chrono::steady_clock::now() - simulationStart)
+                                           .count();
+                showProgress(runsDone.load(), options.runs, options.tickets, seconds);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            std::fputs("\r\033[K", stderr);
         });
-        const bool progress = isatty(STDERR_FILENO);
-        while (!finished.load()) {
-            if (progress)
-                showProgress(runsDone.load(), runs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        try {
+            result = runStudy(plan, stopRequested, runsDone, sink);
+        } catch (...) {
+            finished.store(true);
+            throw;
         }
-        if (progress)
-            std::fprintf(stderr, "\r\033[K");
+        finished.store(true);
     }
-    const double tickets = static_cast<double>(completed) * ticketCount;
+    const bool interrupted = result.completed < options.runs;
     const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool interrupted = completed < runs;
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart).count();
 
-    const StudySummary summary = summarize(tallies.data(), completed, odds);
-    writeExactFigures(stdout, odds);
-    std::fputs("\n", stdout);
-    writeSimulationSummary(stdout, summary, odds, {studySeed, runs, interrupted});
-    const Histogram histogram = makeHistogram(summary.sortedRois, 24);
-    if (completed > 0) {
-        std::fputs("\n", stdout);
-        writeTerminalHistogram(stdout, histogram, static_cast<double>(odds.roiPercent),
-                               terminalColumns());
+    // The report goes to stdout, unless stdout carries one of the files.
+    const bool stdoutTaken =
+        csvFile.isStandardOutput() || svgFile.isStandardOutput() || jsonFile.isStandardOutput();
+    std::FILE* report = stdoutTaken ? stderr : stdout;
+    writeExactReport(report, odds, lawSummary);
+    if (options.budgets) {
+        std::fputs("\n", report);
+        writeBudgets(report, budgets, static_cast<double>(odds.roiPercent));
     }
+    StudySummary summary;
+    const SimulationFacts facts{seed, options.runs, interrupted};
+    if (options.runs > 0) {
+        summary = summarize(result.counts, odds, law);
+        std::fputs("\n", report);
+        writeSimulationSummary(report, summary, odds, lawSummary, facts);
+        if (summary.runs > 0) {
+            const Histogram histogram = makeHistogram(summary.returns, summary.runs, law, 24);
+            std::fputs("\n", report);
+            writeTerminalHistogram(report, histogram, static_cast<double>(odds.roiPercent),
+                                   terminalColumns());
+            if (svgFile.stream() != nullptr)
+                writeSvgHistogram(svgFile.stream(), histogram,
+                                  static_cast<double>(odds.roiPercent));
+        }
+    }
+    if (jsonFile.stream() != nullptr)
+        writeJson(jsonFile.stream(),
+                  {&odds, &lawSummary, options.budgets ? &budgets : nullptr,
+                   options.runs > 0 ? &summary : nullptr, options.runs > 0 ? &facts : nullptr});
 
     int status = interrupted ? statusInterrupted : EXIT_SUCCESS;
-    if (!svgPath.empty()) {
-        writeSvgHistogram(svgFile.stream(), histogram, static_cast<double>(odds.roiPercent),
-                          completed);
-        if (!svgFile.commit(error)) {
-            std::fprintf(stderr, "lotteryStudy: cannot write %s\n", error.c_str());
-            status = EXIT_FAILURE;
-        }
-    }
-    if (!csvPath.empty()) {
-        writeCsv(csvFile.stream(), tallies.data(), completed);
-        if (!csvFile.commit(error)) {
+    std::string error;
+    for (OutputFile* file : {&svgFile, &csvFile, &jsonFile}) {
+        if (file->stream() == nullptr)
+            continue;
+        if (!file->commit(error)) {
             std::fprintf(stderr, "lotteryStudy: cannot write %s\n", error.c_str());
             status = EXIT_FAILURE;
         }
@@ -175,10 +185,41 @@ int main(int argc, char** argv) {
                      errno != 0 ? std::strerror(errno) : "write error");
         status = EXIT_FAILURE;
     }
-    std::fprintf(stderr,
-                 "lotteryStudy: %lld runs (%.0f tickets) in %.2f s, %.0f million "
-                 "tickets per second on %d thread%s%s\n",
-                 static_cast<long long>(completed), tickets, seconds, tickets / 1e6 / seconds,
-                 threads, threads == 1 ? "" : "s", interrupted ? "; interrupted" : "");
+    const double tickets =
+        static_cast<double>(result.completed) * static_cast<double>(options.tickets);
+    if (options.runs > 0)
+        fmt::print(stderr,
+                   "lotteryStudy: {} runs ({:.0f} tickets) in {:.2f} s, {:.0f} million tickets "
+                   "per second on {} thread{}{}\n",
+                   result.completed, tickets, seconds, tickets / 1e6 / seconds, options.threads,
+                   options.threads == 1 ? "" : "s", interrupted ? "; interrupted" : "");
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    StudyOptions options;
+    if (const std::optional<int> status = parseOptions(argc, argv, options))
+        return *status;
+    try {
+        // Claim the outputs first: an unwritable path is reported before any work.
+        OutputFile csvFile, svgFile, jsonFile;
+        std::string error;
+        if ((!options.csvPath.empty() && !csvFile.open(options.csvPath, error)) ||
+            (!options.svgPath.empty() && !svgFile.open(options.svgPath, error)) ||
+            (!options.jsonPath.empty() && !jsonFile.open(options.jsonPath, error))) {
+            std::fprintf(stderr, "lotteryStudy: cannot write %s\n", error.c_str());
+            return statusUsage;
+        }
+        stopOnSignals();
+        return study(options, csvFile, svgFile, jsonFile);
+    } catch (const std::bad_alloc&) {
+        // The output files' destructors have removed what was half written.
+        std::fprintf(stderr,
+                     "lotteryStudy: not enough memory for a study of %lld runs of %lld "
+                     "tickets\n",
+                     static_cast<long long>(options.runs), static_cast<long long>(options.tickets));
+        return EXIT_FAILURE;
+    }
 }

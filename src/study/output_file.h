@@ -15,6 +15,7 @@ class OutputFile {
     // failure returns false and says why in error.
     bool open(const std::string& path, std::string& error);
     std::FILE* stream() const { return stream_; }
+    bool isStandardOutput() const { return false; }
     // Flushes, closes and renames the temporary file over path.
     bool commit(std::string& error);
 

@@ -1,8 +1,9 @@
-// lotteryStudy's output: the exact figures, the simulation's summary, a histogram for the terminal
-// and as SVG, and one CSV row per run.
+// lotteryStudy's report for people: the exact figures of a run, what the budget changes, and
+// what the simulated runs showed beside the exact law.
 #pragma once
 
 #include "lottery_odds.h"
+#include "return_law.h"
 #include "statistics.h"
 
 #include <cstdint>
@@ -10,35 +11,28 @@
 #include <string>
 #include <vector>
 
-void writeExactFigures(std::FILE* out, const ExactOdds& odds);
+// An error bound as text, rounded up to two significant digits: 2.7e-13.
+std::string boundText(double bound);
 
-struct StudySettings {
+// A probability as text, with "1 in X" beside it when it is small enough to read that way.
+std::string probabilityText(double probability);
+
+// The exact odds, expected return and spread, and the law's answers for this many tickets.
+void writeExactReport(std::FILE* out, const ExactOdds& odds, const LawSummary& law);
+
+// One row per number of tickets.
+void writeBudgets(std::FILE* out, const std::vector<LawSummary>& budgets, double roiPercent);
+
+struct SimulationFacts {
     std::uint64_t seed = 0;
     std::int64_t runsAsked = 0;
     bool interrupted = false;
 };
 
 void writeSimulationSummary(std::FILE* out, const StudySummary& summary, const ExactOdds& odds,
-                            const StudySettings& settings);
+                            const LawSummary& law, const SimulationFacts& facts);
 
-// The per-run ROI in bins of a round width. The few runs far out to the right (those with a first
-// or second prize) go to one overflow bin beyond the 99th percentile.
-struct Histogram {
-    double lower = 0;
-    double binWidth = 1;
-    std::vector<std::int64_t> counts;
-    double overflowFrom = 0; // lower + bins * binWidth
-    std::int64_t overflowCount = 0;
-    double maximum = 0;
-};
-
-Histogram makeHistogram(const std::vector<double>& sortedRois, int targetBins);
-
-// One row per bin, the bars scaled to fit `columns` characters; the exact mean is marked.
-void writeTerminalHistogram(std::FILE* out, const Histogram& histogram, double exactMean,
-                            int columns);
-
-void writeSvgHistogram(std::FILE* out, const Histogram& histogram, double exactMean,
-                       std::int64_t runs);
-
-void writeCsv(std::FILE* out, const RunTally* tallies, std::int64_t runs);
+// The CSV of the runs: a header, then one row per run.
+void writeCsvHeader(std::FILE* out);
+void writeCsvRows(std::FILE* out, std::int64_t firstRun, const RunTally* tallies,
+                  std::int64_t count, std::int64_t stake);

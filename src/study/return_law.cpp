@@ -5,9 +5,11 @@
 #include "scaled_float.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -414,4 +416,38 @@ ReturnLaw returnLaw(std::int64_t tickets) {
     law.errorBound = static_cast<double>(errorSum + law.omittedWeight + 100 * unitRoundoff) +
                      static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
     return law;
+}
+
+LawSummary summarizeLaw(const ReturnLaw& law) {
+    LawSummary summary;
+    summary.tickets = law.tickets;
+    summary.stake = law.stake;
+    summary.atLeastStake = law.atLeast(law.stake);
+    summary.topPrize = law.topPrizeProbability;
+    for (int i = 0; i < quantileCount; ++i)
+        summary.quantiles[i] = law.quantile(quantilePercents[i] / 100.0);
+    summary.errorBound = law.errorBound;
+    return summary;
+}
+
+std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads) {
+    std::vector<LawSummary> summaries(tickets.size());
+    std::atomic<std::size_t> next{0};
+    // The largest first, so that the others fill in beside it.
+    std::vector<std::size_t> order(tickets.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return tickets[a] > tickets[b]; });
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < order.size();)
+            summaries[order[i]] = summarizeLaw(returnLaw(tickets[order[i]]));
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < std::min<int>(threads, static_cast<int>(tickets.size())); ++t)
+            helpers.emplace_back(work);
+        work();
+    }
+    return summaries;
 }

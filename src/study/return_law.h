@@ -50,3 +50,22 @@ struct ReturnLaw {
 };
 
 ReturnLaw returnLaw(std::int64_t tickets);
+
+// The p, in percent, at which the reports give quantiles of the return.
+inline constexpr int quantilePercents[] = {1, 5, 25, 50, 75, 95, 99};
+inline constexpr int quantileCount = sizeof quantilePercents / sizeof quantilePercents[0];
+
+// What a player asks of the law, in a few numbers.
+struct LawSummary {
+    std::int64_t tickets = 0;
+    std::int64_t stake = 0;
+    double atLeastStake = 0;                    // P(R >= stake)
+    double topPrize = 0;                        // P(at least one first or second prize)
+    std::int64_t quantiles[quantileCount] = {}; // returns at quantilePercents
+    double errorBound = 0;
+};
+
+LawSummary summarizeLaw(const ReturnLaw& law);
+
+// The summaries of the laws for each number of tickets, computed on up to `threads` threads.
+std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads);

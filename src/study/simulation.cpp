@@ -1,43 +1,116 @@
 #include "simulation.h"
 
+#include "ticket_kernel.h"
+
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
-// Built for any x86-64, with a clone for processors that count bits in one instruction, picked
-// when the program starts.
-[[gnu::target_clones("popcnt", "default")]] std::int64_t
-simulateBlock(std::uint64_t seed, std::int64_t block, std::int64_t runs, RunTally* tallies) {
-    pcg32 generator = blockGenerator(seed, static_cast<std::uint64_t>(block));
-    const std::int64_t first = block * runsPerBlock;
-    const std::int64_t last = std::min(first + runsPerBlock, runs);
-    for (std::int64_t run = first; run < last; ++run) {
-        int tierCounts[tierCount] = {};
-        simulateStudyRun(generator, tierCounts);
-        std::copy(tierCounts, tierCounts + tierCount, tallies[run].begin());
-    }
-    return last - first;
+RunTally simulateRun(std::uint64_t seed, std::int64_t run, std::int64_t tickets) {
+    const std::uint64_t index = static_cast<std::uint64_t>(run);
+    std::int64_t counts[tierCount] = {};
+    activeKernel().tally(seed, index, tickets, drawOfRun(seed, index), counts);
+    RunTally tally;
+    for (int tier = 0; tier < tierCount; ++tier)
+        tally[tier] = static_cast<std::uint32_t>(counts[tier]);
+    return tally;
 }
 
-std::int64_t runStudy(std::uint64_t seed, std::int64_t runs, int threads, RunTally* tallies,
-                      const std::atomic<bool>& stop, std::atomic<std::int64_t>& runsDone) {
-    const std::int64_t blocks = (runs + runsPerBlock - 1) / runsPerBlock;
+std::int64_t runsPerBlock(std::int64_t tickets) {
+    return std::clamp<std::int64_t>((std::int64_t{1} << 22) / std::max<std::int64_t>(tickets, 1), 1,
+                                    4096);
+}
+
+namespace {
+
+// Hands blocks to the sink in order. The thread that completes the block next in line writes it,
+// and any that have queued up behind it, outside the lock; the others leave theirs and go on.
+// A thread waits before starting a block that lies too far ahead of the writing.
+class OrderedBlocks {
+  public:
+    OrderedBlocks(const RunSink& sink, std::int64_t runsPerBlock, std::int64_t aheadLimit)
+        : sink_(sink), runsPerBlock_(runsPerBlock), aheadLimit_(aheadLimit) {}
+
+    void waitForRoom(std::int64_t block) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return block < nextToWrite_ + aheadLimit_; });
+    }
+
+    void deliver(std::int64_t block, std::vector<RunTally> tallies) {
+        std::unique_lock lock(mutex_);
+        waiting_.emplace(block, std::move(tallies));
+        if (writing_)
+            return; // the writer picks it up in turn
+        writing_ = true;
+        for (auto next = waiting_.find(nextToWrite_); next != waiting_.end();
+             next = waiting_.find(nextToWrite_)) {
+            const std::vector<RunTally> ready = std::move(next->second);
+            waiting_.erase(next);
+            lock.unlock();
+            sink_(nextToWrite_ * runsPerBlock_, ready.data(),
+                  static_cast<std::int64_t>(ready.size()));
+            lock.lock();
+            ++nextToWrite_;
+            room_.notify_all();
+        }
+        writing_ = false;
+    }
+
+  private:
+    const RunSink& sink_;
+    const std::int64_t runsPerBlock_, aheadLimit_;
+    std::mutex mutex_;
+    std::condition_variable room_;
+    std::map<std::int64_t, std::vector<RunTally>> waiting_;
+    std::int64_t nextToWrite_ = 0;
+    bool writing_ = false;
+};
+
+} // namespace
+
+StudyResult runStudy(const StudyPlan& plan, const std::atomic<bool>& stop,
+                     std::atomic<std::int64_t>& runsDone, const RunSink& sink) {
+    const std::int64_t perBlock = runsPerBlock(plan.tickets);
+    const std::int64_t blocks = (plan.runs + perBlock - 1) / perBlock;
+    const int threads = std::max(1, plan.threads);
     std::atomic<std::int64_t> nextBlock{0};
-    auto work = [&] {
+    OrderedBlocks ordered(sink, perBlock, 4 * static_cast<std::int64_t>(threads));
+    std::vector<RunCounts> counts(static_cast<std::size_t>(threads));
+
+    auto work = [&](RunCounts& mine) {
+        std::vector<RunTally> tallies;
         while (!stop.load(std::memory_order_relaxed)) {
             const std::int64_t block = nextBlock.fetch_add(1);
             if (block >= blocks)
                 return;
-            runsDone.fetch_add(simulateBlock(seed, block, runs, tallies),
-                               std::memory_order_relaxed);
+            if (sink)
+                ordered.waitForRoom(block);
+            const std::int64_t first = block * perBlock;
+            const std::int64_t last = std::min(first + perBlock, plan.runs);
+            tallies.clear();
+            for (std::int64_t run = first; run < last; ++run) {
+                tallies.push_back(simulateRun(plan.seed, run, plan.tickets));
+                mine.add(tallies.back());
+            }
+            runsDone.fetch_add(last - first, std::memory_order_relaxed);
+            if (sink)
+                ordered.deliver(block, tallies);
         }
     };
-    std::vector<std::jthread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work);
-    work();
-    workers.clear(); // joins
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back(work, std::ref(counts[static_cast<std::size_t>(t)]));
+        work(counts[0]);
+    }
     // Blocks are claimed in order and every claimed block is finished, so the completed runs are
     // exactly the first ones.
-    return std::min(nextBlock.load() * runsPerBlock, runs);
+    StudyResult result;
+    result.completed = std::min(nextBlock.load() * perBlock, plan.runs);
+    for (const RunCounts& part : counts)
+        result.counts.merge(part);
+    return result;
 }

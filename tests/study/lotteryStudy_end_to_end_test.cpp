@@ -64,10 +64,13 @@ TEST(LotteryStudy, HelpGoesToStdout) {
 
 TEST_F(StudyFiles, BadInputsAreRefusedWithoutATrace) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--runs", "0"},
         {"--runs", "-5"},
         {"--runs", "abc"},
-        {"--runs", "100000000000"},
+        {"--runs", "1000000000001"},
+        {"--tickets", "0"},
+        {"--tickets", "1000001"},
+        {"--tickets", "abc"},
+        {"--runs", "0", "--csv", path("runs.csv")},
         {"--threads", "0"},
         {"--seed", "banana"},
         {"--seed", "-1"},
@@ -75,6 +78,7 @@ TEST_F(StudyFiles, BadInputsAreRefusedWithoutATrace) {
         {"--csv", folder.string()},
         {"--svg", path("chart.svg"), "--csv", path("missing/runs.csv")},
         {"--svg", path("chart.svg"), "--runs", "0"},
+        {"--json", path("missing/report.json")},
         {"--frobnicate"},
     };
     for (const auto& arguments : cases) {

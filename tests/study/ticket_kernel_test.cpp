@@ -1,4 +1,5 @@
 #include "lottery_odds.h"
+#include "prize_table.h"
 #include "statistics.h"
 #include "ticket_kernel.h"
 #include "ticket_kernel_targets.h"
@@ -240,15 +241,16 @@ TEST_P(TicketKernelTest, AddsToTheCountsAndCountsNothingForNoTickets) {
 // 0.001 is the significance level (a sound kernel fails one seed in a thousand).
 TEST_P(TicketKernelTest, TierFrequenciesPassTheChiSquareTest) {
     constexpr std::int64_t runs = 1000;
-    std::vector<RunTally> tallies(runs);
+    std::int64_t tierTickets[tierCount] = {};
     for (std::int64_t run = 0; run < runs; ++run) {
         const auto r = static_cast<std::uint64_t>(run);
         const Tally counts = tally(21, r, ticketCount, drawOfRun(21, r));
-        std::copy(counts.begin(), counts.end(), tallies[run].begin());
+        for (int tier = 0; tier < tierCount; ++tier)
+            tierTickets[tier] += counts[tier];
     }
-    const StudySummary summary = summarize(tallies.data(), runs, exactOdds());
-    EXPECT_GT(summary.tierTest.pValue, 0.001);
-    EXPECT_GE(summary.tierTest.degreesOfFreedom, 5);
+    const FitTest test = tierGoodnessOfFit(tierTickets, exactOdds(ticketCount));
+    EXPECT_GT(test.pValue, 0.001);
+    EXPECT_GE(test.degreesOfFreedom, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKernel, TicketKernelTest,

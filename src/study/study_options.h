@@ -1,0 +1,23 @@
+// lotteryStudy's command line, parsed into one settings struct in one place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+inline constexpr std::int64_t maximumRuns = 1'000'000'000'000;
+inline constexpr std::int64_t maximumTickets = 1'000'000;
+
+struct StudyOptions {
+    std::int64_t runs = 100000;
+    std::int64_t tickets = 6000;
+    std::optional<std::uint64_t> seed; // from the clock when not given
+    int threads = 1;
+    std::string csvPath, svgPath, jsonPath; // empty when not asked for
+    bool budgets = false;
+};
+
+// Fills options from the command line. Returns the status to end with at once: 0 after --help
+// (printed on stdout), 2 after a usage error (one line on stderr); nothing when the study should
+// run.
+std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options);
