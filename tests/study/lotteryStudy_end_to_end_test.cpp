@@ -3,6 +3,7 @@
 #include "process_runner.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,6 +148,104 @@ TEST_F(StudyFiles, CtrlCStopsCleanlyWithTheRunsSoFar) {
     for (std::string line; std::getline(csv, line);)
         ++lines;
     EXPECT_EQ(lines, completed + 1);
+}
+
+// The number that follows `label` in the report.
+double numberAfter(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    EXPECT_NE(at, std::string::npos) << label;
+    return at == std::string::npos ? -1 : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+// The whole report as JSON: it parses, has every key, and says what the text says.
+TEST_F(StudyFiles, JsonHoldsTheReport) {
+    const ProcessResult result = runStudy({"--seed", "12", "--runs", "3000", "--tickets", "700",
+                                           "--budgets", "--json", path("report.json")});
+    ASSERT_EQ(result.exitCode(), 0) << result.err;
+    std::ifstream file(path("report.json"));
+    const nlohmann::json json = nlohmann::json::parse(file);
+    EXPECT_EQ(json["tickets"], 700);
+    EXPECT_EQ(json["stake"], 35000);
+
+    const nlohmann::json& exact = json["exact"];
+    for (const char* key : {"expected_return", "roi_percent", "roi_sd_percent",
+                            "p_return_at_least_stake", "p_refused", "error_bound"})
+        EXPECT_TRUE(exact.contains(key)) << key;
+    EXPECT_LE(exact["error_bound"].get<double>(), 1e-10);
+    const std::string& out = result.out;
+    EXPECT_NEAR(exact["expected_return"].get<double>(),
+                numberAfter(out, "Expected return of a run: "), 0.005);
+    EXPECT_NEAR(exact["roi_percent"].get<double>(), numberAfter(out, "an ROI of "), 0.005);
+    EXPECT_NEAR(exact["roi_sd_percent"].get<double>(),
+                numberAfter(out, "Standard deviation of one run's ROI: "), 0.005);
+    const double atLeastStake = exact["p_return_at_least_stake"];
+    EXPECT_NEAR(atLeastStake, numberAfter(out, "back at least the stake: "), atLeastStake * 1e-5);
+    EXPECT_NEAR(exact["p_refused"].get<double>(), numberAfter(out, "refuses a run: "),
+                exact["p_refused"].get<double>() * 0.01);
+    ASSERT_EQ(exact["quantiles"].size(), 7u);
+    const nlohmann::json& median = exact["quantiles"][3];
+    EXPECT_EQ(median["p"], 0.5);
+    EXPECT_NE(out.find(std::to_string(median["return"].get<long long>())), std::string::npos);
+    ASSERT_EQ(exact["tiers"].size(), std::size_t{tierCount});
+    EXPECT_EQ(exact["tiers"][1]["name"], tierNamesUtf8[1]);
+    EXPECT_EQ(exact["tiers"][1]["winning_tickets"], 1);
+
+    const nlohmann::json& simulation = json["simulation"];
+    EXPECT_EQ(simulation["seed"], 12);
+    EXPECT_EQ(simulation["runs"], 3000);
+    EXPECT_EQ(simulation["completed"], 3000);
+    EXPECT_NEAR(simulation["mean_roi_percent"].get<double>(), numberAfter(out, "Mean ROI: "),
+                0.005);
+    for (const char* key : {"share_at_least_stake", "quantiles", "fit"})
+        EXPECT_TRUE(simulation.contains(key)) << key;
+    EXPECT_NEAR(simulation["fit"]["p_value"].get<double>(),
+                numberAfter(out, "bins of equal exact probability): p = "), 0.0005);
+    EXPECT_NEAR(simulation["share_at_least_stake"].get<double>() * 100,
+                numberAfter(out, "Runs that got back at least the stake: " +
+                                     std::to_string(std::lround(
+                                         simulation["share_at_least_stake"].get<double>() * 3000)) +
+                                     " of 3000 ("),
+                0.00005);
+
+    const nlohmann::json& budgets = json["budgets"];
+    ASSERT_EQ(budgets.size(), 9u); // the eight budgets and 700 tickets
+    EXPECT_EQ(budgets[3]["tickets"], 700);
+    EXPECT_EQ(budgets[3]["p_return_at_least_stake"], atLeastStake);
+    EXPECT_EQ(budgets[3]["quantiles"], exact["quantiles"]);
+}
+
+// --runs 0 is the exact report alone; the CSV of another budget holds its tickets.
+TEST_F(StudyFiles, ExactReportAloneAndOtherBudgets) {
+    const ProcessResult exact = runStudy({"--runs", "0", "--json", path("exact.json")});
+    ASSERT_EQ(exact.exitCode(), 0) << exact.err;
+    EXPECT_EQ(exact.out.find("Simulation"), std::string::npos);
+    EXPECT_NE(exact.out.find("Exact law of a run's return"), std::string::npos);
+    std::ifstream file(path("exact.json"));
+    const nlohmann::json json = nlohmann::json::parse(file);
+    EXPECT_FALSE(json.contains("simulation"));
+    EXPECT_FALSE(json.contains("budgets"));
+
+    const ProcessResult small =
+        runStudy({"--seed", "1", "--runs", "40", "--tickets", "13", "--csv", path("runs.csv")});
+    ASSERT_EQ(small.exitCode(), 0) << small.err;
+    std::ifstream csv(path("runs.csv"));
+    std::string line;
+    std::getline(csv, line);
+    int rows = 0;
+    while (std::getline(csv, line)) {
+        ++rows;
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream fields(line);
+        long long run, tickets = 0;
+        fields >> run;
+        for (int tier = 0; tier < tierCount; ++tier) {
+            long long count;
+            fields >> count;
+            tickets += count;
+        }
+        EXPECT_EQ(tickets, 13) << line;
+    }
+    EXPECT_EQ(rows, 40);
 }
 
 } // namespace
