@@ -204,9 +204,14 @@ void writeSvgHistogram(std::FILE* out, const Histogram& histogram, double exactM
                    "stroke-width=\"2\"/>\n",
                    x - slotWidth * 0.05, expectedY, x + slotWidth * 0.95, expectedY);
     };
-    if (below)
+    if (below) {
         bin(left, histogram.belowCount, histogram.belowExpected, "#c0504d",
             "below " + roiLabel(histogram.lowerRoi, histogram));
+        fmt::print(
+            out, "<text x=\"{:.2f}\" y=\"{:.2f}\" fill=\"#c0504d\">&lt; {}: {} runs</text>\n", left,
+            yOf(std::max(static_cast<double>(histogram.belowCount), histogram.belowExpected)) - 8,
+            roiLabel(histogram.lowerRoi, histogram), histogram.belowCount);
+    }
     for (std::size_t k = 0; k < bins; ++k) {
         const double from = histogram.lowerRoi + static_cast<double>(k) * histogram.binWidth;
         bin(binsLeft + static_cast<double>(k) * slotWidth, histogram.counts[k],

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -439,9 +441,18 @@ std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, 
         order[i] = i;
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return tickets[a] > tickets[b]; });
+    // A thread that fails (out of memory) hands its failure on, to be thrown again here.
+    std::exception_ptr failure;
+    std::mutex failureMutex;
     auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < order.size();)
-            summaries[order[i]] = summarizeLaw(returnLaw(tickets[order[i]]));
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < order.size();)
+                summaries[order[i]] = summarizeLaw(returnLaw(tickets[order[i]]));
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            failure = std::current_exception();
+            next = order.size();
+        }
     };
     {
         std::vector<std::jthread> helpers;
@@ -449,5 +460,7 @@ std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, 
             helpers.emplace_back(work);
         work();
     }
+    if (failure)
+        std::rethrow_exception(failure);
     return summaries;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -36,7 +37,14 @@ class OrderedBlocks {
 
     void waitForRoom(std::int64_t block) {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return block < nextToWrite_ + aheadLimit_; });
+        room_.wait(lock, [&] { return abandoned_ || block < nextToWrite_ + aheadLimit_; });
+    }
+
+    // After a failure no block waits for room any more.
+    void abandon() {
+        const std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        room_.notify_all();
     }
 
     void deliver(std::int64_t block, std::vector<RunTally> tallies) {
@@ -67,6 +75,7 @@ class OrderedBlocks {
     std::map<std::int64_t, std::vector<RunTally>> waiting_;
     std::int64_t nextToWrite_ = 0;
     bool writing_ = false;
+    bool abandoned_ = false;
 };
 
 } // namespace
@@ -80,9 +89,14 @@ StudyResult runStudy(const StudyPlan& plan, const std::atomic<bool>& stop,
     OrderedBlocks ordered(sink, perBlock, 4 * static_cast<std::int64_t>(threads));
     std::vector<RunCounts> counts(static_cast<std::size_t>(threads));
 
-    auto work = [&](RunCounts& mine) {
+    // A worker that fails (out of memory, a sink that throws) stops the others, and its failure
+    // is thrown again once all have ended.
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto simulateBlocks = [&](RunCounts& mine) {
         std::vector<RunTally> tallies;
-        while (!stop.load(std::memory_order_relaxed)) {
+        while (!stop.load(std::memory_order_relaxed) && !failed.load()) {
             const std::int64_t block = nextBlock.fetch_add(1);
             if (block >= blocks)
                 return;
@@ -100,12 +114,25 @@ StudyResult runStudy(const StudyPlan& plan, const std::atomic<bool>& stop,
                 ordered.deliver(block, tallies);
         }
     };
+    auto work = [&](RunCounts& mine) {
+        try {
+            simulateBlocks(mine);
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            failed = true;
+            ordered.abandon();
+        }
+    };
     {
         std::vector<std::jthread> workers;
         for (int t = 1; t < threads; ++t)
             workers.emplace_back(work, std::ref(counts[static_cast<std::size_t>(t)]));
         work(counts[0]);
     }
+    if (failure)
+        std::rethrow_exception(failure);
     // Blocks are claimed in order and every claimed block is finished, so the completed runs are
     // exactly the first ones.
     StudyResult result;
