@@ -46,9 +46,9 @@ int usageError(const std::string& message) {
     return statusUsage;
 }
 
-int terminalColumns() {
+int terminalColumns(int fd) {
     winsize size{};
-    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    if (isatty(fd) && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     if (const char* columns = std::getenv("COLUMNS"); columns != nullptr && std::atoi(columns) > 0)
         return std::atoi(columns);
@@ -101,12 +101,16 @@ int main(int argc, char** argv) {
         return usageError(error.what());
     }
 
-    // Claim the output files first: an unwritable path is reported before any work.
+    // A closed pipe is a write error (status 1), not a silent end that skips the commits.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Claim the output files first: an unwritable path, a second standard output or two outputs
+    // naming one file are reported before any work.
     OutputFile svgFile, csvFile;
     std::string error;
-    if ((!svgPath.empty() && !svgFile.open(svgPath, error)) ||
-        (!csvPath.empty() && !csvFile.open(csvPath, error)))
-        return usageError("cannot write " + error);
+    if (!claimOutputs({{svgPath, &svgFile}, {csvPath, &csvFile}}, error))
+        return usageError(error);
+    // An output on stdout leaves it to that output alone: the report goes to stderr.
+    std::FILE* report = svgFile.isStandardOutput() || csvFile.isStandardOutput() ? stderr : stdout;
 
     const std::uint64_t studySeed = seed.value_or(
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -143,14 +147,14 @@ int main(int argc, char** argv) {
     const bool interrupted = completed < runs;
 
     const StudySummary summary = summarize(tallies.data(), completed, odds);
-    writeExactFigures(stdout, odds);
-    std::fputs("\n", stdout);
-    writeSimulationSummary(stdout, summary, odds, {studySeed, runs, interrupted});
+    writeExactFigures(report, odds);
+    std::fputs("\n", report);
+    writeSimulationSummary(report, summary, odds, {studySeed, runs, interrupted});
     const Histogram histogram = makeHistogram(summary.sortedRois, 24);
     if (completed > 0) {
-        std::fputs("\n", stdout);
-        writeTerminalHistogram(stdout, histogram, static_cast<double>(odds.roiPercent),
-                               terminalColumns());
+        std::fputs("\n", report);
+        writeTerminalHistogram(report, histogram, static_cast<double>(odds.roiPercent),
+                               terminalColumns(fileno(report)));
     }
 
     int status = interrupted ? statusInterrupted : EXIT_SUCCESS;
@@ -158,19 +162,19 @@ int main(int argc, char** argv) {
         writeSvgHistogram(svgFile.stream(), histogram, static_cast<double>(odds.roiPercent),
                           completed);
         if (!svgFile.commit(error)) {
-            std::fprintf(stderr, "lotteryStudy: cannot write %s\n", error.c_str());
+            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
             status = EXIT_FAILURE;
         }
     }
     if (!csvPath.empty()) {
         writeCsv(csvFile.stream(), tallies.data(), completed);
         if (!csvFile.commit(error)) {
-            std::fprintf(stderr, "lotteryStudy: cannot write %s\n", error.c_str());
+            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
             status = EXIT_FAILURE;
         }
     }
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (report == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
         std::fprintf(stderr, "lotteryStudy: cannot write the report to standard output: %s\n",
                      errno != 0 ? std::strerror(errno) : "write error");
         status = EXIT_FAILURE;
