@@ -254,7 +254,7 @@ class TerminalAtAFixedSecond : public ThroughATerminal {
     }
 };
 
-TEST_F(TerminalAtAFixedSecond, ShowsUtf8NamesUnlessTheLocaleReadsBig5) {
+TEST_F(TerminalAtAFixedSecond, ShowsUtf8UnlessTheLocaleReadsBig5) {
     const std::string utf8 = asShown(expectedReport(1767225600, tierNamesUtf8) + prompt + "\n");
     const struct {
         const char* what;

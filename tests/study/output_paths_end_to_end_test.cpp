@@ -67,7 +67,7 @@ class OutputPaths : public testing::Test {
     }
 };
 
-TEST_F(OutputPaths, StandardOutputCarriesTheFileAloneAndTheReportGoesToStderr) {
+TEST_F(OutputPaths, StdoutCarriesOnlyTheFileAndStderrTheReport) {
     const struct {
         const char* what;
         std::vector<std::string> arguments;
