@@ -1,6 +1,7 @@
 // Estimates by simulation what 6000 lottery tickets return: one run, its report, then a pause.
 #include "lottery_rules.h"
 #include "simulation_run.h"
+#include "terminal_encoding.h"
 #include "terminal_pause.h"
 
 #include <cerrno>
@@ -13,7 +14,7 @@ int main() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     int tierCounts[tierCount] = {};
     simulateRun(tierCounts);
-    writeReport(stdout, tierCounts);
+    writeReport(stdout, tierCounts, tierNamesForStdout());
 
     errno = 0;
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);

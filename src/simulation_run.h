@@ -30,5 +30,6 @@ bool tallyAccepted(const int* tierCounts);
 // The prize money the tally wins, valued with the fixed table.
 long long totalReturns(const int* tierCounts);
 
-// The tally line and the returns line, or, when the tally is refused, the one refusal line.
-void writeReport(std::FILE* out, const int* tierCounts);
+// The tally line and the returns line, or, when the tally is refused, the one refusal line. The
+// tier names are the Big5 ones unless others are given (tierNamesUtf8, for a UTF-8 terminal).
+void writeReport(std::FILE* out, const int* tierCounts, const char* const* names = tierNames);

@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,15 +28,16 @@ const std::string faketime = FAKETIME_PATH;
 const std::string prompt = "Press any key to continue . . . ";
 
 // What the run seeded with this second prints, computed here with the same C library.
-std::string expectedReport(std::time_t second) {
+std::string expectedReport(std::time_t second, const char* const* names = tierNames) {
     std::srand(static_cast<unsigned>(second));
     int counts[tierCount] = {};
     simulateRun(counts);
-    return reportOf(counts);
+    return reportOf(counts, names);
 }
 
-ProcessResult runAtSecond(const char* when) {
-    return runProcess({faketime, when, simulator}, Stdin::DevNull, Stdout::Captured, {"TZ=UTC"});
+ProcessResult runAtSecond(const char* when, std::vector<std::string> environment = {}) {
+    environment.push_back("TZ=UTC");
+    return runProcess({faketime, when, simulator}, Stdin::DevNull, Stdout::Captured, environment);
 }
 
 class AtAFixedSecond : public testing::Test {
@@ -64,6 +67,12 @@ TEST_F(AtAFixedSecond, ARefusedRunPrintsOnlyTheRefusalLine) {
                               prompt + "\n");
 }
 
+TEST_F(AtAFixedSecond, APipeKeepsTheBig5BytesWhateverTheLocale) {
+    const ProcessResult result =
+        runAtSecond("2026-01-01 00:00:00", {"LC_ALL=", "LC_CTYPE=", "LANG=C.UTF-8"});
+    EXPECT_EQ(result.out, expectedReport(1767225600) + prompt + "\n");
+}
+
 TEST(Simulator, EndsWithStatusZeroWithoutAKeyboard) {
     for (Stdin in : {Stdin::DevNull, Stdin::Closed}) {
         const ProcessResult result = runProcess({simulator}, in);
@@ -90,7 +99,14 @@ class ThroughATerminal : public testing::Test {
     termios before{};
     std::string screen;
 
-    void SetUp() override {
+    void SetUp() override { start({simulator}); }
+    void TearDown() override { stop(); }
+
+    // Runs argv on a new terminal, with no locale settings but those in environment (NAME=value).
+    void start(const std::vector<std::string>& argv,
+               const std::vector<std::string>& environment = {}) {
+        stop();
+        screen.clear();
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         ASSERT_EQ(tcgetattr(slave, &before), 0);
         child = fork();
@@ -103,18 +119,30 @@ class ThroughATerminal : public testing::Test {
             dup2(slave, STDERR_FILENO);
             close(master);
             close(slave);
-            execl(simulator.c_str(), simulator.c_str(), static_cast<char*>(nullptr));
+            for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"})
+                unsetenv(name);
+            for (const std::string& entry : environment)
+                putenv(const_cast<char*>(entry.c_str()));
+            std::vector<char*> args;
+            for (const std::string& arg : argv)
+                args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
             _exit(127);
         }
     }
 
-    void TearDown() override {
+    void stop() {
         if (child > 0 && waitpid(child, nullptr, WNOHANG) == 0) {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
-        close(master);
-        close(slave);
+        child = -1;
+        if (master >= 0)
+            close(master);
+        if (slave >= 0)
+            close(slave);
+        master = slave = -1;
     }
 
     // Reads the screen until it holds text, or gives up after ten seconds.
@@ -191,6 +219,73 @@ TEST_F(ThroughATerminal, PutsTheSettingsBackWhenTerminated) {
     const int status = waitForExit();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     expectSettingsAsBefore();
+}
+
+// What a terminal shows of the run seeded at 2026-01-01 00:00:00 UTC, under each locale.
+class TerminalAtAFixedSecond : public ThroughATerminal {
+  protected:
+    void SetUp() override {
+        if (faketime.empty())
+            GTEST_SKIP() << "faketime is not installed (scripts/setup.sh installs it)";
+    }
+
+    // The whole screen of a run to its end, a key pressed at the prompt.
+    std::string screenOfARun(std::vector<std::string> environment) {
+        environment.push_back("TZ=UTC");
+        start({faketime, "2026-01-01 00:00:00", simulator}, environment);
+        if (!readUntil(prompt))
+            return "no prompt: " + screen;
+        waitingForAKey();
+        if (write(master, "x", 1) != 1)
+            return "no key: " + screen;
+        const int status = waitForExit();
+        readUntil(prompt + "\r\n");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "ended with wait status " + std::to_string(status) + ": " + screen;
+        return screen;
+    }
+
+    // A terminal shows each line end of the output as CR LF.
+    static std::string asShown(const std::string& output) {
+        std::string shown;
+        for (char c : output)
+            shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return shown;
+    }
+};
+
+TEST_F(TerminalAtAFixedSecond, ShowsUtf8UnlessTheLocaleReadsBig5) {
+    const std::string utf8 = asShown(expectedReport(1767225600, tierNamesUtf8) + prompt + "\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {"LANG=C.UTF-8", {"LANG=C.UTF-8"}},
+        {"LC_ALL=C.UTF-8 over LANG=C", {"LANG=C", "LC_ALL=C.UTF-8"}},
+        {"LANG=C, which names no encoding of the terminal", {"LANG=C"}},
+        {"LANG=POSIX", {"LANG=POSIX"}},
+        {"no locale at all", {}},
+        {"a locale that is not installed", {"LANG=xx_XX.BIG5"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(screenOfARun(c.environment), utf8) << c.what;
+}
+
+TEST_F(TerminalAtAFixedSecond, ABig5LocaleGetsTheBig5Bytes) {
+    // Compiled here from the locale sources (Debian's locales package), which the system may not
+    // have generated.
+    char folder[] = "/tmp/lotteryROI1a-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string compile =
+        std::string("localedef -i zh_TW -f BIG5 ") + folder + "/zh_TW.BIG5 >/dev/null 2>&1";
+    const bool compiled = std::system(compile.c_str()) == 0;
+    std::string big5Screen;
+    if (compiled)
+        big5Screen = screenOfARun({std::string("LOCPATH=") + folder, "LANG=zh_TW.BIG5"});
+    std::filesystem::remove_all(folder);
+    if (!compiled)
+        GTEST_SKIP() << "localedef cannot compile zh_TW.BIG5 (scripts/setup.sh installs locales)";
+    EXPECT_EQ(big5Screen, asShown(expectedReport(1767225600) + prompt + "\n"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -124,14 +125,20 @@ const TierCase tierCases[] = {
     {"nothing", {40, 41, 42, 43, 44, 45}, 0},
 };
 
-class GetPrizeTable : public testing::TestWithParam<TierCase> {};
+// How GoogleTest shows a case, in a failure's "where GetParam() = ...".
+void PrintTo(const TierCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
-TEST_P(GetPrizeTable, GivesTheTier) {
+class GetPrize : public testing::TestWithParam<TierCase> {};
+
+TEST_P(GetPrize, GivesTheTierFor) {
     const int draw[drawSize] = {1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(getPrize(GetParam().ticket, draw, draw[6]), GetParam().tier) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTiers, GetPrizeTable, testing::ValuesIn(tierCases),
+// No prefix: the names read GetPrize.GivesTheTierFor/six_hits.
+INSTANTIATE_TEST_SUITE_P(, GetPrize, testing::ValuesIn(tierCases),
                          [](const testing::TestParamInfo<TierCase>& info) {
                              return testName(info.param.what);
                          });
@@ -161,7 +168,7 @@ int tierBySets(const int* ticket, const int* draw) {
     }
 }
 
-TEST(GetPrize, AgreesWithSetIntersectionOverRandomTickets) {
+TEST(GetPrizeOverRandomTickets, AgreesWithSetIntersection) {
     std::mt19937 engine(7);
     auto next = [&] { return static_cast<int>(engine() >> 1); };
     int tierSeen[tierCount] = {};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,16 +18,16 @@ int ProcessResult::exitCode() const {
 
 namespace {
 
-// Reads both pipes to their end without letting either fill up; interrupts the program once
-// when the time comes.
-void drain(int outFd, int errFd, std::string& out, std::string& err, pid_t pid,
-           int interruptAfterMs) {
+// Reads both pipes to their end without letting either fill up; signals the program once when
+// the time comes.
+void drain(int outFd, int errFd, std::string& out, std::string& err, pid_t pid, int signalAfterMs,
+           int signal) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
     int open = (outFd >= 0) + (errFd >= 0);
     const auto interruptAt =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(interruptAfterMs);
-    bool interruptPending = interruptAfterMs >= 0;
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(signalAfterMs);
+    bool interruptPending = signalAfterMs >= 0;
     while (open > 0) {
         int timeout = 60000;
         if (interruptPending) {
@@ -36,7 +37,7 @@ void drain(int outFd, int errFd, std::string& out, std::string& err, pid_t pid,
         }
         const int ready = poll(fds, 2, timeout);
         if (ready == 0 && interruptPending) {
-            kill(pid, SIGINT);
+            kill(pid, signal);
             interruptPending = false;
             continue;
         }
@@ -62,33 +63,56 @@ void drain(int outFd, int errFd, std::string& out, std::string& err, pid_t pid,
 
 ProcessResult runProcess(const std::vector<std::string>& argv, Stdin in, Stdout out,
                          const std::vector<std::string>& extraEnvironment, int interruptAfterMs) {
+    ProcessOptions options;
+    options.in = in;
+    options.out = out;
+    options.extraEnvironment = extraEnvironment;
+    options.signalAfterMs = interruptAfterMs;
+    return runProcess(argv, options);
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    const Stdout out = options.out;
+    const bool outPiped = out == Stdout::Captured || out == Stdout::ClosedPipe;
     int outPipe[2] = {-1, -1}, errPipe[2];
-    if ((out == Stdout::Captured && pipe(outPipe) != 0) || pipe(errPipe) != 0)
+    if ((outPiped && pipe(outPipe) != 0) || pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
+    // The reader is gone before the program starts.
+    if (out == Stdout::ClosedPipe)
+        close(outPipe[0]);
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (in == Stdin::Closed) {
+        if (options.in == Stdin::Closed) {
             close(STDIN_FILENO);
         } else {
             const int devNull = open("/dev/null", O_RDONLY);
             dup2(devNull, STDIN_FILENO);
             close(devNull);
         }
-        if (out == Stdout::Captured) {
+        if (outPiped) {
             dup2(outPipe[1], STDOUT_FILENO);
-            close(outPipe[0]);
+            if (out == Stdout::Captured)
+                close(outPipe[0]);
             close(outPipe[1]);
         } else {
-            const int devFull = open("/dev/full", O_WRONLY);
-            dup2(devFull, STDOUT_FILENO);
-            close(devFull);
+            const int file = out == Stdout::DevFull ? open("/dev/full", O_WRONLY)
+                                                    : open(options.stdoutFile.c_str(),
+                                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(file, STDOUT_FILENO);
+            close(file);
+        }
+        if (options.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                                  static_cast<rlim_t>(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
         dup2(errPipe[1], STDERR_FILENO);
         close(errPipe[0]);
         close(errPipe[1]);
-        for (const std::string& entry : extraEnvironment)
+        for (const std::string& entry : options.extraEnvironment)
             putenv(const_cast<char*>(entry.c_str()));
         std::vector<char*> args;
         for (const std::string& arg : argv)
@@ -97,12 +121,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, Stdin in, Stdout 
         execv(args[0], args.data());
         _exit(127);
     }
-    if (out == Stdout::Captured)
+    if (outPiped)
         close(outPipe[1]);
     close(errPipe[1]);
     ProcessResult result;
     drain(out == Stdout::Captured ? outPipe[0] : -1, errPipe[0], result.out, result.err, pid,
-          interruptAfterMs);
+          options.signalAfterMs, options.signal);
     waitpid(pid, &result.waitStatus, 0);
     return result;
 }

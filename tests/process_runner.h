@@ -1,21 +1,40 @@
 // Runs a built program as a user would, with chosen stdin and stdout, and collects what it wrote.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 enum class Stdin { DevNull, Closed };
-enum class Stdout { Captured, DevFull };
+// Captured: a pipe read to its end. DevFull: every write fails with ENOSPC. ClosedPipe: a pipe
+// whose reader has gone, so writes fail with EPIPE (or raise SIGPIPE). File: ProcessOptions'
+// stdoutFile, created or emptied.
+enum class Stdout { Captured, DevFull, ClosedPipe, File };
 
 struct ProcessResult {
-    std::string out;
-    std::string err;
+    std::string out; // what the program wrote to stdout, when captured
+    std::string err; // what it wrote to stderr
     int waitStatus = 0;
     int exitCode() const; // -1 when the process did not exit normally
 };
 
-// argv[0] is the program's path. extraEnvironment entries are NAME=value. With interruptAfterMs
-// set, the program gets SIGINT that many milliseconds after it starts, as from Ctrl-C.
+struct ProcessOptions {
+    Stdin in = Stdin::DevNull;
+    Stdout out = Stdout::Captured;
+    std::string stdoutFile;                    // with Stdout::File
+    std::vector<std::string> extraEnvironment; // NAME=value
+    // The program gets `signal` this many milliseconds after it starts (-1: never).
+    int signalAfterMs = -1;
+    int signal = SIGINT;
+    // A file-size limit (RLIMIT_FSIZE) in bytes, -1 for none. SIGXFSZ is then ignored, so that a
+    // write past the limit fails with EFBIG.
+    long long fileSizeLimit = -1;
+};
+
+// argv[0] is the program's path.
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+// The same with SIGINT, as from Ctrl-C, interruptAfterMs after the start when it is set.
 ProcessResult runProcess(const std::vector<std::string>& argv, Stdin in = Stdin::DevNull,
                          Stdout out = Stdout::Captured,
                          const std::vector<std::string>& extraEnvironment = {},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -36,42 +37,48 @@ struct ReportCase {
 };
 
 const ReportCase reportCases[] = {
-    {"worked example",
+    {"the worked example",
      {5847, 0, 0, 0, 0, 3, 4, 51, 95},
      "Total returns = 66258 (out of 300000 investments) ROI=22.09%\n"},
-    {"nothing wins",
+    {"no winner",
      {6000, 0, 0, 0, 0, 0, 0, 0, 0},
      "Total returns = 0 (out of 300000 investments) ROI=0.00%\n"},
-    {"tallies at their reference counts pass",
+    {"counts at their limits",
      {5950, 1, 1, 48, 0, 0, 0, 0, 0},
      "Total returns = 22239910 (out of 300000 investments) ROI=7413.30%\n"},
     {"a first prize",
      {5999, 1, 0, 0, 0, 0, 0, 0, 0},
      "Total returns = 19100192 (out of 300000 investments) ROI=6366.73%\n"},
-    {"slot 0 adds nothing",
+    {"a count in slot 0",
      {123456, 0, 0, 0, 0, 0, 0, 1, 0},
      "Total returns = 400 (out of 300000 investments) ROI=0.13%\n"},
     {"two first prizes", {5998, 2, 0, 0, 0, 0, 0, 0, 0}, ""},
     {"two second prizes", {5998, 0, 2, 0, 0, 0, 0, 0, 0}, ""},
     {"49 third prizes", {5951, 0, 0, 49, 0, 0, 0, 0, 0}, ""},
-    {"one over in the last tier", {0, 0, 0, 0, 0, 0, 0, 0, 35513}, ""},
+    {"35513 general prizes", {0, 0, 0, 0, 0, 0, 0, 0, 35513}, ""},
 };
+
+// How GoogleTest shows a case, in a failure's "where GetParam() = ...".
+void PrintTo(const ReportCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class WriteReport : public testing::TestWithParam<ReportCase> {};
 
-TEST_P(WriteReport, PrintsTheExactBytes) {
+TEST_P(WriteReport, PrintsTheExactBytesFor) {
     const ReportCase& c = GetParam();
     const std::string expected =
         c.returnsLine.empty() ? refusal : tallyLine(c.tierCounts) + c.returnsLine;
     EXPECT_EQ(reportOf(c.tierCounts), expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, WriteReport, testing::ValuesIn(reportCases),
+// No prefix: the names read WriteReport.PrintsTheExactBytesFor/a_first_prize.
+INSTANTIATE_TEST_SUITE_P(, WriteReport, testing::ValuesIn(reportCases),
                          [](const testing::TestParamInfo<ReportCase>& info) {
                              return testName(info.param.what);
                          });
 
-TEST(WriteReport, WorkedExampleLineReadsAsInTheConsole) {
+TEST(TheWorkedExample, ReadsAsInTheConsole) {
     const int counts[tierCount] = {5847, 0, 0, 0, 0, 3, 4, 51, 95};
     EXPECT_EQ(reportOf(counts), first + ":0," + second + ":0," + third + ":0," + fourth + ":0," +
                                     fifth + ":3," + sixth + ":4," + seventh + ":51," + general +

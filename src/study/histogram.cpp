@@ -1,5 +1,7 @@
 #include "histogram.h"
 
+#include "text_output.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -143,13 +145,13 @@ void writeTerminalHistogram(std::FILE* out, const Histogram& histogram, double e
             text += i == mark ? (i < drawn ? "\u2591" : "\u2502") : (i < drawn ? "\u2588" : " ");
         return text;
     };
-    fmt::print(out,
-               "ROI per run, one row per {}% of the stake: \u2588 runs simulated, \u2502 runs "
-               "the exact law expects (\u2591 inside the bar)\n",
-               histogram.binWidth);
+    print(out,
+          "ROI per run, one row per {}% of the stake: \u2588 runs simulated, \u2502 runs "
+          "the exact law expects (\u2591 inside the bar)\n",
+          histogram.binWidth);
     for (const Row& row : rows)
-        fmt::print(out, "{:>{}} |{} {} (exact {:.1f}){}\n", row.label, labelWidth,
-                   bar(row.count, row.expected), row.count, row.expected, row.note);
+        print(out, "{:>{}} |{} {} (exact {:.1f}){}\n", row.label, labelWidth,
+              bar(row.count, row.expected), row.count, row.expected, row.note);
 }
 
 void writeSvgHistogram(std::FILE* out, const Histogram& histogram, double exactMeanRoi) {
@@ -180,37 +182,37 @@ void writeSvgHistogram(std::FILE* out, const Histogram& histogram, double exactM
         return binsLeft + (roiValue - histogram.lowerRoi) / histogram.binWidth * slotWidth;
     };
 
-    fmt::print(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    fmt::print(out,
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.0f}\" height=\"{:.0f}\" "
-               "viewBox=\"0 0 {:.0f} {:.0f}\" font-family=\"sans-serif\" font-size=\"13\">\n",
-               width, height, width, height);
-    fmt::print(out, "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
-    fmt::print(out,
-               "<text x=\"{:.0f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">ROI of {} "
-               "runs of {} tickets ({} staked)</text>\n",
-               width / 2, histogram.runs, histogram.tickets, histogram.stake);
+    print(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    print(out,
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.0f}\" height=\"{:.0f}\" "
+          "viewBox=\"0 0 {:.0f} {:.0f}\" font-family=\"sans-serif\" font-size=\"13\">\n",
+          width, height, width, height);
+    print(out, "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
+    print(out,
+          "<text x=\"{:.0f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">ROI of {} "
+          "runs of {} tickets ({} staked)</text>\n",
+          width / 2, histogram.runs, histogram.tickets, histogram.stake);
     // A bar for the runs simulated, and a black mark across it at the runs the law expects.
     auto bin = [&](double x, std::int64_t count, double expected, const char* colour,
                    const std::string& label) {
         const double y = yOf(static_cast<double>(count));
-        fmt::print(out,
-                   "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" height=\"{:.2f}\" "
-                   "fill=\"{}\"><title>{}: {} runs, exact {:.1f}</title></rect>\n",
-                   x, y, slotWidth * 0.9, top + plotHeight - y, colour, label, count, expected);
+        print(out,
+              "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" height=\"{:.2f}\" "
+              "fill=\"{}\"><title>{}: {} runs, exact {:.1f}</title></rect>\n",
+              x, y, slotWidth * 0.9, top + plotHeight - y, colour, label, count, expected);
         const double expectedY = yOf(expected);
-        fmt::print(out,
-                   "<line x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" stroke=\"black\" "
-                   "stroke-width=\"2\"/>\n",
-                   x - slotWidth * 0.05, expectedY, x + slotWidth * 0.95, expectedY);
+        print(out,
+              "<line x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" stroke=\"black\" "
+              "stroke-width=\"2\"/>\n",
+              x - slotWidth * 0.05, expectedY, x + slotWidth * 0.95, expectedY);
     };
     if (below) {
         bin(left, histogram.belowCount, histogram.belowExpected, "#c0504d",
             "below " + roiLabel(histogram.lowerRoi, histogram));
-        fmt::print(
-            out, "<text x=\"{:.2f}\" y=\"{:.2f}\" fill=\"#c0504d\">&lt; {}: {} runs</text>\n", left,
-            yOf(std::max(static_cast<double>(histogram.belowCount), histogram.belowExpected)) - 8,
-            roiLabel(histogram.lowerRoi, histogram), histogram.belowCount);
+        print(out, "<text x=\"{:.2f}\" y=\"{:.2f}\" fill=\"#c0504d\">&lt; {}: {} runs</text>\n",
+              left,
+              yOf(std::max(static_cast<double>(histogram.belowCount), histogram.belowExpected)) - 8,
+              roiLabel(histogram.lowerRoi, histogram), histogram.belowCount);
     }
     for (std::size_t k = 0; k < bins; ++k) {
         const double from = histogram.lowerRoi + static_cast<double>(k) * histogram.binWidth;
@@ -222,59 +224,55 @@ void writeSvgHistogram(std::FILE* out, const Histogram& histogram, double exactM
         const double x = binsLeft + (static_cast<double>(bins) + 1) * slotWidth;
         const std::string label = roiLabel(histogram.upperRoi(), histogram) + " and more";
         bin(x, histogram.aboveCount, histogram.aboveExpected, "#c0504d", label);
-        fmt::print(
-            out,
-            "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#c0504d\">{}: {} "
-            "runs</text>\n",
-            x + slotWidth,
-            yOf(std::max(static_cast<double>(histogram.aboveCount), histogram.aboveExpected)) - 8,
-            "&#8805; " + roiLabel(histogram.upperRoi(), histogram), histogram.aboveCount);
+        print(out,
+              "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#c0504d\">{}: {} "
+              "runs</text>\n",
+              x + slotWidth,
+              yOf(std::max(static_cast<double>(histogram.aboveCount), histogram.aboveExpected)) - 8,
+              "&#8805; " + roiLabel(histogram.upperRoi(), histogram), histogram.aboveCount);
     }
     // Axes, with ticks at round steps.
-    fmt::print(out, "<path d=\"M{:.0f} {:.0f} V{:.0f} H{:.0f}\" fill=\"none\" stroke=\"black\"/>\n",
-               left, top, top + plotHeight, left + plotWidth);
+    print(out, "<path d=\"M{:.0f} {:.0f} V{:.0f} H{:.0f}\" fill=\"none\" stroke=\"black\"/>\n",
+          left, top, top + plotHeight, left + plotWidth);
     const double roiStep = roundStep(histogram.binWidth * static_cast<double>(bins) / 8);
     for (double value = std::ceil(histogram.lowerRoi / roiStep) * roiStep;
          value <= histogram.upperRoi() + 1e-9; value += roiStep) {
         const double x = xOf(value);
-        fmt::print(
-            out,
-            "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" stroke=\"black\"/>"
-            "<text x=\"{:.2f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}</text>\n",
-            x, top + plotHeight, x, top + plotHeight + 6, x, top + plotHeight + 22,
-            roiLabel(value, histogram));
+        print(out,
+              "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" stroke=\"black\"/>"
+              "<text x=\"{:.2f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}</text>\n",
+              x, top + plotHeight, x, top + plotHeight + 6, x, top + plotHeight + 22,
+              roiLabel(value, histogram));
     }
     for (double count = 0; count <= countTop + 1e-9; count += countStep) {
         const double y = yOf(count);
-        fmt::print(
-            out,
-            "<line x1=\"{:.0f}\" y1=\"{:.2f}\" x2=\"{:.0f}\" y2=\"{:.2f}\" stroke=\"black\"/>"
-            "<text x=\"{:.0f}\" y=\"{:.2f}\" text-anchor=\"end\">{:.0f}</text>\n",
-            left - 6, y, left, y, left - 10, y + 4, count);
+        print(out,
+              "<line x1=\"{:.0f}\" y1=\"{:.2f}\" x2=\"{:.0f}\" y2=\"{:.2f}\" stroke=\"black\"/>"
+              "<text x=\"{:.0f}\" y=\"{:.2f}\" text-anchor=\"end\">{:.0f}</text>\n",
+              left - 6, y, left, y, left - 10, y + 4, count);
     }
-    fmt::print(out,
-               "<text x=\"{:.0f}\" y=\"{:.0f}\" text-anchor=\"middle\">ROI per run (% of the "
-               "stake)</text>\n",
-               left + plotWidth / 2, height - 25);
-    fmt::print(out,
-               "<text transform=\"translate(22 {:.0f}) rotate(-90)\" text-anchor=\"middle\">"
-               "runs</text>\n",
-               top + plotHeight / 2);
+    print(out,
+          "<text x=\"{:.0f}\" y=\"{:.0f}\" text-anchor=\"middle\">ROI per run (% of the "
+          "stake)</text>\n",
+          left + plotWidth / 2, height - 25);
+    print(out,
+          "<text transform=\"translate(22 {:.0f}) rotate(-90)\" text-anchor=\"middle\">"
+          "runs</text>\n",
+          top + plotHeight / 2);
     // The legend, and the exact expected ROI where it falls inside the bins.
-    fmt::print(
-        out,
-        "<rect x=\"{:.0f}\" y=\"42\" width=\"14\" height=\"10\" fill=\"#4a7ab5\"/>"
-        "<text x=\"{:.0f}\" y=\"52\">runs simulated</text>"
-        "<line x1=\"{:.0f}\" y1=\"47\" x2=\"{:.0f}\" y2=\"47\" stroke=\"black\" "
-        "stroke-width=\"2\"/><text x=\"{:.0f}\" y=\"52\">runs the exact law expects</text>\n",
-        left, left + 20, left + 150, left + 166, left + 172);
+    print(out,
+          "<rect x=\"{:.0f}\" y=\"42\" width=\"14\" height=\"10\" fill=\"#4a7ab5\"/>"
+          "<text x=\"{:.0f}\" y=\"52\">runs simulated</text>"
+          "<line x1=\"{:.0f}\" y1=\"47\" x2=\"{:.0f}\" y2=\"47\" stroke=\"black\" "
+          "stroke-width=\"2\"/><text x=\"{:.0f}\" y=\"52\">runs the exact law expects</text>\n",
+          left, left + 20, left + 150, left + 166, left + 172);
     if (exactMeanRoi >= histogram.lowerRoi && exactMeanRoi <= histogram.upperRoi()) {
         const double meanX = xOf(exactMeanRoi);
-        fmt::print(out,
-                   "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" "
-                   "stroke=\"#d62728\" stroke-width=\"2\" stroke-dasharray=\"6 4\"/>\n"
-                   "<text x=\"{:.2f}\" y=\"{:.0f}\" fill=\"#d62728\">exact mean {:.2f}%</text>\n",
-                   meanX, top, meanX, top + plotHeight, meanX + 6, top + 14, exactMeanRoi);
+        print(out,
+              "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" "
+              "stroke=\"#d62728\" stroke-width=\"2\" stroke-dasharray=\"6 4\"/>\n"
+              "<text x=\"{:.2f}\" y=\"{:.0f}\" fill=\"#d62728\">exact mean {:.2f}%</text>\n",
+              meanX, top, meanX, top + plotHeight, meanX + 6, top + 14, exactMeanRoi);
     }
-    fmt::print(out, "</svg>\n");
+    print(out, "</svg>\n");
 }

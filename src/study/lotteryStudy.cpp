@@ -9,6 +9,7 @@
 #include "simulation.h"
 #include "statistics.h"
 #include "study_options.h"
+#include "text_output.h"
 
 #include <fmt/format.h>
 
@@ -46,13 +47,11 @@ void stopOnSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    // A closed pipe is a write error like any other, reported and cleaned up.
-    std::signal(SIGPIPE, SIG_IGN);
 }
 
-int terminalColumns() {
+int terminalColumns(int fd) {
     winsize size{};
-    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    if (isatty(fd) && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     if (const char* columns = std::getenv("COLUMNS"); columns != nullptr && std::atoi(columns) > 0)
         return std::atoi(columns);
@@ -78,9 +77,8 @@ void showProgress(std::int64_t done, std::int64_t total, std::int64_t tickets, d
         done > 0
             ? durationText(seconds * static_cast<double>(total - done) / static_cast<double>(done))
             : "?";
-    fmt::print(stderr,
-               "\r[{:#<{}}{:{}}] {:3.0f}%  {} of {} runs  {:.0f} M tickets/s  {} left\033[K", "",
-               filled, "", barWidth - filled, share * 100, done, total, rate / 1e6, left);
+    print(stderr, "\r[{:#<{}}{:{}}] {:3.0f}%  {} of {} runs  {:.0f} M tickets/s  {} left\033[K", "",
+          filled, "", barWidth - filled, share * 100, done, total, rate / 1e6, left);
     std::fflush(stderr);
 }
 
@@ -104,14 +102,20 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
 
     StudyResult result;
     const StudyPlan plan{seed, options.tickets, options.runs, options.threads};
+    int csvError = 0; // errno of the CSV's first failed write
     const auto simulationStart = std::chrono::steady_clock::now();
     if (options.runs > 0) {
         if (csvFile.stream() != nullptr)
             writeCsvHeader(csvFile.stream());
         RunSink sink;
         if (csvFile.stream() != nullptr)
+            // A CSV that cannot be written stops the study, which still reports its runs.
             sink = [&](std::int64_t firstRun, const RunTally* tallies, std::int64_t count) {
-                writeCsvRows(csvFile.stream(), firstRun, tallies, count, odds.stake);
+                if (csvError == 0 &&
+                    !writeCsvRows(csvFile.stream(), firstRun, tallies, count, odds.stake)) {
+                    csvError = errno != 0 ? errno : EIO;
+                    stopRequested = true;
+                }
             };
         std::atomic<std::int64_t> runsDone{0};
         std::atomic<bool> finished{false};
@@ -158,7 +162,7 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
             const Histogram histogram = makeHistogram(summary.returns, summary.runs, law, 24);
             std::fputs("\n", report);
             writeTerminalHistogram(report, histogram, static_cast<double>(odds.roiPercent),
-                                   terminalColumns());
+                                   terminalColumns(fileno(report)));
             if (svgFile.stream() != nullptr)
                 writeSvgHistogram(svgFile.stream(), histogram,
                                   static_cast<double>(odds.roiPercent));
@@ -171,16 +175,22 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
 
     int status = interrupted ? statusInterrupted : EXIT_SUCCESS;
     std::string error;
+    if (csvError != 0) {
+        csvFile.discard();
+        std::fprintf(stderr, "lotteryStudy: cannot write %s: %s\n", options.csvPath.c_str(),
+                     std::strerror(csvError));
+        status = EXIT_FAILURE;
+    }
     for (OutputFile* file : {&svgFile, &csvFile, &jsonFile}) {
         if (file->stream() == nullptr)
             continue;
         if (!file->commit(error)) {
-            std::fprintf(stderr, "lotteryStudy: cannot write %s\n", error.c_str());
+            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
             status = EXIT_FAILURE;
         }
     }
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (report == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
         std::fprintf(stderr, "lotteryStudy: cannot write the report to standard output: %s\n",
                      errno != 0 ? std::strerror(errno) : "write error");
         status = EXIT_FAILURE;
@@ -188,11 +198,11 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
     const double tickets =
         static_cast<double>(result.completed) * static_cast<double>(options.tickets);
     if (options.runs > 0)
-        fmt::print(stderr,
-                   "lotteryStudy: {} runs ({:.0f} tickets) in {:.2f} s, {:.0f} million tickets "
-                   "per second on {} thread{}{}\n",
-                   result.completed, tickets, seconds, tickets / 1e6 / seconds, options.threads,
-                   options.threads == 1 ? "" : "s", interrupted ? "; interrupted" : "");
+        print(stderr,
+              "lotteryStudy: {} runs ({:.0f} tickets) in {:.2f} s, {:.0f} million tickets "
+              "per second on {} thread{}{}\n",
+              result.completed, tickets, seconds, tickets / 1e6 / seconds, options.threads,
+              options.threads == 1 ? "" : "s", interrupted ? "; interrupted" : "");
     return status;
 }
 
@@ -203,13 +213,17 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = parseOptions(argc, argv, options))
         return *status;
     try {
-        // Claim the outputs first: an unwritable path is reported before any work.
+        // A closed pipe is a write error (status 1), not a silent end that skips the commits.
+        std::signal(SIGPIPE, SIG_IGN);
+        // Claim the outputs first: an unwritable path, a second standard output or two outputs
+        // naming one file are reported before any work.
         OutputFile csvFile, svgFile, jsonFile;
         std::string error;
-        if ((!options.csvPath.empty() && !csvFile.open(options.csvPath, error)) ||
-            (!options.svgPath.empty() && !svgFile.open(options.svgPath, error)) ||
-            (!options.jsonPath.empty() && !jsonFile.open(options.jsonPath, error))) {
-            std::fprintf(stderr, "lotteryStudy: cannot write %s\n", error.c_str());
+        if (!claimOutputs({{options.svgPath, &svgFile},
+                           {options.csvPath, &csvFile},
+                           {options.jsonPath, &jsonFile}},
+                          error)) {
+            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
             return statusUsage;
         }
         stopOnSignals();

@@ -1,62 +1,392 @@
 #include "output_file.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-OutputFile::~OutputFile() {
-    if (stream_ != nullptr) {
-        std::fclose(stream_);
-        unlink(temporaryPath_.c_str());
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// Every temporary file in existence, so that exit() and an ending signal can remove them. A slot
+// holds a path of its own or null; the signal handler only loads slots and calls unlink.
+constexpr int temporarySlots = 64;
+std::atomic<char*> temporaryFiles[temporarySlots];
+std::atomic<bool> removingAll{false};
+static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read from a signal handler");
+
+constexpr int endingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ};
+
+void removeTemporaryFiles() {
+    removingAll.store(true);
+    for (std::atomic<char*>& slot : temporaryFiles)
+        if (const char* path = slot.load())
+            unlink(path);
+}
+
+// Removes the temporary files, then lets the signal end the process as it would have. Only
+// async-signal-safe calls here.
+void onEndingSignal(int signal) {
+    removeTemporaryFiles();
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    raise(signal);
+}
+
+// Once a process: temporary files go at exit, and on each ending signal still at its default
+// action. A signal that the program handles itself (lotteryStudy stops on Ctrl-C and commits what
+// it has) is left to the program.
+void installCleanup() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        std::atexit(removeTemporaryFiles);
+        struct sigaction action = {};
+        action.sa_handler = onEndingSignal;
+        sigfillset(&action.sa_mask);
+        for (int signal : endingSignals) {
+            struct sigaction current;
+            if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+                current.sa_handler == SIG_DFL)
+                sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+// Creates a temporary file from the template in path and remembers it. The ending signals are
+// held off meanwhile, so that none can find the file made but not yet remembered.
+int makeTemporaryFile(std::string& path, int& slot) {
+    installCleanup();
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (int signal : endingSignals)
+        sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
+    int fd = mkstemp(path.data());
+    int failure = errno;
+    slot = -1;
+    if (fd >= 0) {
+        char* copy = strdup(path.c_str());
+        for (int i = 0; copy != nullptr && i < temporarySlots && slot < 0; ++i) {
+            char* empty = nullptr;
+            if (temporaryFiles[i].compare_exchange_strong(empty, copy))
+                slot = i;
+        }
+        if (slot < 0) {
+            std::free(copy);
+            unlink(path.c_str());
+            close(fd);
+            fd = -1;
+            failure = EMFILE;
+        }
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = failure;
+    return fd;
+}
+
+// Called once the temporary file is gone (renamed or removed).
+void forgetTemporaryFile(int slot) {
+    char* path = temporaryFiles[slot].exchange(nullptr);
+    // While everything is being removed, a handler on another thread may still read the path; the
+    // process is ending then, so it is left allocated.
+    if (!removingAll.load())
+        std::free(path);
+}
+
+mode_t currentUmask() {
+    // Claims happen before the study starts its threads, so nothing creates a file meanwhile.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string described(const std::string& path) {
+    return path == "-" ? "standard output" : path;
+}
+
+bool cannotWrite(const std::string& path, int failure, std::string& error) {
+    error = "cannot write " + described(path) + ": " +
+            (failure != 0 ? std::strerror(failure) : "write error");
+    return false;
+}
+
+enum class Destination { StandardOutput, Replaced, Direct };
+
+// Where an output path leads, and which file that is: an existing file by its device and inode,
+// a new one by its folder's device and inode and its name.
+struct Target {
+    Destination destination = Destination::Replaced;
+    std::string path; // a regular file's final target, links resolved
+    bool exists = false;
+    struct stat status = {};
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+};
+
+bool sameFile(const Target& a, const Target& b) {
+    return a.device == b.device && a.inode == b.inode && a.name == b.name;
+}
+
+// Follows symbolic links from path, which does not exist, to the name where the new file is to
+// be made.
+bool followLinksToNewFile(std::string& path, int& failure) {
+    constexpr int mostLinks = 40; // as the kernel allows in one lookup
+    for (int links = 0; links <= mostLinks; ++links) {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0) {
+            failure = errno;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            failure = EEXIST; // made by someone else since the first look
+            return false;
+        }
+        std::string link(4096, '\0');
+        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) == link.size()) {
+            failure = length < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(length));
+        path = link.front() == '/' ? link : folderOf(path) + "/" + link;
+    }
+    failure = ELOOP;
+    return false;
+}
+
+bool resolve(const std::string& path, Target& target, std::string& error) {
+    struct stat out;
+    const bool haveStdout = fstat(STDOUT_FILENO, &out) == 0;
+    if (path == "-") {
+        target.destination = Destination::StandardOutput;
+        if (haveStdout) {
+            target.device = out.st_dev;
+            target.inode = out.st_ino;
+        }
+        return true;
+    }
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return cannotWrite(path, EISDIR, error);
+        target.device = status.st_dev;
+        target.inode = status.st_ino;
+        if (haveStdout && out.st_dev == status.st_dev && out.st_ino == status.st_ino &&
+            !S_ISCHR(status.st_mode)) {
+            target.destination = Destination::StandardOutput;
+        } else if (!S_ISREG(status.st_mode)) {
+            target.destination = Destination::Direct;
+        } else {
+            char* resolved = realpath(path.c_str(), nullptr);
+            if (resolved == nullptr)
+                return cannotWrite(path, errno, error);
+            target.path = resolved;
+            std::free(resolved);
+            target.exists = true;
+            target.status = status;
+        }
+        return true;
+    }
+    int failure = errno;
+    std::string newFile = path;
+    if (failure != ENOENT || !followLinksToNewFile(newFile, failure))
+        return cannotWrite(path, failure, error);
+    target.name = nameOf(newFile);
+    if (target.name.empty())
+        return cannotWrite(path, EISDIR, error);
+    char* folder = realpath(folderOf(newFile).c_str(), nullptr);
+    if (folder == nullptr)
+        return cannotWrite(path, errno, error);
+    const std::string resolvedFolder = folder;
+    std::free(folder);
+    struct stat folderStatus;
+    if (stat(resolvedFolder.c_str(), &folderStatus) != 0)
+        return cannotWrite(path, errno, error);
+    target.path = (resolvedFolder == "/" ? "" : resolvedFolder) + "/" + target.name;
+    target.device = folderStatus.st_dev;
+    target.inode = folderStatus.st_ino;
+    return true;
+}
+
+// The temporary file beside a regular file's target, with the mode (and where allowed the owner)
+// that the target has, or that a new file would get.
+std::FILE* openTemporaryFile(const Target& target, std::string& temporary, int& slot) {
+    const std::string name = nameOf(target.path);
+    temporary = folderOf(target.path) + "/." + name.substr(0, 200) + ".tmp-XXXXXX";
+    const int fd = makeTemporaryFile(temporary, slot);
+    if (fd < 0)
+        return nullptr;
+    mode_t mode = 0666 & ~currentUmask();
+    if (target.exists) {
+        // Changing the owner clears the set-user-ID and set-group-ID bits, so the mode comes after.
+        if (fchown(fd, target.status.st_uid, target.status.st_gid) != 0 &&
+            fchown(fd, static_cast<uid_t>(-1), target.status.st_gid) != 0) {
+            // Not allowed: the file becomes the user's own, as any file the user writes.
+        }
+        mode = target.status.st_mode & 07777;
+    }
+    std::FILE* stream = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
+    if (stream == nullptr) {
+        const int failure = errno;
+        close(fd);
+        unlink(temporary.c_str());
+        forgetTemporaryFile(slot);
+        slot = -1;
+        errno = failure;
+    }
+    return stream;
+}
+
+// A FIFO, a device or a terminal, written straight into. Opening a FIFO waits for its reader.
+std::FILE* openDirect(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = fdopen(fd, "w");
+    if (stream == nullptr) {
+        const int failure = errno;
+        close(fd);
+        errno = failure;
+    }
+    return stream;
+}
+
+} // namespace
+
+bool claimOutputs(const std::vector<OutputClaim>& outputs, std::string& error) {
+    std::vector<std::pair<const OutputClaim*, Target>> asked;
+    for (const OutputClaim& claim : outputs) {
+        if (claim.path.empty())
+            continue;
+        Target target;
+        if (!resolve(claim.path, target, error))
+            return false;
+        for (const auto& [earlier, earlierTarget] : asked) {
+            if (target.destination == Destination::StandardOutput &&
+                earlierTarget.destination == Destination::StandardOutput) {
+                error = "only one output can be standard output, not both " + earlier->path +
+                        " and " + claim.path;
+                return false;
+            }
+            if (sameFile(target, earlierTarget)) {
+                error = earlier->path + " and " + claim.path + " name the same file";
+                return false;
+            }
+        }
+        asked.emplace_back(&claim, target);
+    }
+
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto& [claim, target] = asked[i];
+        OutputFile& file = *claim->file;
+        file.discard();
+        file.path_ = claim->path;
+        file.target_ = target.path;
+        switch (target.destination) {
+        case Destination::StandardOutput:
+            file.kind_ = OutputFile::Kind::StandardOutput;
+            file.stream_ = stdout;
+            break;
+        case Destination::Replaced:
+            file.kind_ = OutputFile::Kind::Replaced;
+            file.stream_ = openTemporaryFile(target, file.temporary_, file.temporarySlot_);
+            break;
+        case Destination::Direct:
+            file.kind_ = OutputFile::Kind::Direct;
+            file.stream_ = openDirect(claim->path);
+            break;
+        }
+        if (file.stream_ == nullptr) {
+            cannotWrite(claim->path, errno, error);
+            for (std::size_t j = 0; j < i; ++j)
+                asked[j].first->file->discard();
+            return false;
+        }
+    }
+    return true;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : kind_(std::exchange(other.kind_, Kind::None)), path_(std::move(other.path_)),
+      target_(std::move(other.target_)), temporary_(std::move(other.temporary_)),
+      temporarySlot_(std::exchange(other.temporarySlot_, -1)),
+      stream_(std::exchange(other.stream_, nullptr)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        kind_ = std::exchange(other.kind_, Kind::None);
+        path_ = std::move(other.path_);
+        target_ = std::move(other.target_);
+        temporary_ = std::move(other.temporary_);
+        temporarySlot_ = std::exchange(other.temporarySlot_, -1);
+        stream_ = std::exchange(other.stream_, nullptr);
+    }
+    return *this;
 }
 
 bool OutputFile::open(const std::string& path, std::string& error) {
-    path_ = path;
-    const std::size_t slash = path.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) {
-        error = path + ": not a file name";
-        return false;
-    }
-    struct stat existing;
-    if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        error = path + ": " + std::strerror(EISDIR);
-        return false;
-    }
-    temporaryPath_ = directory + "." + name + ".tmp-XXXXXX";
-    const int fd = mkstemp(temporaryPath_.data());
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; give it the permissions any new file would get.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    stream_ = fdopen(fd, "w");
-    if (stream_ == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        close(fd);
-        unlink(temporaryPath_.c_str());
-        return false;
-    }
-    return true;
+    return claimOutputs({{path, this}}, error);
 }
 
 bool OutputFile::commit(std::string& error) {
-    const bool written =
-        std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
-    const int writeError = errno;
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
-    if (!written || !closed || std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-        error = path_ + ": " + std::strerror(written ? errno : writeError);
-        unlink(temporaryPath_.c_str());
-        return false;
+    if (stream_ == nullptr)
+        return cannotWrite(path_, EBADF, error);
+    errno = 0;
+    bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    int failure = errno;
+    if (kind_ != Kind::StandardOutput) {
+        if (written && kind_ == Kind::Replaced && fsync(fileno(stream_)) != 0) {
+            written = false;
+            failure = errno;
+        }
+        if (std::fclose(stream_) != 0 && written) {
+            written = false;
+            failure = errno;
+        }
     }
-    return true;
+    stream_ = nullptr;
+    if (temporarySlot_ >= 0) {
+        if (written && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            written = false;
+            failure = errno;
+        }
+        if (!written)
+            unlink(temporary_.c_str());
+        forgetTemporaryFile(std::exchange(temporarySlot_, -1));
+    }
+    return written || cannotWrite(path_, failure, error);
+}
+
+void OutputFile::discard() {
+    if (stream_ != nullptr && kind_ != Kind::StandardOutput)
+        std::fclose(stream_);
+    stream_ = nullptr;
+    if (temporarySlot_ >= 0) {
+        unlink(temporary_.c_str());
+        forgetTemporaryFile(std::exchange(temporarySlot_, -1));
+    }
 }

@@ -1,26 +1,69 @@
-// A file that appears whole or not at all: written to a temporary file beside it, then renamed.
+// lotteryStudy's output files. Every output is claimed before any work, so that a bad path, or two
+// outputs naming one file, is known at once; it is then written through stream() for as long as
+// the study needs, and committed at the end.
+//
+// - "-" is standard output, and so is a path naming the file that standard output already is
+//   (such as /dev/stdout, or the file stdout is redirected to), unless that is a character
+//   device such as a terminal, where a second writer does no harm.
+// - A regular file, new or existing, named directly or through symbolic links, appears whole or
+//   not at all: it is written to a temporary file beside the final target of the links and
+//   renamed over it. The links stay links, and an existing file keeps its mode (and its owner
+//   and group, where the process may set them).
+// - Anything else (a FIFO, a character device, a terminal) is opened and written straight into:
+//   it is never renamed over or replaced.
+//
+// No temporary file outlives the process but after SIGKILL or a crash: a failed write, an output
+// discarded or never committed, exit(), and a signal that ends the process (SIGHUP, SIGINT,
+// SIGQUIT, SIGTERM, SIGPIPE or SIGXFSZ, while it is left at its default action) all remove it.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+class OutputFile;
+
+// One output asked for on the command line; an empty path is an output not asked for.
+struct OutputClaim {
+    std::string path;
+    OutputFile* file;
+};
+
+// Claims every output asked for, after checking them together: only one may be standard output,
+// and no two may name the same file, whatever the spelling, hard link or symbolic link. On
+// failure error is one sentence, no output is left claimed and no file is changed.
+bool claimOutputs(const std::vector<OutputClaim>& outputs, std::string& error);
 
 class OutputFile {
   public:
     OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile(); // removes the temporary file unless committed
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    ~OutputFile() { discard(); }
 
-    // Creates the temporary file now, so that an unwritable path is known before any work. On
-    // failure returns false and says why in error.
+    // Claims one output; the same as claimOutputs with this one alone.
     bool open(const std::string& path, std::string& error);
+
+    // Where to write; null before a successful open and after commit or discard.
     std::FILE* stream() const { return stream_; }
-    bool isStandardOutput() const { return false; }
-    // Flushes, closes and renames the temporary file over path.
+    bool isStandardOutput() const { return kind_ == Kind::StandardOutput; }
+
+    // Flushes and closes the stream (standard output is flushed, not closed), then renames a
+    // regular file's temporary file over its target. False, with the reason in error, when any of
+    // it failed (a full disk, a file-size limit, a closed pipe): a regular file is then as it was.
     bool commit(std::string& error);
 
+    // Gives the output up: a temporary file is removed and a regular file stays as it was.
+    void discard();
+
   private:
-    std::string path_;
-    std::string temporaryPath_;
+    friend bool claimOutputs(const std::vector<OutputClaim>& outputs, std::string& error);
+    enum class Kind { None, StandardOutput, Replaced, Direct };
+
+    Kind kind_ = Kind::None;
+    std::string path_;       // as the user gave it, for messages
+    std::string target_;     // the regular file that the temporary file is renamed over
+    std::string temporary_;  // beside target_
+    int temporarySlot_ = -1; // where exit() and the ending signals find temporary_
     std::FILE* stream_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "prize_table.h"
+#include "text_output.h"
 
 #include <fmt/format.h>
 
@@ -46,10 +47,10 @@ std::string probabilityText(double probability) {
 }
 
 void writeExactReport(std::FILE* out, const ExactOdds& odds, const LawSummary& law) {
-    fmt::print(out, "A run of {} tickets at {} each: {} staked\n\n", odds.tickets, ticketPrice,
-               odds.stake);
-    fmt::print(out, "Exact odds of one ticket, out of C(49,6) = {} tickets\n", allTickets);
-    fmt::print(out, "tier  name  winning tickets  odds                expected in a run\n");
+    print(out, "A run of {} tickets at {} each: {} staked\n\n", odds.tickets, ticketPrice,
+          odds.stake);
+    print(out, "Exact odds of one ticket, out of C(49,6) = {} tickets\n", allTickets);
+    print(out, "tier  name  winning tickets  odds                expected in a run\n");
     const double tickets = static_cast<double>(odds.tickets);
     for (int step = 1; step <= tierCount; ++step) {
         const int tier = step % tierCount; // prize tiers first, no prize last
@@ -60,39 +61,39 @@ void writeExactReport(std::FILE* out, const ExactOdds& odds, const LawSummary& l
                            ? fmt::format("1 in {}", allTickets / winning)
                            : fmt::format("1 in {:.2f}", static_cast<double>(allTickets) /
                                                             static_cast<double>(winning));
-        fmt::print(out, "{:4}  {}  {:15}  {:<18}  {:17.6f}\n", tier, tierLabel(tier), winning,
-                   oddsText, tickets * static_cast<double>(odds.probability[tier]));
+        print(out, "{:4}  {}  {:15}  {:<18}  {:17.6f}\n", tier, tierLabel(tier), winning, oddsText,
+              tickets * static_cast<double>(odds.probability[tier]));
     }
-    fmt::print(out, "Expected return of a run: {:.2f} of the {} staked, an ROI of {:.2f}%\n",
-               static_cast<double>(odds.expectedReturn), odds.stake,
-               static_cast<double>(odds.roiPercent));
-    fmt::print(out, "Standard deviation of one run's ROI: {:.2f} percentage points\n",
-               static_cast<double>(odds.roiStandardDeviation));
-    fmt::print(out, "ROI without the first and second prize (what a typical run shows): {:.2f}%\n",
-               static_cast<double>(odds.roiWithoutTopTwoPercent));
-    fmt::print(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
-               static_cast<double>(odds.refusalProbability));
+    print(out, "Expected return of a run: {:.2f} of the {} staked, an ROI of {:.2f}%\n",
+          static_cast<double>(odds.expectedReturn), odds.stake,
+          static_cast<double>(odds.roiPercent));
+    print(out, "Standard deviation of one run's ROI: {:.2f} percentage points\n",
+          static_cast<double>(odds.roiStandardDeviation));
+    print(out, "ROI without the first and second prize (what a typical run shows): {:.2f}%\n",
+          static_cast<double>(odds.roiWithoutTopTwoPercent));
+    print(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
+          static_cast<double>(odds.refusalProbability));
 
-    fmt::print(out, "\nExact law of a run's return\n");
-    fmt::print(out, "Probability of getting back at least the stake: {}\n",
-               probabilityText(law.atLeastStake));
-    fmt::print(out, "Probability of at least one first or second prize: {}\n",
-               probabilityText(law.topPrize));
-    fmt::print(out, "Return that a run stays at or below with probability p:\n");
-    fmt::print(out, "    p       return       ROI\n");
+    print(out, "\nExact law of a run's return\n");
+    print(out, "Probability of getting back at least the stake: {}\n",
+          probabilityText(law.atLeastStake));
+    print(out, "Probability of at least one first or second prize: {}\n",
+          probabilityText(law.topPrize));
+    print(out, "Return that a run stays at or below with probability p:\n");
+    print(out, "    p       return       ROI\n");
     for (int i = 0; i < quantileCount; ++i)
-        fmt::print(out, "{:4}%  {:11}  {:7.2f}%\n", quantilePercents[i], law.quantiles[i],
-                   roi(law.quantiles[i], law.stake));
+        print(out, "{:4}%  {:11}  {:7.2f}%\n", quantilePercents[i], law.quantiles[i],
+              roi(law.quantiles[i], law.stake));
     const double bound = std::max(law.errorBound, static_cast<double>(odds.refusalErrorBound));
-    fmt::print(out, "Every exact probability in this report lies within {} of the truth.\n",
-               boundText(bound));
+    print(out, "Every exact probability in this report lies within {} of the truth.\n",
+          boundText(bound));
 }
 
 void writeBudgets(std::FILE* out, const std::vector<LawSummary>& budgets, double roiPercent) {
-    fmt::print(out, "What the budget changes (the expected ROI is {:.2f}% whatever the budget)\n",
-               roiPercent);
-    fmt::print(out, "  tickets        stake  back at least the stake   median ROI   "
-                    "ROI, 5% to 95%        first or second prize\n");
+    print(out, "What the budget changes (the expected ROI is {:.2f}% whatever the budget)\n",
+          roiPercent);
+    print(out, "  tickets        stake  back at least the stake   median ROI   "
+               "ROI, 5% to 95%        first or second prize\n");
     for (const LawSummary& budget : budgets) {
         const auto at = [&](int percent) {
             for (int i = 0; i < quantileCount; ++i)
@@ -100,74 +101,72 @@ void writeBudgets(std::FILE* out, const std::vector<LawSummary>& budgets, double
                     return roi(budget.quantiles[i], budget.stake);
             return 0.0;
         };
-        fmt::print(out, "{:9}  {:11}  {:<24}  {:10.2f}%  {:8.2f}% to {:7.2f}%  {}\n",
-                   budget.tickets, budget.stake, probabilityText(budget.atLeastStake), at(50),
-                   at(5), at(95), probabilityText(budget.topPrize));
+        print(out, "{:9}  {:11}  {:<24}  {:10.2f}%  {:8.2f}% to {:7.2f}%  {}\n", budget.tickets,
+              budget.stake, probabilityText(budget.atLeastStake), at(50), at(5), at(95),
+              probabilityText(budget.topPrize));
     }
 }
 
 void writeSimulationSummary(std::FILE* out, const StudySummary& summary, const ExactOdds& odds,
                             const LawSummary& law, const SimulationFacts& facts) {
-    fmt::print(out, "Simulation: {} runs of {} tickets, seed {}\n", facts.runsAsked, odds.tickets,
-               facts.seed);
+    print(out, "Simulation: {} runs of {} tickets, seed {}\n", facts.runsAsked, odds.tickets,
+          facts.seed);
     if (facts.interrupted)
-        fmt::print(out, "Interrupted: the figures below cover the {} runs completed.\n",
-                   summary.runs);
+        print(out, "Interrupted: the figures below cover the {} runs completed.\n", summary.runs);
     if (summary.runs == 0) {
-        fmt::print(out, "No run was completed.\n");
+        print(out, "No run was completed.\n");
         return;
     }
-    fmt::print(out, "Runs refused by the prize table: {} (expected {:.2f})\n", summary.refusedRuns,
-               summary.expectedRefusedRuns);
+    print(out, "Runs refused by the prize table: {} (expected {:.2f})\n", summary.refusedRuns,
+          summary.expectedRefusedRuns);
     if (summary.runs > 1)
-        fmt::print(
-            out, "Mean ROI: {:.2f}% (95% confidence interval {:.2f}% to {:.2f}%; exact {:.2f}%)\n",
-            summary.meanRoi, summary.confidenceLow, summary.confidenceHigh,
-            static_cast<double>(odds.roiPercent));
+        print(out,
+              "Mean ROI: {:.2f}% (95% confidence interval {:.2f}% to {:.2f}%; exact {:.2f}%)\n",
+              summary.meanRoi, summary.confidenceLow, summary.confidenceHigh,
+              static_cast<double>(odds.roiPercent));
     else
-        fmt::print(out, "Mean ROI: {:.2f}% (exact {:.2f}%)\n", summary.meanRoi,
-                   static_cast<double>(odds.roiPercent));
-    fmt::print(out, "Standard deviation of ROI: {:.2f} percentage points (exact {:.2f})\n",
-               summary.roiStandardDeviation, static_cast<double>(odds.roiStandardDeviation));
-    fmt::print(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n", summary.minimumReturn,
-               roi(summary.minimumReturn, summary.stake), summary.maximumReturn,
-               roi(summary.maximumReturn, summary.stake));
-    fmt::print(
-        out, "Return that a run stays at or below with probability p, simulated against exact:\n");
-    fmt::print(out, "    p    simulated       ROI        exact       ROI\n");
+        print(out, "Mean ROI: {:.2f}% (exact {:.2f}%)\n", summary.meanRoi,
+              static_cast<double>(odds.roiPercent));
+    print(out, "Standard deviation of ROI: {:.2f} percentage points (exact {:.2f})\n",
+          summary.roiStandardDeviation, static_cast<double>(odds.roiStandardDeviation));
+    print(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n", summary.minimumReturn,
+          roi(summary.minimumReturn, summary.stake), summary.maximumReturn,
+          roi(summary.maximumReturn, summary.stake));
+    print(out,
+          "Return that a run stays at or below with probability p, simulated against exact:\n");
+    print(out, "    p    simulated       ROI        exact       ROI\n");
     for (int i = 0; i < quantileCount; ++i)
-        fmt::print(out, "{:4}%  {:11}  {:7.2f}%  {:11}  {:7.2f}%\n", quantilePercents[i],
-                   summary.quantiles[i], roi(summary.quantiles[i], summary.stake), law.quantiles[i],
-                   roi(law.quantiles[i], law.stake));
-    fmt::print(out, "Runs that got back at least the stake: {} of {} ({:.4f}%; exact {:.4f}%)\n",
-               summary.runsAtLeastStake, summary.runs,
-               static_cast<double>(summary.runsAtLeastStake) / static_cast<double>(summary.runs) *
-                   100,
-               law.atLeastStake * 100);
-    fmt::print(out, "Tier frequencies, simulated against exact:\n");
-    fmt::print(out, "tier  name            tickets     simulated         exact\n");
+        print(out, "{:4}%  {:11}  {:7.2f}%  {:11}  {:7.2f}%\n", quantilePercents[i],
+              summary.quantiles[i], roi(summary.quantiles[i], summary.stake), law.quantiles[i],
+              roi(law.quantiles[i], law.stake));
+    print(out, "Runs that got back at least the stake: {} of {} ({:.4f}%; exact {:.4f}%)\n",
+          summary.runsAtLeastStake, summary.runs,
+          static_cast<double>(summary.runsAtLeastStake) / static_cast<double>(summary.runs) * 100,
+          law.atLeastStake * 100);
+    print(out, "Tier frequencies, simulated against exact:\n");
+    print(out, "tier  name            tickets     simulated         exact\n");
     for (int step = 1; step <= tierCount; ++step) {
         const int tier = step % tierCount;
-        fmt::print(out, "{:4}  {}  {:17}  {:12.6e}  {:12.6e}\n", tier, tierLabel(tier),
-                   summary.tierTickets[tier], summary.simulatedFrequency[tier],
-                   static_cast<double>(odds.probability[tier]));
+        print(out, "{:4}  {}  {:17}  {:12.6e}  {:12.6e}\n", tier, tierLabel(tier),
+              summary.tierTickets[tier], summary.simulatedFrequency[tier],
+              static_cast<double>(odds.probability[tier]));
     }
     const FitTest& tiers = summary.tierTest;
     if (tiers.degreesOfFreedom > 0)
-        fmt::print(out,
-                   "Chi-square of the tiers: {:.2f} with {} degrees of freedom ({} cells): "
-                   "p = {:.3f}\n",
-                   tiers.statistic, tiers.degreesOfFreedom, tiers.cells, tiers.pValue);
+        print(out,
+              "Chi-square of the tiers: {:.2f} with {} degrees of freedom ({} cells): "
+              "p = {:.3f}\n",
+              tiers.statistic, tiers.degreesOfFreedom, tiers.cells, tiers.pValue);
     else
-        fmt::print(out, "Chi-square of the tiers: too few tickets to test\n");
+        print(out, "Chi-square of the tiers: too few tickets to test\n");
     const FitTest& returns = summary.returnTest;
     if (returns.degreesOfFreedom > 0)
-        fmt::print(out,
-                   "Chi-square of the returns against the exact law: {:.2f} with {} degrees "
-                   "of freedom ({} bins of equal exact probability): p = {:.3f}\n",
-                   returns.statistic, returns.degreesOfFreedom, returns.cells, returns.pValue);
+        print(out,
+              "Chi-square of the returns against the exact law: {:.2f} with {} degrees "
+              "of freedom ({} bins of equal exact probability): p = {:.3f}\n",
+              returns.statistic, returns.degreesOfFreedom, returns.cells, returns.pValue);
     else
-        fmt::print(out, "Chi-square of the returns against the exact law: too few runs to test\n");
+        print(out, "Chi-square of the returns against the exact law: too few runs to test\n");
 }
 
 void writeCsvHeader(std::FILE* out) {
@@ -176,7 +175,7 @@ void writeCsvHeader(std::FILE* out) {
                out);
 }
 
-void writeCsvRows(std::FILE* out, std::int64_t firstRun, const RunTally* tallies,
+bool writeCsvRows(std::FILE* out, std::int64_t firstRun, const RunTally* tallies,
                   std::int64_t count, std::int64_t stake) {
     fmt::memory_buffer rows;
     for (std::int64_t i = 0; i < count; ++i) {
@@ -187,5 +186,5 @@ void writeCsvRows(std::FILE* out, std::int64_t firstRun, const RunTally* tallies
                        tally[6], tally[7], tally[8], runAccepted(tally) ? 1 : 0, returns,
                        roi(returns, stake));
     }
-    std::fwrite(rows.data(), 1, rows.size(), out);
+    return std::fwrite(rows.data(), 1, rows.size(), out) == rows.size();
 }

@@ -32,7 +32,8 @@ struct SimulationFacts {
 void writeSimulationSummary(std::FILE* out, const StudySummary& summary, const ExactOdds& odds,
                             const LawSummary& law, const SimulationFacts& facts);
 
-// The CSV of the runs: a header, then one row per run.
+// The CSV of the runs: a header, then one row per run. False when the rows could not be written
+// (errno says why).
 void writeCsvHeader(std::FILE* out);
-void writeCsvRows(std::FILE* out, std::int64_t firstRun, const RunTally* tallies,
+bool writeCsvRows(std::FILE* out, std::int64_t firstRun, const RunTally* tallies,
                   std::int64_t count, std::int64_t stake);
