@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
+        // A test that fails or times out must not leave its program running.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (options.in == Stdin::Closed) {
             close(STDIN_FILENO);
         } else {
@@ -109,6 +112,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
                                   static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.addressSpaceLimit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(options.addressSpaceLimit),
+                                  static_cast<rlim_t>(options.addressSpaceLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         dup2(errPipe[1], STDERR_FILENO);
         close(errPipe[0]);
         close(errPipe[1]);
@@ -127,6 +135,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     ProcessResult result;
     drain(out == Stdout::Captured ? outPipe[0] : -1, errPipe[0], result.out, result.err, pid,
           options.signalAfterMs, options.signal);
-    waitpid(pid, &result.waitStatus, 0);
+    rusage usage{};
+    wait4(pid, &result.waitStatus, 0, &usage);
+    result.peakMemoryKb = usage.ru_maxrss;
     return result;
 }

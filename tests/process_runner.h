@@ -15,7 +15,8 @@ struct ProcessResult {
     std::string out; // what the program wrote to stdout, when captured
     std::string err; // what it wrote to stderr
     int waitStatus = 0;
-    int exitCode() const; // -1 when the process did not exit normally
+    long peakMemoryKb = 0; // the program's peak resident memory
+    int exitCode() const;  // -1 when the process did not exit normally
 };
 
 struct ProcessOptions {
@@ -29,9 +30,11 @@ struct ProcessOptions {
     // A file-size limit (RLIMIT_FSIZE) in bytes, -1 for none. SIGXFSZ is then ignored, so that a
     // write past the limit fails with EFBIG.
     long long fileSizeLimit = -1;
+    // An address-space limit (RLIMIT_AS) in bytes, -1 for none.
+    long long addressSpaceLimit = -1;
 };
 
-// argv[0] is the program's path.
+// argv[0] is the program's path. The program is killed if the test process dies first.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
 // The same with SIGINT, as from Ctrl-C, interruptAfterMs after the start when it is set.

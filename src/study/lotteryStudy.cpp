@@ -82,12 +82,14 @@ void showProgress(std::int64_t done, std::int64_t total, std::int64_t tickets, d
     std::fflush(stderr);
 }
 
-// The study proper, once the options are known and the outputs claimed.
+// The study proper, once the options are known and the outputs claimed; `work` says what it is
+// doing, for a message if that fails.
 int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
-          OutputFile& jsonFile) {
+          OutputFile& jsonFile, std::string& work) {
     const std::uint64_t seed = options.seed.value_or(
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 
+    work = "the exact law of a run of " + std::to_string(options.tickets) + " tickets";
     const ExactOdds odds = exactOdds(options.tickets);
     const ReturnLaw law = returnLaw(options.tickets);
     const LawSummary lawSummary = summarizeLaw(law);
@@ -97,6 +99,7 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
         if (std::find(tickets.begin(), tickets.end(), options.tickets) == tickets.end())
             tickets.push_back(options.tickets);
         std::sort(tickets.begin(), tickets.end());
+        work = "the exact laws of every budget (--budgets)";
         budgets = summarizeLaws(tickets, options.threads);
     }
 
@@ -132,6 +135,7 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
             std::fputs("\r\033[K", stderr);
         });
         try {
+            work = "the simulation";
             result = runStudy(plan, stopRequested, runsDone, sink);
         } catch (...) {
             finished.store(true);
@@ -155,6 +159,7 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
     StudySummary summary;
     const SimulationFacts facts{seed, options.runs, interrupted};
     if (options.runs > 0) {
+        work = "the report";
         summary = summarize(result.counts, odds, law);
         std::fputs("\n", report);
         writeSimulationSummary(report, summary, odds, lawSummary, facts);
@@ -212,6 +217,7 @@ int main(int argc, char** argv) {
     StudyOptions options;
     if (const std::optional<int> status = parseOptions(argc, argv, options))
         return *status;
+    std::string work = "the output files";
     try {
         // A closed pipe is a write error (status 1), not a silent end that skips the commits.
         std::signal(SIGPIPE, SIG_IGN);
@@ -227,13 +233,14 @@ int main(int argc, char** argv) {
             return statusUsage;
         }
         stopOnSignals();
-        return study(options, csvFile, svgFile, jsonFile);
+        return study(options, csvFile, svgFile, jsonFile, work);
     } catch (const std::bad_alloc&) {
-        // The output files' destructors have removed what was half written.
-        std::fprintf(stderr,
-                     "lotteryStudy: not enough memory for a study of %lld runs of %lld "
-                     "tickets\n",
-                     static_cast<long long>(options.runs), static_cast<long long>(options.tickets));
+        // The output files' destructors have left every file as it was.
+        std::fprintf(stderr, "lotteryStudy: not enough memory for %s\n", work.c_str());
+        return EXIT_FAILURE;
+    } catch (const std::exception& failure) {
+        // A thread that could not start, for one.
+        std::fprintf(stderr, "lotteryStudy: %s failed: %s\n", work.c_str(), failure.what());
         return EXIT_FAILURE;
     }
 }

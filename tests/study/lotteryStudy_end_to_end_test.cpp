@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 const std::string study = STUDY_PATH;
 
-ProcessResult runStudy(std::vector<std::string> arguments, int interruptAfterMs = -1) {
+ProcessResult runStudy(std::vector<std::string> arguments, const ProcessOptions& options = {}) {
     arguments.insert(arguments.begin(), study);
-    return runProcess(arguments, Stdin::DevNull, Stdout::Captured, {}, interruptAfterMs);
+    return runProcess(arguments, options);
 }
 
 // A fresh, empty folder for the files a test asks for, removed afterwards.
@@ -132,9 +132,20 @@ TEST_F(StudyFiles, WritesTheChartAndOneCsvRowPerRun) {
     EXPECT_EQ(rows, 250);
 }
 
+// AddressSanitizer keeps memory of its own, so memory figures and limits mean nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A billion runs stopped by Ctrl-C: the runs completed are reported and in the CSV, and memory
+// stayed small all along.
 TEST_F(StudyFiles, CtrlCStopsCleanlyWithTheRunsSoFar) {
+    ProcessOptions options;
+    options.signalAfterMs = 1500;
     const ProcessResult result =
-        runStudy({"--seed", "8", "--runs", "5000000", "--csv", path("runs.csv")}, 500);
+        runStudy({"--seed", "8", "--runs", "1000000000", "--csv", path("runs.csv")}, options);
     EXPECT_TRUE(WIFEXITED(result.waitStatus)) << "ended by the signal itself";
     EXPECT_EQ(result.exitCode(), 130);
     const std::string marker = "Interrupted: the figures below cover the ";
@@ -142,12 +153,30 @@ TEST_F(StudyFiles, CtrlCStopsCleanlyWithTheRunsSoFar) {
     ASSERT_NE(at, std::string::npos) << result.out;
     const long long completed = std::atoll(result.out.c_str() + at + marker.size());
     EXPECT_GT(completed, 0);
-    EXPECT_LT(completed, 5000000);
+    EXPECT_LT(completed, 1000000000);
     std::ifstream csv(path("runs.csv"));
     long long lines = 0;
     for (std::string line; std::getline(csv, line);)
         ++lines;
     EXPECT_EQ(lines, completed + 1);
+    if (!sanitized) {
+        EXPECT_LT(result.peakMemoryKb, 100 * 1024);
+    }
+}
+
+// An allocation that fails is one line on stderr and status 1, with nothing written.
+TEST_F(StudyFiles, RunningOutOfMemoryIsOneClearLine) {
+    if (sanitized)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in an address-space limit";
+    ProcessOptions options;
+    options.addressSpaceLimit = 256ll << 20; // the law of a million tickets needs more
+    const ProcessResult result =
+        runStudy({"--runs", "0", "--tickets", "1000000", "--json", path("report.json")}, options);
+    EXPECT_EQ(result.exitCode(), 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("lotteryStudy: ")) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    EXPECT_TRUE(entries().empty());
 }
 
 // The number that follows `label` in the report.
