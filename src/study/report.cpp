@@ -17,6 +17,16 @@ double roi(std::int64_t returns, std::int64_t stake) {
     return static_cast<double>(returns) / static_cast<double>(stake) * 100;
 }
 
+// A chi-square test's line.
+void writeFit(std::FILE* out, const char* what, const FitTest& test, const char* cells,
+              const char* tooFew) {
+    if (test.degreesOfFreedom > 0)
+        print(out, "{}: {:.2f} with {} degrees of freedom ({} {}): p = {:.3f}\n", what,
+              test.statistic, test.degreesOfFreedom, test.cells, cells, test.pValue);
+    else
+        print(out, "{}: {} to test\n", what, tooFew);
+}
+
 } // namespace
 
 std::string boundText(double bound) {
@@ -151,22 +161,9 @@ void writeSimulationSummary(std::FILE* out, const StudySummary& summary, const E
               summary.tierTickets[tier], summary.simulatedFrequency[tier],
               static_cast<double>(odds.probability[tier]));
     }
-    const FitTest& tiers = summary.tierTest;
-    if (tiers.degreesOfFreedom > 0)
-        print(out,
-              "Chi-square of the tiers: {:.2f} with {} degrees of freedom ({} cells): "
-              "p = {:.3f}\n",
-              tiers.statistic, tiers.degreesOfFreedom, tiers.cells, tiers.pValue);
-    else
-        print(out, "Chi-square of the tiers: too few tickets to test\n");
-    const FitTest& returns = summary.returnTest;
-    if (returns.degreesOfFreedom > 0)
-        print(out,
-              "Chi-square of the returns against the exact law: {:.2f} with {} degrees "
-              "of freedom ({} bins of equal exact probability): p = {:.3f}\n",
-              returns.statistic, returns.degreesOfFreedom, returns.cells, returns.pValue);
-    else
-        print(out, "Chi-square of the returns against the exact law: too few runs to test\n");
+    writeFit(out, "Chi-square of the tiers", summary.tierTest, "cells", "too few tickets");
+    writeFit(out, "Chi-square of the returns against the exact law", summary.returnTest,
+             "bins of equal exact probability", "too few runs");
 }
 
 void writeCsvHeader(std::FILE* out) {

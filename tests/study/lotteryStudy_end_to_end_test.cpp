@@ -1,6 +1,7 @@
 // Runs the built lotteryStudy as a user would.
 #include "prize_table.h"
 #include "process_runner.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,24 +27,8 @@ ProcessResult runStudy(std::vector<std::string> arguments, const ProcessOptions&
     return runProcess(arguments, options);
 }
 
-// A fresh, empty folder for the files a test asks for, removed afterwards.
-class StudyFiles : public testing::Test {
-  protected:
-    fs::path folder;
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "lotteryStudy-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = name;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    std::string path(const std::string& name) const { return (folder / name).string(); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-};
+// The files a test asks for go into a fresh folder.
+class StudyFiles : public TemporaryFolder {};
 
 TEST(LotteryStudy, SameSeedSameReportWhateverTheThreads) {
     const ProcessResult one = runStudy({"--seed", "99", "--runs", "3000", "--threads", "1"});
@@ -88,7 +73,7 @@ TEST_F(StudyFiles, BadInputsAreRefusedWithoutATrace) {
         EXPECT_EQ(result.out, "") << arguments[0];
         EXPECT_TRUE(result.err.starts_with("lotteryStudy: ")) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
-        EXPECT_TRUE(entries().empty()) << arguments[0] << " left " << entries().front();
+        EXPECT_TRUE(entries().empty()) << arguments[0] << " left " << *entries().begin();
     }
 }
 

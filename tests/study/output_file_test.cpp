@@ -2,6 +2,7 @@
 // into, outputs that clash, and no temporary file left behind on any ending but SIGKILL or a crash.
 #include "fifo_reader.h"
 #include "output_file.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh, empty folder for the files a test makes, removed afterwards.
-class OutputFolder : public testing::Test {
-  protected:
-    fs::path folder;
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "output-file-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = name;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string path(const std::string& name) const { return (folder / name).string(); }
-    std::set<std::string> entries(const std::string& subfolder = "") const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder / subfolder))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-};
+class OutputFolder : public TemporaryFolder {};
 
 std::string contentOf(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -3,6 +3,7 @@
 // temporary folder.
 #include "fifo_reader.h"
 #include "process_runner.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,25 +48,7 @@ bool isCsvOfRuns(const std::string& text, long long runs) {
     return text.starts_with(csvHeader) && linesOf(text) == runs + 1;
 }
 
-class OutputPaths : public testing::Test {
-  protected:
-    fs::path folder;
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "lotteryStudy-paths-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = name;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string path(const std::string& name) const { return (folder / name).string(); }
-    // Every name under the folder, subfolders included.
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            names.insert(entry.path().lexically_relative(folder).string());
-        return names;
-    }
-};
+class OutputPaths : public TemporaryFolder {};
 
 TEST_F(OutputPaths, StdoutCarriesOnlyTheFileAndStderrTheReport) {
     const struct {
@@ -108,7 +91,7 @@ TEST_F(OutputPaths, StdoutCarriesOnlyTheFileAndStderrTheReport) {
                   std::string::npos)
             << c.what << ": the report is not on stderr";
         EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
-        EXPECT_EQ(entries(), (std::set<std::string>{"link.txt", "out.txt"})) << c.what;
+        EXPECT_EQ(allEntries(), (std::set<std::string>{"link.txt", "out.txt"})) << c.what;
     }
 }
 
@@ -131,8 +114,8 @@ TEST_F(OutputPaths, ALinkIsWrittenThroughAndAFifoStraightInto) {
     EXPECT_TRUE(fs::is_symlink(folder / "out" / "runs.csv"));
     EXPECT_TRUE(svg.starts_with("<?xml") && svg.ends_with("</svg>\n")) << svg.substr(0, 200);
     EXPECT_TRUE(fs::is_fifo(folder / "out" / "chart.svg"));
-    EXPECT_EQ(entries(), (std::set<std::string>{"data", "data/runs.csv", "out", "out/chart.svg",
-                                                "out/runs.csv"}));
+    EXPECT_EQ(allEntries(), (std::set<std::string>{"data", "data/runs.csv", "out", "out/chart.svg",
+                                                   "out/runs.csv"}));
 }
 
 TEST_F(OutputPaths, ClashingOutputsAreRefusedBeforeAnyWork) {
@@ -154,7 +137,7 @@ TEST_F(OutputPaths, ClashingOutputsAreRefusedBeforeAnyWork) {
         EXPECT_EQ(result.exitCode(), 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "lotteryStudy: " + c.message + "\n");
-        EXPECT_EQ(entries(), std::set<std::string>{"link.csv"});
+        EXPECT_EQ(allEntries(), std::set<std::string>{"link.csv"});
     }
 }
 
@@ -171,7 +154,7 @@ TEST_F(OutputPaths, AFailedWriteLeavesTheOldFileWhole) {
         << result.err;
     EXPECT_NE(result.out.find("Simulation: 2000 runs"), std::string::npos);
     EXPECT_EQ(contentOf(folder / "runs.csv"), "old\n");
-    EXPECT_EQ(entries(), std::set<std::string>{"runs.csv"});
+    EXPECT_EQ(allEntries(), std::set<std::string>{"runs.csv"});
 }
 
 // The reader of stdout has gone before the program writes: a write error with status 1, not a
@@ -202,7 +185,7 @@ TEST_F(OutputPaths, AClosedStdoutPipeIsAWriteError) {
         EXPECT_EQ(result.exitCode(), 1);
         EXPECT_NE(result.err.find("lotteryStudy: " + c.message + "\n"), std::string::npos)
             << result.err;
-        EXPECT_EQ(entries(), std::set<std::string>{c.fileLeft});
+        EXPECT_EQ(allEntries(), std::set<std::string>{c.fileLeft});
     }
 }
 
@@ -223,12 +206,12 @@ TEST_F(OutputPaths, EndingSignalsLeaveNoTemporaryFile) {
             runStudy({"--seed", "9", "--runs", "5000000", "--csv", path("runs.csv")}, options);
         if (c.committed) {
             EXPECT_EQ(result.exitCode(), 130) << strsignal(c.signal) << ": " << result.err;
-            EXPECT_EQ(entries(), std::set<std::string>{"runs.csv"}) << strsignal(c.signal);
+            EXPECT_EQ(allEntries(), std::set<std::string>{"runs.csv"}) << strsignal(c.signal);
             EXPECT_TRUE(contentOf(folder / "runs.csv").starts_with(csvHeader));
         } else {
             EXPECT_TRUE(WIFSIGNALED(result.waitStatus) && WTERMSIG(result.waitStatus) == c.signal)
                 << strsignal(c.signal) << ": " << result.waitStatus;
-            EXPECT_EQ(entries(), std::set<std::string>{}) << strsignal(c.signal);
+            EXPECT_EQ(allEntries(), std::set<std::string>{}) << strsignal(c.signal);
         }
     }
 }

@@ -1,0 +1,41 @@
+// A fresh, empty folder for the files a test makes, removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+class TemporaryFolder : public testing::Test {
+  protected:
+    std::filesystem::path folder;
+
+    void SetUp() override {
+        std::string name =
+            (std::filesystem::temp_directory_path() / "lottery-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        folder = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    // The names in the folder, or in one of its subfolders.
+    std::set<std::string> entries(const std::string& subfolder = "") const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / subfolder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // Every name under the folder, subfolders included, relative to it.
+    std::set<std::string> allEntries() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            names.insert(entry.path().lexically_relative(folder).string());
+        return names;
+    }
+};
