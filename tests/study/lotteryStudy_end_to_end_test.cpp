@@ -128,7 +128,8 @@ constexpr bool sanitized = false;
 // stayed small all along.
 TEST_F(StudyFiles, CtrlCStopsCleanlyWithTheRunsSoFar) {
     ProcessOptions options;
-    options.signalAfterMs = 1500;
+    // Long enough for the exact law to be done and runs to complete, unoptimised builds included.
+    options.signalAfterMs = sanitized ? 6000 : 1500;
     const ProcessResult result =
         runStudy({"--seed", "8", "--runs", "1000000000", "--csv", path("runs.csv")}, options);
     EXPECT_TRUE(WIFEXITED(result.waitStatus)) << "ended by the signal itself";
