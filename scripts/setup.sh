@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev faketime
-          libcli11-dev libboost-math-dev libpcg-cpp-dev libxml2-utils locales)
+          libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libxml2-utils locales)
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64 wine wine64)
 fi
