@@ -30,16 +30,32 @@ ProcessResult runStudy(std::vector<std::string> arguments, const ProcessOptions&
 // The files a test asks for go into a fresh folder.
 class StudyFiles : public TemporaryFolder {};
 
-TEST(LotteryStudy, SameSeedSameReportWhateverTheThreads) {
-    const ProcessResult one = runStudy({"--seed", "99", "--runs", "3000", "--threads", "1"});
-    const ProcessResult two = runStudy({"--seed", "99", "--runs", "3000", "--threads", "2"});
+// The same seed gives the same report and the same CSV whatever the threads and the kernel.
+TEST_F(StudyFiles, SameSeedSameReportWhateverTheThreadsAndKernel) {
+    const std::vector<std::string> study = {"--seed", "99", "--runs", "3000"};
+    auto run = [&](const char* threads, const char* kernel, const std::string& csv) {
+        ProcessOptions options;
+        options.extraEnvironment = {std::string("LOTTERY_KERNEL=") + kernel};
+        std::vector<std::string> arguments = study;
+        arguments.insert(arguments.end(), {"--threads", threads, "--csv", path(csv)});
+        return runStudy(arguments, options);
+    };
+    const ProcessResult one = run("1", "", "one.csv");
     EXPECT_EQ(one.exitCode(), 0) << one.err;
-    EXPECT_EQ(two.exitCode(), 0) << two.err;
-    EXPECT_EQ(one.out, two.out);
     EXPECT_NE(one.out.find("Simulation: 3000 runs of 6000 tickets, seed 99\n"), std::string::npos);
     EXPECT_NE(one.out.find("Probability that the fixed prize table refuses a run: 3.40e-06\n"),
               std::string::npos);
     EXPECT_NE(one.err.find("million tickets per second"), std::string::npos);
+    std::ifstream oneCsv(path("one.csv"));
+    const std::string csv{std::istreambuf_iterator<char>(oneCsv), {}};
+    for (const auto& [threads, kernel] : {std::pair{"2", ""}, {"2", "portable"}, {"1", "avx2"}}) {
+        const ProcessResult other = run(threads, kernel, "other.csv");
+        EXPECT_EQ(other.exitCode(), 0) << other.err;
+        EXPECT_EQ(other.out, one.out) << threads << " threads, kernel " << kernel;
+        std::ifstream otherCsv(path("other.csv"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(otherCsv), {}), csv)
+            << threads << " threads, kernel " << kernel;
+    }
 }
 
 TEST(LotteryStudy, HelpGoesToStdout) {
