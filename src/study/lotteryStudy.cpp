@@ -105,6 +105,7 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
             std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
         });
         try {
             result = runStudy(plan, stopRequested, runsDone, sink);

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <cstdlib>
@@ -76,6 +77,17 @@ void prepareConsole() {
     if (codePage != 0 && codePage != CP_UTF8 && (isConsole(stdout) || isConsole(stderr)) &&
         SetConsoleOutputCP(CP_UTF8))
         originalCodePage = codePage;
+    // A console gets the bytes as they are written, and shows them as UTF-8 through its code
+    // page. In text mode the runtime may convert what goes to a console byte by byte from the
+    // locale's code page (wine's msvcrt does), and an unbuffered stream hands the console one byte
+    // at a time: either breaks every UTF-8 character apart. So a console's stream is binary (a
+    // console starts a new line at a line feed alone) and buffered, and written out whole at a
+    // flush: the whole report fits in the buffer.
+    for (std::FILE* stream : {stdout, stderr})
+        if (isConsole(stream)) {
+            _setmode(_fileno(stream), _O_BINARY);
+            std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+        }
     const HANDLE error = handleOf(stderr);
     DWORD mode = 0;
     if (GetConsoleMode(error, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
