@@ -41,6 +41,10 @@ bool isConsole(std::FILE* stream) {
 void restoreConsole() {
     if (restored.exchange(true))
         return;
+    // What the buffers hold was written for the UTF-8 code page: out with it first (exit runs
+    // this before it flushes the streams).
+    std::fflush(stdout);
+    std::fflush(stderr);
     if (originalCodePage != 0)
         SetConsoleOutputCP(originalCodePage);
     if (modeChanged != INVALID_HANDLE_VALUE)
