@@ -9,18 +9,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 report_tool=$1
 
-if ! command -v x86_64-w64-mingw32-g++ >/dev/null || ! command -v wine >/dev/null; then
-    echo "SKIPPED: the Windows check needs mingw-w64 and wine (scripts/setup.sh --windows)"
-    exit 77
-fi
-
-werror=OFF
-[[ -n "${CI:-}" ]] && werror=ON
-build=build-windows
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DLOTTERY_WERROR=$werror >/dev/null || exit 1
-cmake --build "$build" >/dev/null || { cmake --build "$build"; exit 1; }
-exe=$build/lotteryROI1a.exe
+scripts/build_windows.sh || exit $?
+exe=build-windows/lotteryROI1a.exe
 
 fail() { echo "FAILED: $*"; exit 1; }
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need that this machine lacks.
 # With --windows it also installs the mingw-w64 cross compiler and wine for the Windows build.
+# The study's header-only libraries (CLI11, Boost.Math, fmt, nlohmann-json) serve both builds.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev faketime
           libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libxml2-utils locales)
 if [[ "${1:-}" == "--windows" ]]; then
-    packages+=(g++-mingw-w64-x86-64 wine wine64)
+    # The posix thread model's compiler, which the toolchain file names (std::thread needs it).
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 fi
 
 missing=()

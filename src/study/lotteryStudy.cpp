@@ -8,19 +8,16 @@
 #include "return_law.h"
 #include "simulation.h"
 #include "statistics.h"
+#include "study_console.h"
 #include "study_options.h"
 #include "text_output.h"
 
 #include <fmt/format.h>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,28 +32,6 @@ constexpr int statusInterrupted = 130;
 constexpr int statusUsage = 2;
 
 std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-void onStopSignal(int) {
-    stopRequested.store(true);
-}
-
-void stopOnSignals() {
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-int terminalColumns(int fd) {
-    winsize size{};
-    if (isatty(fd) && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    if (const char* columns = std::getenv("COLUMNS"); columns != nullptr && std::atoi(columns) > 0)
-        return std::atoi(columns);
-    return 80;
-}
 
 std::string durationText(double seconds) {
     const auto whole = static_cast<long long>(seconds + 0.5);
@@ -123,7 +98,7 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
         std::atomic<std::int64_t> runsDone{0};
         std::atomic<bool> finished{false};
         std::jthread progress([&] {
-            if (!isatty(STDERR_FILENO))
+            if (!isTerminal(stderr))
                 return;
             while (!finished.load()) {
                 const double seconds = std::chrono::duration<double>(
@@ -133,6 +108,7 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
             std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
         });
         try {
             work = "the simulation";
@@ -167,7 +143,7 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
             const Histogram histogram = makeHistogram(summary.returns, summary.runs, law, 24);
             std::fputs("\n", report);
             writeTerminalHistogram(report, histogram, static_cast<double>(odds.roiPercent),
-                                   terminalColumns(fileno(report)));
+                                   terminalColumns(report));
             if (svgFile.stream() != nullptr)
                 writeSvgHistogram(svgFile.stream(), histogram,
                                   static_cast<double>(odds.roiPercent));
@@ -214,13 +190,14 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
 } // namespace
 
 int main(int argc, char** argv) {
+    prepareConsole();
+    Utf8Arguments arguments(argc, argv);
     StudyOptions options;
-    if (const std::optional<int> status = parseOptions(argc, argv, options))
+    if (const std::optional<int> status =
+            parseOptions(arguments.count(), arguments.values(), options))
         return *status;
     std::string work = "the output files";
     try {
-        // A closed pipe is a write error (status 1), not a silent end that skips the commits.
-        std::signal(SIGPIPE, SIG_IGN);
         // Claim the outputs first: an unwritable path, a second standard output or two outputs
         // naming one file are reported before any work.
         OutputFile csvFile, svgFile, jsonFile;
@@ -232,7 +209,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
             return statusUsage;
         }
-        stopOnSignals();
+        stopOnInterrupt(stopRequested);
         return study(options, csvFile, svgFile, jsonFile, work);
     } catch (const std::bad_alloc&) {
         // The output files' destructors have left every file as it was.

@@ -15,6 +15,13 @@
 // No temporary file outlives the process but after SIGKILL or a crash: a failed write, an output
 // discarded or never committed, exit(), and a signal that ends the process (SIGHUP, SIGINT,
 // SIGQUIT, SIGTERM, SIGPIPE or SIGXFSZ, while it is left at its default action) all remove it.
+//
+// Windows has the same, with its own means: files are known by volume serial number and file
+// index (and a new one by its folder's and its name, whatever its case), MoveFileExW replaces the
+// target, NUL, CON and pipes are written straight into, and Ctrl-Break or the console closing
+// take the place of the ending signals. Files there are written in binary mode, so their bytes
+// are the same as on every platform. A read-only file, which Windows will not replace, is refused
+// when it is claimed; a replaced file takes its folder's permissions, not the old file's.
 #pragma once
 
 #include <cstdio>
