@@ -75,5 +75,5 @@ status=0
 wait $pid || status=$?
 completed=$(sed -n 's/^Interrupted: the figures below cover the \([0-9]*\) runs completed.*/\1/p' /tmp/lottery-billion.out)
 rows=$(($(wc -l </tmp/lottery-billion.csv) - 1))
-echo "--runs 1000000000 stopped after 5 s: status $status, $completed runs completed, $rows CSV rows, peak memory $(cat /tmp/lottery-billion.rss) KB"
+echo "--runs 1000000000 stopped after 5 s: status $status, $completed runs completed, $rows CSV rows, peak memory $(tail -1 /tmp/lottery-billion.rss) KB"
 rm -f /tmp/lottery-billion.csv /tmp/lottery-billion.out /tmp/lottery-billion.rss

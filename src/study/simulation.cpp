@@ -21,7 +21,7 @@ RunTally simulateRun(std::uint64_t seed, std::int64_t run, std::int64_t tickets)
 }
 
 std::int64_t runsPerBlock(std::int64_t tickets) {
-    return std::clamp<std::int64_t>((std::int64_t{1} << 22) / std::max<std::int64_t>(tickets, 1), 1,
+    return std::clamp<std::int64_t>((std::int64_t{1} << 20) / std::max<std::int64_t>(tickets, 1), 1,
                                     4096);
 }
 

@@ -12,7 +12,8 @@
 // One run of `tickets` tickets, as the study makes it: the run's draw and its tickets, tallied.
 RunTally simulateRun(std::uint64_t seed, std::int64_t run, std::int64_t tickets);
 
-// Runs per block of work: about four million tickets, so that a block takes a few milliseconds.
+// Runs per block of work: about a million tickets, a millisecond or two, so that the threads end
+// together and a stop is quick.
 std::int64_t runsPerBlock(std::int64_t tickets);
 
 struct StudyPlan {
