@@ -18,8 +18,9 @@ int usageError(std::string message) {
     return statusUsage;
 }
 
-// CLI11's checks for whole numbers in a range, with a message that says what is wanted.
-CLI::Validator wholeNumber(std::int64_t lowest, std::int64_t highest, const std::string& what) {
+// A whole number in a range, with a message that says what is wanted (CLI11 puts the option's
+// name before it).
+CLI::Validator wholeNumber(std::int64_t lowest, std::int64_t highest) {
     return CLI::Validator(
         [=](const std::string& text) {
             std::int64_t value = 0;
@@ -28,10 +29,10 @@ CLI::Validator wholeNumber(std::int64_t lowest, std::int64_t highest, const std:
             if (failure == std::errc() && end == text.data() + text.size() && value >= lowest &&
                 value <= highest)
                 return std::string();
-            return what + " is a whole number from " + std::to_string(lowest) + " to " +
+            return "wants a whole number from " + std::to_string(lowest) + " to " +
                    std::to_string(highest) + ", not " + text;
         },
-        "INT");
+        "");
 }
 
 } // namespace
@@ -42,10 +43,10 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     app.add_option("--runs", options.runs,
                    "Number of simulated runs; 0 gives the exact report alone")
-        ->check(wholeNumber(0, maximumRuns, "--runs"))
+        ->check(wholeNumber(0, maximumRuns))
         ->capture_default_str();
     app.add_option("--tickets", options.tickets, "Tickets in a run, 50 each")
-        ->check(wholeNumber(1, maximumTickets, "--tickets"))
+        ->check(wholeNumber(1, maximumTickets))
         ->capture_default_str();
     app.add_option("--seed", options.seed,
                    "Seed of the simulation (default: from the clock, printed)")
@@ -58,9 +59,9 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                            ? std::string()
                            : "a seed is a whole number from 0 to 18446744073709551615, not " + text;
             },
-            "SEED"));
+            ""));
     app.add_option("--threads", options.threads, "Threads to work on (default: every core)")
-        ->check(wholeNumber(1, 1024, "--threads"));
+        ->check(wholeNumber(1, 1024));
     app.add_flag("--budgets", options.budgets,
                  "Also give the exact law for 1 to 1000000 tickets, to compare budgets");
     app.add_option("--csv", options.csvPath,
