@@ -14,7 +14,8 @@ cmake --build build >/dev/null
 baseline=/tmp/lottery-baseline
 if [[ ! -x $baseline/build/lotteryStudy ]]; then
     rm -rf "$baseline"
-    git worktree add --detach "$baseline" c76d78e >/dev/null 2>&1 || git -C "$baseline" checkout -q c76d78e
+    mkdir -p "$baseline"
+    git archive c76d78e | tar -x -C "$baseline"
     cmake -S "$baseline" -B "$baseline/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DLOTTERY_TESTS=OFF -DLOTTERY_BENCHMARKS=OFF >/dev/null
     cmake --build "$baseline/build" --target lotteryStudy >/dev/null
