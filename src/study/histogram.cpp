@@ -26,10 +26,6 @@ double roundStep(double value) {
     return 10 * power;
 }
 
-double roi(std::int64_t returns, std::int64_t stake) {
-    return static_cast<double>(returns) * 100 / static_cast<double>(stake);
-}
-
 // A bin's runs are worth showing when any ran there or the law expects at least half of one.
 bool shown(std::int64_t count, double expected) {
     return count > 0 || expected >= 0.5;
@@ -49,8 +45,8 @@ Histogram makeHistogram(const ReturnCounts& returns, std::int64_t runs, const Re
     histogram.tickets = law.tickets;
     histogram.stake = law.stake;
     histogram.runs = runs;
-    const double low = roi(law.quantile(0.001), law.stake);
-    const double high = roi(law.quantile(0.99), law.stake);
+    const double low = roiPercent(law.quantile(0.001), law.stake);
+    const double high = roiPercent(law.quantile(0.99), law.stake);
     histogram.binWidth = roundStep((high - low) / targetBins);
     histogram.lowerRoi = std::floor(low / histogram.binWidth) * histogram.binWidth;
     const auto bins =
@@ -58,7 +54,8 @@ Histogram makeHistogram(const ReturnCounts& returns, std::int64_t runs, const Re
     // A return's bin, as one function both for the runs and for the law's boundaries: bins are
     // monotone in the return, so each begins at a whole return found by bisection.
     auto binOf = [&](std::int64_t returns) {
-        return std::floor((roi(returns, law.stake) - histogram.lowerRoi) / histogram.binWidth);
+        return std::floor((roiPercent(returns, law.stake) - histogram.lowerRoi) /
+                          histogram.binWidth);
     };
     std::int64_t highest = 0;
     for (const ReturnLaw::Piece& piece : law.pieces)
@@ -119,12 +116,12 @@ void writeTerminalHistogram(std::FILE* out, const Histogram& histogram, double e
                         holdsMean ? fmt::format("  <- exact mean {:.2f}%", exactMeanRoi) : ""});
     }
     if (shown(histogram.aboveCount, histogram.aboveExpected))
-        rows.push_back(
-            {roiLabel(histogram.upperRoi(), histogram) + " and more", histogram.aboveCount,
-             histogram.aboveExpected,
-             histogram.aboveCount > 0
-                 ? fmt::format(", up to {:.2f}%", roi(histogram.maximumReturn, histogram.stake))
-                 : ""});
+        rows.push_back({roiLabel(histogram.upperRoi(), histogram) + " and more",
+                        histogram.aboveCount, histogram.aboveExpected,
+                        histogram.aboveCount > 0
+                            ? fmt::format(", up to {:.2f}%",
+                                          roiPercent(histogram.maximumReturn, histogram.stake))
+                            : ""});
 
     std::size_t labelWidth = 0;
     double largest = 1;

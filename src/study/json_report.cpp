@@ -1,7 +1,5 @@
 #include "json_report.h"
 
-#include "prize_table.h"
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -11,10 +9,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-double roi(std::int64_t returns, std::int64_t stake) {
-    return static_cast<double>(returns) / static_cast<double>(stake) * 100;
-}
 
 // Test statistics come from the platform's mathematical library, whose last bits may differ from
 // one platform to another; six significant digits say all they mean.
@@ -29,7 +23,7 @@ Json quantiles(const std::int64_t* returns, std::int64_t stake) {
     for (int i = 0; i < quantileCount; ++i)
         list.push_back({{"p", quantilePercents[i] / 100.0},
                         {"return", returns[i]},
-                        {"roi_percent", roi(returns[i], stake)}});
+                        {"roi_percent", roiPercent(returns[i], stake)}});
     return list;
 }
 
@@ -51,7 +45,7 @@ void writeJson(std::FILE* out, const JsonReport& report) {
     Json tiers = Json::array();
     for (int tier = 0; tier < tierCount; ++tier)
         tiers.push_back({{"tier", tier},
-                         {"name", tier == 0 ? "none" : tierNamesUtf8[tier]},
+                         {"name", tierLabel(tier)},
                          {"winning_tickets", odds.winningTickets[tier]},
                          {"probability", static_cast<double>(odds.probability[tier])}});
     json["exact"] = {

@@ -9,14 +9,6 @@
 
 namespace {
 
-const char* tierLabel(int tier) {
-    return tier == 0 ? "none" : tierNamesUtf8[tier];
-}
-
-double roi(std::int64_t returns, std::int64_t stake) {
-    return static_cast<double>(returns) / static_cast<double>(stake) * 100;
-}
-
 // A chi-square test's line.
 void writeFit(std::FILE* out, const char* what, const FitTest& test, const char* cells,
               const char* tooFew) {
@@ -28,6 +20,10 @@ void writeFit(std::FILE* out, const char* what, const FitTest& test, const char*
 }
 
 } // namespace
+
+const char* tierLabel(int tier) {
+    return tier == 0 ? "none" : tierNamesUtf8[tier];
+}
 
 std::string boundText(double bound) {
     if (!(bound > 0))
@@ -93,22 +89,22 @@ void writeExactReport(std::FILE* out, const ExactOdds& odds, const LawSummary& l
     print(out, "    p       return       ROI\n");
     for (int i = 0; i < quantileCount; ++i)
         print(out, "{:4}%  {:11}  {:7.2f}%\n", quantilePercents[i], law.quantiles[i],
-              roi(law.quantiles[i], law.stake));
+              roiPercent(law.quantiles[i], law.stake));
     const double bound = std::max(law.errorBound, static_cast<double>(odds.refusalErrorBound));
     print(out, "Every exact probability in this report lies within {} of the truth.\n",
           boundText(bound));
 }
 
-void writeBudgets(std::FILE* out, const std::vector<LawSummary>& budgets, double roiPercent) {
+void writeBudgets(std::FILE* out, const std::vector<LawSummary>& budgets, double expectedRoi) {
     print(out, "What the budget changes (the expected ROI is {:.2f}% whatever the budget)\n",
-          roiPercent);
+          expectedRoi);
     print(out, "  tickets        stake  back at least the stake   median ROI   "
                "ROI, 5% to 95%        first or second prize\n");
     for (const LawSummary& budget : budgets) {
         const auto at = [&](int percent) {
             for (int i = 0; i < quantileCount; ++i)
                 if (quantilePercents[i] == percent)
-                    return roi(budget.quantiles[i], budget.stake);
+                    return roiPercent(budget.quantiles[i], budget.stake);
             return 0.0;
         };
         print(out, "{:9}  {:11}  {:<24}  {:10.2f}%  {:8.2f}% to {:7.2f}%  {}\n", budget.tickets,
@@ -140,15 +136,15 @@ void writeSimulationSummary(std::FILE* out, const StudySummary& summary, const E
     print(out, "Standard deviation of ROI: {:.2f} percentage points (exact {:.2f})\n",
           summary.roiStandardDeviation, static_cast<double>(odds.roiStandardDeviation));
     print(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n", summary.minimumReturn,
-          roi(summary.minimumReturn, summary.stake), summary.maximumReturn,
-          roi(summary.maximumReturn, summary.stake));
+          roiPercent(summary.minimumReturn, summary.stake), summary.maximumReturn,
+          roiPercent(summary.maximumReturn, summary.stake));
     print(out,
           "Return that a run stays at or below with probability p, simulated against exact:\n");
     print(out, "    p    simulated       ROI        exact       ROI\n");
     for (int i = 0; i < quantileCount; ++i)
         print(out, "{:4}%  {:11}  {:7.2f}%  {:11}  {:7.2f}%\n", quantilePercents[i],
-              summary.quantiles[i], roi(summary.quantiles[i], summary.stake), law.quantiles[i],
-              roi(law.quantiles[i], law.stake));
+              summary.quantiles[i], roiPercent(summary.quantiles[i], summary.stake),
+              law.quantiles[i], roiPercent(law.quantiles[i], law.stake));
     print(out, "Runs that got back at least the stake: {} of {} ({:.4f}%; exact {:.4f}%)\n",
           summary.runsAtLeastStake, summary.runs,
           static_cast<double>(summary.runsAtLeastStake) / static_cast<double>(summary.runs) * 100,
@@ -181,7 +177,7 @@ bool writeCsvRows(std::FILE* out, std::int64_t firstRun, const RunTally* tallies
         fmt::format_to(std::back_inserter(rows), "{},{},{},{},{},{},{},{},{},{},{},{},{:.4f}\n",
                        firstRun + i + 1, tally[0], tally[1], tally[2], tally[3], tally[4], tally[5],
                        tally[6], tally[7], tally[8], runAccepted(tally) ? 1 : 0, returns,
-                       roi(returns, stake));
+                       roiPercent(returns, stake));
     }
     return std::fwrite(rows.data(), 1, rows.size(), out) == rows.size();
 }

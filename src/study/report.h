@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// A tier's name in UTF-8, "none" for tier 0.
+const char* tierLabel(int tier);
+
 // An error bound as text, rounded up to two significant digits: 2.7e-13.
 std::string boundText(double bound);
 
@@ -21,7 +24,7 @@ std::string probabilityText(double probability);
 void writeExactReport(std::FILE* out, const ExactOdds& odds, const LawSummary& law);
 
 // One row per number of tickets.
-void writeBudgets(std::FILE* out, const std::vector<LawSummary>& budgets, double roiPercent);
+void writeBudgets(std::FILE* out, const std::vector<LawSummary>& budgets, double expectedRoi);
 
 struct SimulationFacts {
     std::uint64_t seed = 0;

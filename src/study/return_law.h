@@ -44,12 +44,14 @@ struct ReturnLaw {
     double atLeast(std::int64_t x) const; // P(R >= x)
     // The smallest whole x with P(R <= x) >= p, for 0 < p < 1.
     std::int64_t quantile(double p) const;
-    long double roiPercent(std::int64_t returns) const {
-        return static_cast<long double>(returns) / static_cast<long double>(stake) * 100;
-    }
 };
 
 ReturnLaw returnLaw(std::int64_t tickets);
+
+// A return as a share of the stake, in percent, with a single rounding.
+inline double roiPercent(std::int64_t returns, std::int64_t stake) {
+    return static_cast<double>(returns) * 100 / static_cast<double>(stake);
+}
 
 // The p, in percent, at which the reports give quantiles of the return.
 inline constexpr int quantilePercents[] = {1, 5, 25, 50, 75, 95, 99};
