@@ -57,6 +57,39 @@ void showProgress(std::int64_t done, std::int64_t total, std::int64_t tickets, d
     std::fflush(stderr);
 }
 
+// The runs, with a progress line while they go when stderr is a terminal, and the CSV streamed
+// as they complete. A CSV that cannot be written stops the study, which still reports its runs;
+// csvError then says why.
+StudyResult simulate(const StudyOptions& options, std::uint64_t seed, std::int64_t stake,
+                     OutputFile& csvFile, int& csvError) {
+    RunSink sink;
+    if (csvFile.stream() != nullptr) {
+        writeCsvHeader(csvFile.stream());
+        sink = [&](std::int64_t firstRun, const RunTally* tallies, std::int64_t count) {
+            if (csvError == 0 && !writeCsvRows(csvFile.stream(), firstRun, tallies, count, stake)) {
+                csvError = errno != 0 ? errno : EIO;
+                stopRequested = true;
+            }
+        };
+    }
+    std::atomic<std::int64_t> runsDone{0};
+    const auto start = std::chrono::steady_clock::now();
+    // Stopped and joined when it goes out of scope, however the runs end.
+    const std::jthread progress([&](std::stop_token stop) {
+        if (!isTerminal(stderr))
+            return;
+        while (!stop.stop_requested()) {
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            showProgress(runsDone.load(), options.runs, options.tickets, elapsed.count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    });
+    return runStudy({seed, options.tickets, options.runs, options.threads}, stopRequested, runsDone,
+                    sink);
+}
+
 // The study proper, once the options are known and the outputs claimed; `work` says what it is
 // doing, for a message if that fails.
 int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
@@ -78,46 +111,12 @@ int study(const StudyOptions& options, OutputFile& csvFile, OutputFile& svgFile,
         budgets = summarizeLaws(tickets, options.threads);
     }
 
-    StudyResult result;
-    const StudyPlan plan{seed, options.tickets, options.runs, options.threads};
-    int csvError = 0; // errno of the CSV's first failed write
     const auto simulationStart = std::chrono::steady_clock::now();
+    int csvError = 0; // errno of the CSV's first failed write
+    StudyResult result;
     if (options.runs > 0) {
-        if (csvFile.stream() != nullptr)
-            writeCsvHeader(csvFile.stream());
-        RunSink sink;
-        if (csvFile.stream() != nullptr)
-            // A CSV that cannot be written stops the study, which still reports its runs.
-            sink = [&](std::int64_t firstRun, const RunTally* tallies, std::int64_t count) {
-                if (csvError == 0 &&
-                    !writeCsvRows(csvFile.stream(), firstRun, tallies, count, odds.stake)) {
-                    csvError = errno != 0 ? errno : EIO;
-                    stopRequested = true;
-                }
-            };
-        std::atomic<std::int64_t> runsDone{0};
-        std::atomic<bool> finished{false};
-        std::jthread progress([&] {
-            if (!isTerminal(stderr))
-                return;
-            while (!finished.load()) {
-                const double seconds = std::chrono::duration<double>(
-                                           std::chrono::steady_clock::now() - simulationStart)
-                                           .count();
-                showProgress(runsDone.load(), options.runs, options.tickets, seconds);
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            }
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-        });
-        try {
-            work = "the simulation";
-            result = runStudy(plan, stopRequested, runsDone, sink);
-        } catch (...) {
-            finished.store(true);
-            throw;
-        }
-        finished.store(true);
+        work = "the simulation";
+        result = simulate(options, seed, odds.stake, csvFile, csvError);
     }
     const bool interrupted = result.completed < options.runs;
     const double seconds =
