@@ -121,14 +121,7 @@ class ThroughATerminal : public testing::Test {
             close(slave);
             for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"})
                 unsetenv(name);
-            for (const std::string& entry : environment)
-                putenv(const_cast<char*>(entry.c_str()));
-            std::vector<char*> args;
-            for (const std::string& arg : argv)
-                args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
+            execProgram(argv, environment);
         }
     }
 

@@ -62,6 +62,18 @@ void drain(int outFd, int errFd, std::string& out, std::string& err, pid_t pid, 
 
 } // namespace
 
+void execProgram(const std::vector<std::string>& argv,
+                 const std::vector<std::string>& environment) {
+    for (const std::string& entry : environment)
+        putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, Stdin in, Stdout out,
                          const std::vector<std::string>& extraEnvironment, int interruptAfterMs) {
     ProcessOptions options;
@@ -120,14 +132,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         dup2(errPipe[1], STDERR_FILENO);
         close(errPipe[0]);
         close(errPipe[1]);
-        for (const std::string& entry : options.extraEnvironment)
-            putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        execProgram(argv, options.extraEnvironment);
     }
     if (outPiped)
         close(outPipe[1]);

@@ -34,6 +34,11 @@ struct ProcessOptions {
     long long addressSpaceLimit = -1;
 };
 
+// In a child after fork: adds environment's entries (NAME=value) to the environment and runs
+// argv (argv[0] is the program's path); exits with 127 when it cannot.
+[[noreturn]] void execProgram(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& environment);
+
 // argv[0] is the program's path. The program is killed if the test process dies first.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
