@@ -1,4 +1,7 @@
-#include "output_file.h"
+// The output files' platform part on POSIX: paths resolved through symbolic links, files known
+// by device and inode, temporary files made with mkstemp and removed at exit and on the signals
+// that end the process.
+#include "output_target.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -94,14 +97,17 @@ int makeTemporaryFile(std::string& path, int& slot) {
     return fd;
 }
 
-// Called once the temporary file is gone (renamed or removed).
-void forgetTemporaryFile(int slot) {
+} // namespace
+
+void output_target::forgetTemporaryFile(int slot) {
     char* path = temporaryFiles[slot].exchange(nullptr);
     // While everything is being removed, a handler on another thread may still read the path; the
     // process is ending then, so it is left allocated.
     if (!removingAll.load())
         std::free(path);
 }
+
+namespace {
 
 mode_t currentUmask() {
     // Claims happen before the study starts its threads, so nothing creates a file meanwhile.
@@ -120,34 +126,6 @@ std::string folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string described(const std::string& path) {
-    return path == "-" ? "standard output" : path;
-}
-
-bool cannotWrite(const std::string& path, int failure, std::string& error) {
-    error = "cannot write " + described(path) + ": " +
-            (failure != 0 ? std::strerror(failure) : "write error");
-    return false;
-}
-
-enum class Destination { StandardOutput, Replaced, Direct };
-
-// Where an output path leads, and which file that is: an existing file by its device and inode,
-// a new one by its folder's device and inode and its name.
-struct Target {
-    Destination destination = Destination::Replaced;
-    std::string path; // a regular file's final target, links resolved
-    bool exists = false;
-    struct stat status = {};
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string name;
-};
-
-bool sameFile(const Target& a, const Target& b) {
-    return a.device == b.device && a.inode == b.inode && a.name == b.name;
 }
 
 // Follows symbolic links from path, which does not exist, to the name where the new file is to
@@ -177,14 +155,17 @@ bool followLinksToNewFile(std::string& path, int& failure) {
     return false;
 }
 
-bool resolve(const std::string& path, Target& target, std::string& error) {
+} // namespace
+
+// A file is known by its device and inode; a new one by its folder's and its name.
+bool output_target::resolve(const std::string& path, Target& target, std::string& error) {
     struct stat out;
     const bool haveStdout = fstat(STDOUT_FILENO, &out) == 0;
     if (path == "-") {
         target.destination = Destination::StandardOutput;
         if (haveStdout) {
             target.device = out.st_dev;
-            target.inode = out.st_ino;
+            target.index = out.st_ino;
         }
         return true;
     }
@@ -193,7 +174,7 @@ bool resolve(const std::string& path, Target& target, std::string& error) {
         if (S_ISDIR(status.st_mode))
             return cannotWrite(path, EISDIR, error);
         target.device = status.st_dev;
-        target.inode = status.st_ino;
+        target.index = status.st_ino;
         if (haveStdout && out.st_dev == status.st_dev && out.st_ino == status.st_ino &&
             !S_ISCHR(status.st_mode)) {
             target.destination = Destination::StandardOutput;
@@ -206,7 +187,9 @@ bool resolve(const std::string& path, Target& target, std::string& error) {
             target.path = resolved;
             std::free(resolved);
             target.exists = true;
-            target.status = status;
+            target.mode = status.st_mode & 07777;
+            target.owner = status.st_uid;
+            target.group = status.st_gid;
         }
         return true;
     }
@@ -227,13 +210,18 @@ bool resolve(const std::string& path, Target& target, std::string& error) {
         return cannotWrite(path, errno, error);
     target.path = (resolvedFolder == "/" ? "" : resolvedFolder) + "/" + target.name;
     target.device = folderStatus.st_dev;
-    target.inode = folderStatus.st_ino;
+    target.index = folderStatus.st_ino;
     return true;
 }
 
-// The temporary file beside a regular file's target, with the mode (and where allowed the owner)
-// that the target has, or that a new file would get.
-std::FILE* openTemporaryFile(const Target& target, std::string& temporary, int& slot) {
+bool output_target::sameName(const std::string& a, const std::string& b) {
+    return a == b;
+}
+
+// The temporary file has the mode (and where allowed the owner) that the target has, or that a
+// new file would get.
+std::FILE* output_target::openTemporaryFile(const Target& target, std::string& temporary,
+                                            int& slot) {
     const std::string name = nameOf(target.path);
     temporary = folderOf(target.path) + "/." + name.substr(0, 200) + ".tmp-XXXXXX";
     const int fd = makeTemporaryFile(temporary, slot);
@@ -242,11 +230,12 @@ std::FILE* openTemporaryFile(const Target& target, std::string& temporary, int& 
     mode_t mode = 0666 & ~currentUmask();
     if (target.exists) {
         // Changing the owner clears the set-user-ID and set-group-ID bits, so the mode comes after.
-        if (fchown(fd, target.status.st_uid, target.status.st_gid) != 0 &&
-            fchown(fd, static_cast<uid_t>(-1), target.status.st_gid) != 0) {
+        const auto owner = static_cast<uid_t>(target.owner);
+        const auto group = static_cast<gid_t>(target.group);
+        if (fchown(fd, owner, group) != 0 && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
             // Not allowed: the file becomes the user's own, as any file the user writes.
         }
-        mode = target.status.st_mode & 07777;
+        mode = target.mode;
     }
     std::FILE* stream = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
     if (stream == nullptr) {
@@ -260,8 +249,8 @@ std::FILE* openTemporaryFile(const Target& target, std::string& temporary, int& 
     return stream;
 }
 
-// A FIFO, a device or a terminal, written straight into. Opening a FIFO waits for its reader.
-std::FILE* openDirect(const std::string& path) {
+// Opening a FIFO waits for its reader.
+std::FILE* output_target::openDirect(const std::string& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -274,119 +263,15 @@ std::FILE* openDirect(const std::string& path) {
     return stream;
 }
 
-} // namespace
-
-bool claimOutputs(const std::vector<OutputClaim>& outputs, std::string& error) {
-    std::vector<std::pair<const OutputClaim*, Target>> asked;
-    for (const OutputClaim& claim : outputs) {
-        if (claim.path.empty())
-            continue;
-        Target target;
-        if (!resolve(claim.path, target, error))
-            return false;
-        for (const auto& [earlier, earlierTarget] : asked) {
-            if (target.destination == Destination::StandardOutput &&
-                earlierTarget.destination == Destination::StandardOutput) {
-                error = "only one output can be standard output, not both " + earlier->path +
-                        " and " + claim.path;
-                return false;
-            }
-            if (sameFile(target, earlierTarget)) {
-                error = earlier->path + " and " + claim.path + " name the same file";
-                return false;
-            }
-        }
-        asked.emplace_back(&claim, target);
-    }
-
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto& [claim, target] = asked[i];
-        OutputFile& file = *claim->file;
-        file.discard();
-        file.path_ = claim->path;
-        file.target_ = target.path;
-        switch (target.destination) {
-        case Destination::StandardOutput:
-            file.kind_ = OutputFile::Kind::StandardOutput;
-            file.stream_ = stdout;
-            break;
-        case Destination::Replaced:
-            file.kind_ = OutputFile::Kind::Replaced;
-            file.stream_ = openTemporaryFile(target, file.temporary_, file.temporarySlot_);
-            break;
-        case Destination::Direct:
-            file.kind_ = OutputFile::Kind::Direct;
-            file.stream_ = openDirect(claim->path);
-            break;
-        }
-        if (file.stream_ == nullptr) {
-            cannotWrite(claim->path, errno, error);
-            for (std::size_t j = 0; j < i; ++j)
-                asked[j].first->file->discard();
-            return false;
-        }
-    }
-    return true;
+int output_target::syncToDisk(std::FILE* stream) {
+    return fsync(fileno(stream)) == 0 ? 0 : errno;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : kind_(std::exchange(other.kind_, Kind::None)), path_(std::move(other.path_)),
-      target_(std::move(other.target_)), temporary_(std::move(other.temporary_)),
-      temporarySlot_(std::exchange(other.temporarySlot_, -1)),
-      stream_(std::exchange(other.stream_, nullptr)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        kind_ = std::exchange(other.kind_, Kind::None);
-        path_ = std::move(other.path_);
-        target_ = std::move(other.target_);
-        temporary_ = std::move(other.temporary_);
-        temporarySlot_ = std::exchange(other.temporarySlot_, -1);
-        stream_ = std::exchange(other.stream_, nullptr);
-    }
-    return *this;
+int output_target::replaceWith(const std::string& temporary, const std::string& target) {
+    return std::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
-bool OutputFile::open(const std::string& path, std::string& error) {
-    return claimOutputs({{path, this}}, error);
-}
-
-bool OutputFile::commit(std::string& error) {
-    if (stream_ == nullptr)
-        return cannotWrite(path_, EBADF, error);
-    errno = 0;
-    bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    int failure = errno;
-    if (kind_ != Kind::StandardOutput) {
-        if (written && kind_ == Kind::Replaced && fsync(fileno(stream_)) != 0) {
-            written = false;
-            failure = errno;
-        }
-        if (std::fclose(stream_) != 0 && written) {
-            written = false;
-            failure = errno;
-        }
-    }
-    stream_ = nullptr;
-    if (temporarySlot_ >= 0) {
-        if (written && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            written = false;
-            failure = errno;
-        }
-        if (!written)
-            unlink(temporary_.c_str());
-        forgetTemporaryFile(std::exchange(temporarySlot_, -1));
-    }
-    return written || cannotWrite(path_, failure, error);
-}
-
-void OutputFile::discard() {
-    if (stream_ != nullptr && kind_ != Kind::StandardOutput)
-        std::fclose(stream_);
-    stream_ = nullptr;
-    if (temporarySlot_ >= 0) {
-        unlink(temporary_.c_str());
-        forgetTemporaryFile(std::exchange(temporarySlot_, -1));
-    }
+void output_target::removeTemporaryFile(const std::string& temporary, int slot) {
+    unlink(temporary.c_str());
+    forgetTemporaryFile(slot);
 }

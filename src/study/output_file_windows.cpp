@@ -4,7 +4,7 @@
 // temporary file beside it and moved over it with MoveFileExW. Devices such as NUL and CON, and
 // pipes, are written straight into. Files are written in binary mode, so that their bytes are the
 // same as on every other platform. Paths are UTF-8, as Utf8Arguments gives them.
-#include "output_file.h"
+#include "output_target.h"
 
 #include <windows.h>
 
@@ -17,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+
+using namespace output_target;
 
 namespace {
 
@@ -129,16 +131,6 @@ std::wstring nameOf(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-std::string described(const std::string& path) {
-    return path == "-" ? "standard output" : path;
-}
-
-bool cannotWrite(const std::string& path, int failure, std::string& error) {
-    error = "cannot write " + described(path) + ": " +
-            (failure != 0 ? std::strerror(failure) : "write error");
-    return false;
-}
-
 bool failed(const std::string& path, std::string& error) {
     return cannotWrite(path, errnoOf(GetLastError()), error);
 }
@@ -181,32 +173,12 @@ HANDLE openToAsk(const std::wstring& path) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-enum class Destination { StandardOutput, Replaced, Direct };
-
-// Where an output path leads, and which file that is: a file on disk by its volume and index, a
-// new one by its folder's and its name, a device or a pipe by its full path.
-struct Target {
-    Destination destination = Destination::Replaced;
-    std::wstring path; // a regular file's final target
-    DWORD volume = 0;
-    std::uint64_t index = 0;
-    std::wstring name;
-};
-
-bool sameName(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-bool sameFile(const Target& a, const Target& b) {
-    return a.volume == b.volume && a.index == b.index && sameName(a.name, b.name);
-}
-
+// A file on disk is known by its volume's serial number and its file index.
 bool identify(HANDLE file, Target& target) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information))
         return false;
-    target.volume = information.dwVolumeSerialNumber;
+    target.device = information.dwVolumeSerialNumber;
     target.index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
     return true;
 }
@@ -221,7 +193,11 @@ std::wstring fullPath(const std::wstring& path) {
     return result;
 }
 
-bool resolve(const std::string& path, Target& target, std::string& error) {
+} // namespace
+
+// A file is known by its volume and index, a new one by its folder's and its name, a device or a
+// pipe by its full path.
+bool output_target::resolve(const std::string& path, Target& target, std::string& error) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     Target standardOutput;
     const bool stdoutOnDisk = out != nullptr && out != INVALID_HANDLE_VALUE &&
@@ -239,7 +215,7 @@ bool resolve(const std::string& path, Target& target, std::string& error) {
         if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
             // A device such as NUL or CON, or a pipe: known by its full path.
             target.destination = Destination::Direct;
-            target.name = fullPath(asked);
+            target.name = utf8(fullPath(asked));
             return true;
         }
         BY_HANDLE_FILE_INFORMATION information;
@@ -248,14 +224,15 @@ bool resolve(const std::string& path, Target& target, std::string& error) {
             return failed(path, error);
         if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             return cannotWrite(path, EISDIR, error);
-        if (stdoutOnDisk && sameFile(target, standardOutput)) {
+        if (stdoutOnDisk && target.device == standardOutput.device &&
+            target.index == standardOutput.index) {
             target.destination = Destination::StandardOutput;
             return true;
         }
         // Windows refuses to replace a read-only file: say so now, not after the study.
         if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
             return cannotWrite(path, EACCES, error);
-        target.path = finalPath(existing.get());
+        target.path = utf8(finalPath(existing.get()));
         return !target.path.empty() || failed(path, error);
     }
     const DWORD failure = GetLastError();
@@ -263,8 +240,9 @@ bool resolve(const std::string& path, Target& target, std::string& error) {
         return cannotWrite(path, errnoOf(failure), error);
     // A new file: its folder must exist.
     const std::wstring full = fullPath(asked);
-    target.name = nameOf(full);
-    if (full.empty() || target.name.empty())
+    const std::wstring name = nameOf(full);
+    target.name = utf8(name);
+    if (full.empty() || name.empty())
         return cannotWrite(path, full.empty() ? EINVAL : EISDIR, error);
     Handle folder(openToAsk(folderOf(full)));
     if (!folder.valid() || !identify(folder.get(), target))
@@ -272,9 +250,17 @@ bool resolve(const std::string& path, Target& target, std::string& error) {
     const std::wstring folderPath = finalPath(folder.get());
     if (folderPath.empty())
         return failed(path, error);
-    target.path = folderPath + L"\\" + target.name;
+    target.path = utf8(folderPath + L"\\" + name);
     return true;
 }
+
+bool output_target::sameName(const std::string& a, const std::string& b) {
+    const std::wstring first = wide(a), second = wide(b);
+    return CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+                                static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+}
+
+namespace {
 
 // A stream in binary mode on a handle opened for writing, which it then owns.
 std::FILE* streamOn(HANDLE file) {
@@ -295,12 +281,17 @@ std::FILE* streamOn(HANDLE file) {
 
 // The temporary file beside a regular file's target, remembered for the cleanup before it is
 // made, so that no ending event can find it made but not remembered.
-std::FILE* openTemporaryFile(const Target& target, std::wstring& temporary, int& slot) {
+} // namespace
+
+std::FILE* output_target::openTemporaryFile(const Target& target, std::string& temporaryPath,
+                                            int& slot) {
     installCleanup();
     TemporaryFiles& files = temporaryFiles();
     static unsigned counter = 0;
+    const std::wstring targetPath = wide(target.path);
     const std::wstring stem =
-        folderOf(target.path) + L"\\." + nameOf(target.path).substr(0, 200) + L".tmp-";
+        folderOf(targetPath) + L"\\." + nameOf(targetPath).substr(0, 200) + L".tmp-";
+    std::wstring temporary;
     for (int attempt = 0; attempt < 100; ++attempt) {
         // CREATE_NEW makes a file of its own or fails, so a name taken is only tried again.
         temporary = stem + std::to_wstring(GetCurrentProcessId()) + L"-" +
@@ -324,8 +315,10 @@ std::FILE* openTemporaryFile(const Target& target, std::wstring& temporary, int&
         const DWORD failure = GetLastError();
         if (file != INVALID_HANDLE_VALUE) {
             std::FILE* stream = streamOn(file);
-            if (stream != nullptr)
+            if (stream != nullptr) {
+                temporaryPath = utf8(temporary);
                 return stream;
+            }
         }
         {
             const std::lock_guard guard(files.lock);
@@ -345,15 +338,13 @@ std::FILE* openTemporaryFile(const Target& target, std::wstring& temporary, int&
     return nullptr;
 }
 
-// Called once the temporary file is gone (moved or removed).
-void forgetTemporaryFile(int slot) {
+void output_target::forgetTemporaryFile(int slot) {
     TemporaryFiles& files = temporaryFiles();
     const std::lock_guard guard(files.lock);
     files.paths[slot].clear();
 }
 
-// A device or a pipe, written straight into.
-std::FILE* openDirect(const std::string& path) {
+std::FILE* output_target::openDirect(const std::string& path) {
     const HANDLE file =
         CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -364,125 +355,20 @@ std::FILE* openDirect(const std::string& path) {
     return streamOn(file);
 }
 
-} // namespace
-
-bool claimOutputs(const std::vector<OutputClaim>& outputs, std::string& error) {
-    std::vector<std::pair<const OutputClaim*, Target>> asked;
-    for (const OutputClaim& claim : outputs) {
-        if (claim.path.empty())
-            continue;
-        Target target;
-        if (!resolve(claim.path, target, error))
-            return false;
-        for (const auto& [earlier, earlierTarget] : asked) {
-            if (target.destination == Destination::StandardOutput &&
-                earlierTarget.destination == Destination::StandardOutput) {
-                error = "only one output can be standard output, not both " + earlier->path +
-                        " and " + claim.path;
-                return false;
-            }
-            if (sameFile(target, earlierTarget)) {
-                error = earlier->path + " and " + claim.path + " name the same file";
-                return false;
-            }
-        }
-        asked.emplace_back(&claim, target);
-    }
-
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto& [claim, target] = asked[i];
-        OutputFile& file = *claim->file;
-        file.discard();
-        file.path_ = claim->path;
-        file.target_ = utf8(target.path);
-        switch (target.destination) {
-        case Destination::StandardOutput:
-            file.kind_ = OutputFile::Kind::StandardOutput;
-            file.stream_ = stdout;
-            break;
-        case Destination::Replaced: {
-            file.kind_ = OutputFile::Kind::Replaced;
-            std::wstring temporary;
-            file.stream_ = openTemporaryFile(target, temporary, file.temporarySlot_);
-            file.temporary_ = utf8(temporary);
-            break;
-        }
-        case Destination::Direct:
-            file.kind_ = OutputFile::Kind::Direct;
-            file.stream_ = openDirect(claim->path);
-            break;
-        }
-        if (file.stream_ == nullptr) {
-            cannotWrite(claim->path, errno, error);
-            for (std::size_t j = 0; j < i; ++j)
-                asked[j].first->file->discard();
-            return false;
-        }
-    }
-    return true;
+int output_target::syncToDisk(std::FILE* stream) {
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))))
+               ? 0
+               : errnoOf(GetLastError());
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : kind_(std::exchange(other.kind_, Kind::None)), path_(std::move(other.path_)),
-      target_(std::move(other.target_)), temporary_(std::move(other.temporary_)),
-      temporarySlot_(std::exchange(other.temporarySlot_, -1)),
-      stream_(std::exchange(other.stream_, nullptr)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        kind_ = std::exchange(other.kind_, Kind::None);
-        path_ = std::move(other.path_);
-        target_ = std::move(other.target_);
-        temporary_ = std::move(other.temporary_);
-        temporarySlot_ = std::exchange(other.temporarySlot_, -1);
-        stream_ = std::exchange(other.stream_, nullptr);
-    }
-    return *this;
+int output_target::replaceWith(const std::string& temporary, const std::string& target) {
+    return MoveFileExW(wide(temporary).c_str(), wide(target).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : errnoOf(GetLastError());
 }
 
-bool OutputFile::open(const std::string& path, std::string& error) {
-    return claimOutputs({{path, this}}, error);
-}
-
-bool OutputFile::commit(std::string& error) {
-    if (stream_ == nullptr)
-        return cannotWrite(path_, EBADF, error);
-    errno = 0;
-    bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    int failure = errno;
-    if (kind_ != Kind::StandardOutput) {
-        if (written && kind_ == Kind::Replaced &&
-            !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))))) {
-            written = false;
-            failure = errnoOf(GetLastError());
-        }
-        if (std::fclose(stream_) != 0 && written) {
-            written = false;
-            failure = errno;
-        }
-    }
-    stream_ = nullptr;
-    if (temporarySlot_ >= 0) {
-        const std::wstring temporary = wide(temporary_);
-        if (written && !MoveFileExW(temporary.c_str(), wide(target_).c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            written = false;
-            failure = errnoOf(GetLastError());
-        }
-        if (!written)
-            DeleteFileW(temporary.c_str());
-        forgetTemporaryFile(std::exchange(temporarySlot_, -1));
-    }
-    return written || cannotWrite(path_, failure, error);
-}
-
-void OutputFile::discard() {
-    if (stream_ != nullptr && kind_ != Kind::StandardOutput)
-        std::fclose(stream_);
-    stream_ = nullptr;
-    if (temporarySlot_ >= 0) {
-        DeleteFileW(wide(temporary_).c_str());
-        forgetTemporaryFile(std::exchange(temporarySlot_, -1));
-    }
+void output_target::removeTemporaryFile(const std::string& temporary, int slot) {
+    DeleteFileW(wide(temporary).c_str());
+    forgetTemporaryFile(slot);
 }
