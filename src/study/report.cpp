@@ -19,16 +19,10 @@ void writeFit(std::FILE* out, const char* what, const FitTest& test, const char*
         print(out, "{}: {} to test\n", what, tooFew);
 }
 
-} // namespace
-
-const char* tierLabel(int tier) {
-    return tier == 0 ? "none" : tierNamesUtf8[tier];
-}
-
+// An error bound as text, rounded up to two significant digits so that it still holds: 2.7e-13.
 std::string boundText(double bound) {
     if (!(bound > 0))
         return "0";
-    // Two significant digits, rounded up, so that the bound printed still holds.
     int exponent = 0;
     double mantissa = bound;
     while (mantissa >= 10) {
@@ -42,6 +36,7 @@ std::string boundText(double bound) {
     return fmt::format("{:.1f}e{:03}", std::ceil(mantissa * 10 * (1 - 1e-12)) / 10, exponent);
 }
 
+// A probability as text, with "1 in X" beside it when it is small enough to read that way.
 std::string probabilityText(double probability) {
     if (!(probability > 0))
         return "0";
@@ -50,6 +45,12 @@ std::string probabilityText(double probability) {
         return fmt::format("{:.6g}", probability);
     return fmt::format("{:.6g} (1 in {})", probability,
                        oneIn < 1000 ? fmt::format("{:.1f}", oneIn) : fmt::format("{:.0f}", oneIn));
+}
+
+} // namespace
+
+const char* tierLabel(int tier) {
+    return tier == 0 ? "none" : tierNamesUtf8[tier];
 }
 
 void writeExactReport(std::FILE* out, const ExactOdds& odds, const LawSummary& law) {

@@ -14,12 +14,6 @@
 // A tier's name in UTF-8, "none" for tier 0.
 const char* tierLabel(int tier);
 
-// An error bound as text, rounded up to two significant digits: 2.7e-13.
-std::string boundText(double bound);
-
-// A probability as text, with "1 in X" beside it when it is small enough to read that way.
-std::string probabilityText(double probability);
-
 // The exact odds, expected return and spread, and the law's answers for this many tickets.
 void writeExactReport(std::FILE* out, const ExactOdds& odds, const LawSummary& law);
 

@@ -86,7 +86,6 @@ namespace {
 // The probabilities of n tickets' money on a window of whole values, with bounds on what lies
 // outside it and on how far the values held are from the truth, summed over the window.
 struct PowerWindow {
-    std::int64_t tickets = 0;
     std::int64_t lowest = 0;
     std::vector<long double> probability; // of lowest, lowest + 1, ...
     long double below = 0;                // at least the true probability below lowest
@@ -173,7 +172,6 @@ PowerWindow recurrencePower(std::int64_t tickets, long double tolerance) {
     };
 
     PowerWindow window;
-    window.tickets = tickets;
     CompensatedSum cumulative;
     long double belowKept = 0, errorSum = 0;
     bool keeping = false;
@@ -240,7 +238,6 @@ void withOneTicketLess(const PowerWindow& window, PowerWindow& fewer) {
     const std::vector<OtherPrize>& prizes = tiers.prizes;
     const long double nothing = tiers.nothing, something = 1 - tiers.nothing;
     const long double inverse = 1 / nothing;
-    fewer.tickets = window.tickets - 1;
     fewer.lowest = window.lowest;
     const std::size_t size = window.probability.size();
     fewer.probability.resize(size);
@@ -282,7 +279,6 @@ OtherTiersLaw lawOf(const PowerWindow& window, long double tolerance) {
     const long double cutAbove = sum.value();
 
     OtherTiersLaw law;
-    law.tickets = window.tickets;
     law.lowest = window.lowest + static_cast<std::int64_t>(first);
     law.median = window.lowest + static_cast<std::int64_t>(split);
     law.tails.resize(last - first + 1);

@@ -10,7 +10,6 @@
 // the n-th convolution power of one such ticket's prize, held as tail probabilities over the
 // values where all but a tolerance of it lies.
 struct OtherTiersLaw {
-    std::int64_t tickets = 0;
     std::int64_t lowest = 0; // the values below hold less than the tolerance together
     std::int64_t median = 0; // tails[x - lowest] is P(X <= x) below the median, P(X > x) from it on
     std::vector<double> tails;
