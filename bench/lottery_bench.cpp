@@ -1,8 +1,8 @@
-#include "lottery_rules.h"
-#include "prize_table.h"
-#include "simulation.h"
-#include "simulation_run.h"
-#include "ticket_kernel.h"
+#include "lottery/lottery_rules.h"
+#include "lottery/prize_table.h"
+#include "engine/simulation.h"
+#include "apps/simulator/simulation_run.h"
+#include "engine/ticket_kernel.h"
 
 #include <benchmark/benchmark.h>
 

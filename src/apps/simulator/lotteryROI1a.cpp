@@ -1,0 +1,26 @@
+// Estimates by simulation what 6000 lottery tickets return: one run, its report, then a pause.
+#include "lottery/lottery_rules.h"
+#include "apps/simulator/simulation_run.h"
+#include "apps/simulator/terminal_encoding.h"
+#include "apps/simulator/terminal_pause.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+int main() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    int tierCounts[tierCount] = {};
+    simulateRun(tierCounts);
+    writeReport(stdout, tierCounts, tierNamesForStdout());
+
+    errno = 0;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written)
+        std::fprintf(stderr, "lotteryROI1a: cannot write the report to standard output: %s\n",
+                     errno != 0 ? std::strerror(errno) : "write error");
+    pauseForKey();
+    return written ? EXIT_SUCCESS : EXIT_FAILURE;
+}

@@ -1,0 +1,148 @@
+// The x87 unit's precision needs nothing here. The exact law computes in long double, whose
+// results match Linux's bit for bit only at the 64-bit mantissa that Linux runs with. A Windows
+// thread starts at a 53-bit mantissa, but mingw-w64's start-up code and winpthreads' thread entry
+// both reset the unit (fninit, 64-bit mantissa) before any of the program's code runs, on the main
+// thread and on every std::thread alike; the wine check compares the exact law of several budgets,
+// computed on two threads, with Linux's to the last bit.
+#include "apps/study/study_console.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdlib>
+#include <exception>
+
+// The Microsoft runtime's own split of the wide command line, the one that gives argv.
+struct StartupInfo {
+    int newMode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
+                              int expandWildcards, StartupInfo* startupInfo);
+
+namespace {
+
+UINT originalCodePage = 0; // 0 while the code page is unchanged
+HANDLE modeChanged = INVALID_HANDLE_VALUE;
+DWORD originalMode = 0;
+std::atomic<bool> restored{false};
+std::atomic<bool>* stopFlag = nullptr;
+
+HANDLE handleOf(std::FILE* stream) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+bool isConsole(std::FILE* stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(handleOf(stream), &mode) != 0;
+}
+
+void restoreConsole() {
+    if (restored.exchange(true))
+        return;
+    // What the buffers hold was written for the UTF-8 code page: out with it first (exit runs
+    // this before it flushes the streams).
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (originalCodePage != 0)
+        SetConsoleOutputCP(originalCodePage);
+    if (modeChanged != INVALID_HANDLE_VALUE)
+        SetConsoleMode(modeChanged, originalMode);
+}
+
+// Called last of the handlers, for every event that no later handler took: the process ends next.
+BOOL WINAPI restoreOnConsoleEvent(DWORD) {
+    restoreConsole();
+    return FALSE;
+}
+
+BOOL WINAPI stopOnConsoleEvent(DWORD event) {
+    if (event != CTRL_C_EVENT)
+        return FALSE;
+    stopFlag->store(true);
+    return TRUE;
+}
+
+std::string utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return {};
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+    result.pop_back(); // the terminating null
+    return result;
+}
+
+} // namespace
+
+void prepareConsole() {
+    const UINT codePage = GetConsoleOutputCP(); // 0 without a console
+    if (codePage != 0 && codePage != CP_UTF8 && (isConsole(stdout) || isConsole(stderr)) &&
+        SetConsoleOutputCP(CP_UTF8))
+        originalCodePage = codePage;
+    // A console gets the bytes as they are written, and shows them as UTF-8 through its code
+    // page. In text mode the runtime may convert what goes to a console byte by byte from the
+    // locale's code page (wine's msvcrt does), and an unbuffered stream hands the console one byte
+    // at a time: either breaks every UTF-8 character apart. So a console's stream is binary (a
+    // console starts a new line at a line feed alone) and buffered, and written out whole at a
+    // flush: the whole report fits in the buffer.
+    for (std::FILE* stream : {stdout, stderr})
+        if (isConsole(stream)) {
+            _setmode(_fileno(stream), _O_BINARY);
+            std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+        }
+    const HANDLE error = handleOf(stderr);
+    DWORD mode = 0;
+    if (GetConsoleMode(error, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+        SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        modeChanged = error;
+        originalMode = mode;
+    }
+    std::atexit(restoreConsole);
+    SetConsoleCtrlHandler(restoreOnConsoleEvent, TRUE);
+    std::set_terminate([] {
+        restoreConsole();
+        std::abort();
+    });
+}
+
+void stopOnInterrupt(std::atomic<bool>& stop) {
+    stopFlag = &stop;
+    // Handlers are called from the last installed to the first: this one sees Ctrl-C before the
+    // ones that would end the process.
+    SetConsoleCtrlHandler(stopOnConsoleEvent, TRUE);
+}
+
+bool isTerminal(std::FILE* stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(handleOf(stream), &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+int terminalColumns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO console;
+    if (GetConsoleScreenBufferInfo(handleOf(stream), &console) &&
+        console.srWindow.Right >= console.srWindow.Left)
+        return console.srWindow.Right - console.srWindow.Left + 1;
+    if (const char* columns = std::getenv("COLUMNS"); columns != nullptr && std::atoi(columns) > 0)
+        return std::atoi(columns);
+    return 80;
+}
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    StartupInfo startup{0};
+    if (__wgetmainargs(&count, &wide, &environment, 0, &startup) == 0 && wide != nullptr &&
+        count == argc) {
+        for (int i = 0; i < count; ++i)
+            arguments_.push_back(utf8(wide[i]));
+    } else {
+        arguments_.assign(argv, argv + argc);
+    }
+    for (std::string& argument : arguments_)
+        pointers_.push_back(argument.data());
+    pointers_.push_back(nullptr);
+}

@@ -1,0 +1,83 @@
+#include "apps/study/study_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int statusUsage = 2;
+
+int usageError(std::string message) {
+    for (char& c : message)
+        if (c == '\n')
+            c = ' ';
+    std::fprintf(stderr, "lotteryStudy: %s\n", message.c_str());
+    return statusUsage;
+}
+
+// A whole number in a range, with a message that says what is wanted (CLI11 puts the option's
+// name before it).
+CLI::Validator wholeNumber(std::int64_t lowest, std::int64_t highest) {
+    return CLI::Validator(
+        [=](const std::string& text) {
+            std::int64_t value = 0;
+            const auto [end, failure] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
+            if (failure == std::errc() && end == text.data() + text.size() && value >= lowest &&
+                value <= highest)
+                return std::string();
+            return "wants a whole number from " + std::to_string(lowest) + " to " +
+                   std::to_string(highest) + ", not " + text;
+        },
+        "");
+}
+
+} // namespace
+
+std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
+    CLI::App app{"lotteryStudy: the exact odds, expected return and law of the return of a run of "
+                 "lottery tickets, and the spread of returns over many simulated runs."};
+    options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    app.add_option("--runs", options.runs,
+                   "Number of simulated runs; 0 gives the exact report alone")
+        ->check(wholeNumber(0, maximumRuns))
+        ->capture_default_str();
+    app.add_option("--tickets", options.tickets, "Tickets in a run, 50 each")
+        ->check(wholeNumber(1, maximumTickets))
+        ->capture_default_str();
+    app.add_option("--seed", options.seed,
+                   "Seed of the simulation (default: from the clock, printed)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                std::uint64_t value = 0;
+                const auto [end, failure] =
+                    std::from_chars(text.data(), text.data() + text.size(), value);
+                return failure == std::errc() && end == text.data() + text.size()
+                           ? std::string()
+                           : "a seed is a whole number from 0 to 18446744073709551615, not " + text;
+            },
+            ""));
+    app.add_option("--threads", options.threads, "Threads to work on (default: every core)")
+        ->check(wholeNumber(1, 1024));
+    app.add_flag("--budgets", options.budgets,
+                 "Also give the exact law for 1 to 1000000 tickets, to compare budgets");
+    app.add_option("--csv", options.csvPath,
+                   "Write one CSV row per run to this file ('-': stdout)");
+    app.add_option("--svg", options.svgPath,
+                   "Write the ROI histogram as an SVG chart to this file ('-': stdout)");
+    app.add_option("--json", options.jsonPath,
+                   "Write the whole report as JSON to this file ('-': stdout)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        return usageError(error.what());
+    }
+    if (options.runs == 0 && (!options.csvPath.empty() || !options.svgPath.empty()))
+        return usageError("--csv and --svg show simulated runs, and --runs 0 asks for none");
+    return std::nullopt;
+}

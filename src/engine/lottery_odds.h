@@ -1,0 +1,35 @@
+// The exact figures of a run of any number of tickets: the odds of each tier, what a run returns
+// on average, how much it varies, and how likely the fixed prize table is to refuse it. No
+// randomness, no sampling.
+#pragma once
+
+#include "lottery/lottery_rules.h"
+
+#include <cstdint>
+
+inline constexpr std::int64_t allTickets = 13983816; // C(49, 6)
+
+struct ExactOdds {
+    std::int64_t tickets = 0;                    // in the run
+    std::int64_t stake = 0;                      // what they cost
+    std::int64_t winningTickets[tierCount] = {}; // out of allTickets; slot 0 counts the losing ones
+    long double probability[tierCount] = {};
+    long double expectedReturn = 0;          // of one run, in money
+    long double roiPercent = 0;              // expected return over the stake
+    long double roiStandardDeviation = 0;    // of one run's ROI, in percentage points
+    long double roiWithoutTopTwoPercent = 0; // expected ROI when tiers 1 and 2 never win
+    long double refusalProbability = 0;      // that a tier has more winners than the table allows
+    long double refusalErrorBound = 0;       // how far refusalProbability may lie from the truth
+};
+
+ExactOdds exactOdds(std::int64_t tickets);
+
+// C(n, k) for the small arguments of this lottery; 0 outside 0 <= k <= n.
+std::int64_t binomial(int n, int k);
+
+// P(X >= m) for X ~ Binomial(n, p) and m at or beyond the mean n p, summed term by term with a
+// relative error of about (m + 2 log2 n) 2^-64.
+long double binomialUpperTail(std::int64_t n, std::int64_t m, long double p);
+
+// P(X = k) for X ~ Binomial(n, p).
+long double binomialTerm(std::int64_t n, std::int64_t k, long double p);

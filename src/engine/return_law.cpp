@@ -1,0 +1,462 @@
+#include "engine/return_law.h"
+
+#include "engine/lottery_odds.h"
+#include "lottery/prize_table.h"
+#include "engine/scaled_float.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr long double unitRoundoff = 0x1p-64L; // of a long double operation
+
+// One ticket's prize among the tiers below the second: each amount with the number of tickets
+// that win it, as a ratio to the number that win nothing.
+struct OtherPrize {
+    std::int64_t amount;
+    long double ratio;
+};
+
+struct OtherTiers {
+    std::vector<OtherPrize> prizes; // by ascending amount
+    long double nothing;            // P(a ticket wins nothing | no first or second prize)
+    long double mean;               // of one ticket's prize
+};
+
+OtherTiers otherTiers() {
+    const ExactOdds odds = exactOdds(1);
+    std::map<std::int64_t, std::int64_t> ticketsByAmount; // tiers 7 and 8 both pay 400
+    for (int tier = 3; tier < tierCount; ++tier)
+        ticketsByAmount[prizeAmounts[tier]] += odds.winningTickets[tier];
+    const std::int64_t losing = odds.winningTickets[0];
+    const std::int64_t left = allTickets - odds.winningTickets[1] - odds.winningTickets[2];
+    OtherTiers tiers;
+    std::int64_t prizeSum = 0;
+    for (auto [amount, tickets] : ticketsByAmount) {
+        tiers.prizes.push_back({amount, static_cast<long double>(tickets) / losing});
+        prizeSum += amount * tickets;
+    }
+    tiers.nothing = static_cast<long double>(losing) / left;
+    tiers.mean = static_cast<long double>(prizeSum) / left;
+    return tiers;
+}
+
+// Sums positive and negative terms with a compensation (Neumaier), so that millions of small
+// probabilities add up without losing what each rounding drops.
+struct CompensatedSum {
+    long double sum = 0, compensation = 0;
+    void add(long double value) {
+        const long double next = sum + value;
+        compensation +=
+            std::fabs(sum) >= std::fabs(value) ? (sum - next) + value : (value - next) + sum;
+        sum = next;
+    }
+    long double value() const { return sum + compensation; }
+};
+
+} // namespace
+
+double OtherTiersLaw::atMost(std::int64_t x) const {
+    if (x < lowest)
+        return 0;
+    if (x >= highest())
+        return 1;
+    const double tail = tails[static_cast<std::size_t>(x - lowest)];
+    return x < median ? tail : 1 - tail;
+}
+
+double OtherTiersLaw::above(std::int64_t x) const {
+    if (x < lowest)
+        return 1;
+    if (x >= highest())
+        return 0;
+    const double tail = tails[static_cast<std::size_t>(x - lowest)];
+    return x < median ? 1 - tail : tail;
+}
+
+namespace {
+
+// The probabilities of n tickets' money on a window of whole values, with bounds on what lies
+// outside it and on how far the values held are from the truth, summed over the window.
+struct PowerWindow {
+    std::int64_t lowest = 0;
+    std::vector<long double> probability; // of lowest, lowest + 1, ...
+    long double below = 0;                // at least the true probability below lowest
+    long double above = 0;                // ... and above the last value held
+    long double error = 0;                // at least the sum of |held - true| over the window
+};
+
+// The law g = f^(*n) of n tickets' money, with f one ticket's law on the amounts 0 < j1 < ... < jk,
+// comes from the classical recurrence for the power of a distribution:
+//   g(0) = f(0)^n,   g(x) = 1 / (x f(0)) * sum over j of ((n + 1) j - x) f(j) g(x - j).
+// Every value needs only the values one amount back, so x runs upward, one block of the smallest
+// amount at a time, through a ring that holds the largest amount's worth of values.
+//
+// Up to (n + 1) j1 every term is positive, so a value's relative error exceeds the largest
+// relative error of the values it uses by its own roundings at most: 10 units of 2^-64 (the
+// ratio f(j)/f(0), two products, a sum of up to five terms and the division round once each),
+// for each step of at least j1 back to g(0), which carries the error of f(0)^n. Beyond, where
+// terms of both signs meet (for a few hundred tickets or fewer), each value carries a bound on
+// its absolute error by the same recurrence on absolute values, plus its own roundings relative
+// to the sum of its absolute terms.
+//
+// f(0)^n leaves the range of long double for large n (0.969^1000000 is about 2^-45400), so the
+// ring is held in a scale of its own and rescaled by a power of two, which is exact, whenever its
+// values grow large.
+//
+// x runs until the probability left above it, with what the error bound allows, is below the
+// tolerance. Only the values from where the probability below them first exceeds the tolerance
+// are kept.
+PowerWindow recurrencePower(std::int64_t tickets, long double tolerance) {
+    static const OtherTiers tiers = otherTiers();
+    const std::vector<OtherPrize>& prizes = tiers.prizes;
+    const std::int64_t step = prizes.front().amount;
+    const std::int64_t largest = prizes.back().amount;
+    constexpr std::int64_t ringSize = std::int64_t{1} << 16;
+    constexpr std::int64_t ringMask = ringSize - 1;
+    static_assert(ringSize > 32705 + 400, "the ring holds the largest prize's worth of values");
+    const std::int64_t last = tickets * largest; // nothing lies beyond
+    const long double expected = static_cast<long double>(tickets) * tiers.mean;
+
+    std::vector<long double> value(ringSize), error(ringSize);
+    const ScaledFloat start = power(tiers.nothing, tickets);
+    value[0] = start.mantissa;
+    // f(0) rounds once and its power about 2 log2(n) times more.
+    const long double startError = (static_cast<long double>(tickets) + 130) * unitRoundoff;
+    error[0] = start.mantissa * startError;
+    std::int64_t scale = start.exponent; // a true value is value * 2^scale
+
+    std::int64_t weightBase[8];
+    long double ratio[8];
+    for (std::size_t k = 0; k < prizes.size(); ++k) {
+        weightBase[k] = (tickets + 1) * prizes[k].amount;
+        ratio[k] = prizes[k].ratio;
+    }
+    const std::int64_t allPositiveBelow = (tickets + 1) * step;
+    // The values of [from, to) from the `count` smallest amounts, all of them at most from.
+    auto advance = [&](std::int64_t from, std::int64_t to, std::size_t count) {
+        if (to <= allPositiveBelow) {
+            for (std::int64_t x = from; x < to; ++x) {
+                long double sum = 0;
+                for (std::size_t k = 0; k < count; ++k)
+                    sum += static_cast<long double>(weightBase[k] - x) * ratio[k] *
+                           value[(x - prizes[k].amount) & ringMask];
+                const long double steps = static_cast<long double>(x / step + 1);
+                value[x & ringMask] = sum / static_cast<long double>(x);
+                error[x & ringMask] =
+                    value[x & ringMask] * (startError + 10 * steps * unitRoundoff);
+            }
+            return;
+        }
+        for (std::int64_t x = from; x < to; ++x) {
+            long double sum = 0, absoluteSum = 0, propagated = 0;
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::int64_t before = (x - prizes[k].amount) & ringMask;
+                const long double weight = static_cast<long double>(weightBase[k] - x) * ratio[k];
+                const long double term = weight * value[before];
+                sum += term;
+                absoluteSum += std::fabs(term);
+                propagated += std::fabs(weight) * error[before];
+            }
+            const long double at = static_cast<long double>(x);
+            value[x & ringMask] = sum / at;
+            error[x & ringMask] = (propagated + 10 * unitRoundoff * absoluteSum) / at;
+        }
+    };
+
+    PowerWindow window;
+    CompensatedSum cumulative;
+    long double belowKept = 0, errorSum = 0;
+    bool keeping = false;
+    // Takes the values of [from, to) to true scale, sums and keeps them, and says whether x has
+    // gone far enough. Below 2^-16300 the scale factor is taken as zero: the values it scales stay
+    // below 2^16000, so what that drops is below 2^-300 each.
+    auto account = [&](std::int64_t from, std::int64_t to) {
+        const long double factor = scale >= -16300 ? std::ldexp(1.0L, static_cast<int>(scale)) : 0;
+        for (std::int64_t x = from; x < to; ++x) {
+            const long double probability = value[x & ringMask] * factor;
+            errorSum += error[x & ringMask] * factor;
+            cumulative.add(probability);
+            if (!keeping && cumulative.value() > tolerance) {
+                keeping = true;
+                window.lowest = x;
+                belowKept = cumulative.value() - probability;
+            }
+            if (keeping)
+                window.probability.push_back(probability);
+        }
+        const long double leftAbove = 1 - cumulative.value();
+        return (to - 1 >= expected && leftAbove <= tolerance + errorSum) || to - 1 == last;
+    };
+
+    bool done = account(0, 1);
+    for (std::int64_t from = 1; !done; from += step) {
+        const std::int64_t to = std::min(from + step, last + 1);
+        if (from >= largest)
+            advance(from, to, prizes.size());
+        else
+            for (std::int64_t x = from; x < to; ++x)
+                advance(x, x + 1,
+                        static_cast<std::size_t>(std::count_if(
+                            prizes.begin(), prizes.end(),
+                            [x](const OtherPrize& prize) { return prize.amount <= x; })));
+        done = account(from, to);
+        long double largestValue = 0;
+        for (std::int64_t x = from; x < to; ++x)
+            largestValue = std::max(largestValue, std::fabs(value[x & ringMask]));
+        if (largestValue > 0x1p16000L) {
+            for (std::int64_t slot = 0; slot < ringSize; ++slot) {
+                value[slot] = std::ldexp(value[slot], -15000);
+                error[slot] = std::ldexp(error[slot], -15000);
+            }
+            scale += 15000;
+        }
+    }
+    // The sum of all computed values lies within errorSum of the true sum, which is 1 in all.
+    window.below = belowKept + errorSum;
+    window.above = std::max(1 - cumulative.value(), 0.0L) + errorSum + 4 * unitRoundoff;
+    window.error = errorSum;
+    return window;
+}
+
+// The law of one ticket fewer, on the same window, by undoing one convolution with f:
+//   g'(x) = g(x) / f(0) - sum over j of f(j) / f(0) g'(x - j),
+// with g' taken as 0 below the window. A ticket that wins nothing does not move the money, so
+// P(g' < lowest) <= P(g < lowest) / f(0), and g' <= g in order, so P(g' > highest) <=
+// P(g > highest). With s = 1 - f(0) = 0.031 for the other prizes, errors of the values used come
+// back multiplied by s / f(0) in sum, so over the window they add up to at most
+//   (error of g + s * (g' below the window)) / (f(0) - s), plus the roundings.
+void withOneTicketLess(const PowerWindow& window, PowerWindow& fewer) {
+    static const OtherTiers tiers = otherTiers();
+    const std::vector<OtherPrize>& prizes = tiers.prizes;
+    const long double nothing = tiers.nothing, something = 1 - tiers.nothing;
+    const long double inverse = 1 / nothing;
+    fewer.lowest = window.lowest;
+    const std::size_t size = window.probability.size();
+    fewer.probability.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        long double value = window.probability[i] * inverse;
+        for (const OtherPrize& prize : prizes) {
+            if (static_cast<std::int64_t>(i) < prize.amount)
+                break;
+            value -= prize.ratio * fewer.probability[i - static_cast<std::size_t>(prize.amount)];
+        }
+        fewer.probability[i] = value;
+    }
+    fewer.below = window.below / nothing;
+    fewer.above = window.above;
+    // Each value rounds at most 10 times, relative to |g(x)| / f(0) plus its subtracted terms;
+    // summed, that is 10 units of (1 + s) / f(0), taken as 11.
+    fewer.error = (window.error + something * fewer.below + nothing * 11 * unitRoundoff) /
+                  (nothing - something);
+}
+
+// The tails of a window, cut to where the law holds more than the tolerance.
+OtherTiersLaw lawOf(const PowerWindow& window, long double tolerance) {
+    const std::vector<long double>& held = window.probability;
+    const std::size_t size = held.size();
+    // The cut and the median from a pass from each end; then the tails, each summed from its
+    // small end.
+    CompensatedSum sum;
+    std::size_t first = 0;
+    for (; first + 1 < size && sum.value() + held[first] <= tolerance; ++first)
+        sum.add(held[first]);
+    const long double cutBelow = sum.value();
+    std::size_t split = first;
+    for (; split + 1 < size && sum.value() + held[split] < 0.5L; ++split)
+        sum.add(held[split]);
+    sum = {};
+    std::size_t last = size - 1;
+    for (; last > split && sum.value() + held[last] <= tolerance; --last)
+        sum.add(held[last]);
+    const long double cutAbove = sum.value();
+
+    OtherTiersLaw law;
+    law.lowest = window.lowest + static_cast<std::int64_t>(first);
+    law.median = window.lowest + static_cast<std::int64_t>(split);
+    law.tails.resize(last - first + 1);
+    sum = {};
+    sum.add(cutBelow);
+    for (std::size_t i = first; i < split; ++i) {
+        sum.add(held[i]);
+        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), 0.0L, 1.0L));
+    }
+    sum = {};
+    sum.add(cutAbove);
+    for (std::size_t i = last + 1; i-- > split;) {
+        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), 0.0L, 1.0L));
+        sum.add(held[i]);
+    }
+
+    long double mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
+    for (std::size_t i = first; i <= last; ++i) {
+        const long double money = static_cast<long double>(i - first);
+        mass += held[i];
+        moment += held[i] * money;
+        squareMoment += held[i] * money * money;
+    }
+    const long double lowest = static_cast<long double>(law.lowest);
+    law.mass = mass;
+    law.sum = moment + lowest * mass;
+    law.squareSum = squareMoment + 2 * lowest * moment + lowest * lowest * mass;
+    // A probability read from the tails misses what lies below or above the values held, cut ones
+    // included, and the held values' errors; then it rounds to double.
+    law.errorBound = static_cast<double>(window.error + window.below + window.above + cutBelow +
+                                         cutAbove + size * 4 * unitRoundoff) +
+                     0x1p-52;
+    return law;
+}
+
+} // namespace
+
+double ReturnLaw::atMost(std::int64_t x) const {
+    long double sum = 0;
+    for (const Piece& piece : pieces)
+        sum += piece.weight * piece.rest->atMost(x - piece.shift);
+    return static_cast<double>(sum);
+}
+
+double ReturnLaw::atLeast(std::int64_t x) const {
+    long double sum = 0;
+    for (const Piece& piece : pieces)
+        sum += piece.weight * piece.rest->above(x - 1 - piece.shift);
+    return static_cast<double>(sum);
+}
+
+std::int64_t ReturnLaw::quantile(double p) const {
+    std::int64_t below = -1, atOrAbove = 0; // atMost(below) < p <= atMost(atOrAbove)
+    for (const Piece& piece : pieces)
+        atOrAbove = std::max(atOrAbove, piece.shift + piece.rest->highest());
+    while (atOrAbove - below > 1) {
+        const std::int64_t middle = below + (atOrAbove - below) / 2;
+        (atMost(middle) >= p ? atOrAbove : below) = middle;
+    }
+    return atOrAbove;
+}
+
+ReturnLaw returnLaw(std::int64_t tickets) {
+    const ExactOdds odds = exactOdds(1);
+    const long double p1 = odds.probability[1], p2 = odds.probability[2];
+    const long double topTwo = p1 + p2;
+    ReturnLaw law;
+    law.tickets = tickets;
+    law.stake = tickets * ticketPrice;
+    law.topPrizeProbability = static_cast<double>(1 - power(1 - topTwo, tickets).value());
+
+    // The number c of first and second prizes is binomial; counts beyond the last one kept hold
+    // less than omitTolerance together: so little that not even the moments, which the rare
+    // prizes dominate, feel it.
+    constexpr long double omitTolerance = 1e-24L;
+    std::vector<long double> countWeights;
+    for (std::int64_t count = 0;; ++count) {
+        countWeights.push_back(binomialTerm(tickets, count, topTwo));
+        law.omittedWeight = binomialUpperTail(tickets, count + 1, topTwo);
+        if (count == tickets || law.omittedWeight <= omitTolerance)
+            break;
+    }
+
+    // The law of the other tiers for every count, each as precise as its weight asks: the most
+    // tickets by the recurrence, then one ticket fewer at a time.
+    const int counts = static_cast<int>(countWeights.size());
+    auto toleranceFor = [&](long double weight) {
+        return std::min(1e-4L, 1e-13L / counts / std::max(weight, 1e-300L));
+    };
+    long double heaviest = 0;
+    for (long double weight : countWeights)
+        heaviest = std::max(heaviest, weight);
+    PowerWindow window = recurrencePower(tickets, toleranceFor(heaviest)), fewer;
+    for (int count = 0; count < counts; ++count) {
+        if (count > 0) {
+            withOneTicketLess(window, fewer);
+            std::swap(window, fewer);
+        }
+        law.rests.push_back(
+            lawOf(window, toleranceFor(countWeights[static_cast<std::size_t>(count)])));
+    }
+
+    // Given c, the first prizes among them are binomial with p1 / (p1 + p2).
+    long double errorSum = 0;
+    for (int count = 0; count < counts; ++count) {
+        const OtherTiersLaw& rest = law.rests[static_cast<std::size_t>(count)];
+        const long double weight = countWeights[static_cast<std::size_t>(count)];
+        errorSum += weight * rest.errorBound;
+        for (int first = 0; first <= count; ++first) {
+            const int second = count - first;
+            law.pieces.push_back(
+                {first, second, weight * binomialTerm(count, first, p1 / topTwo),
+                 first * std::int64_t{prizeAmounts[1]} + second * std::int64_t{prizeAmounts[2]},
+                 &rest});
+        }
+    }
+
+    // Moments by pieces, each rest's taken over the values it holds: the first and second prizes
+    // move the money so far that a rest's missing tail, weighed at their distance, would show.
+    long double weights = 0, sum = 0, squareSum = 0;
+    for (const ReturnLaw::Piece& piece : law.pieces) {
+        const long double shift = static_cast<long double>(piece.shift);
+        const OtherTiersLaw& rest = *piece.rest;
+        const long double mean = rest.sum / rest.mass, square = rest.squareSum / rest.mass;
+        weights += piece.weight;
+        sum += piece.weight * (shift + mean);
+        squareSum += piece.weight * (shift * shift + 2 * shift * mean + square);
+    }
+    law.mean = sum / weights;
+    law.standardDeviation = std::sqrt(squareSum / weights - law.mean * law.mean);
+    // The weights round about 100 times at 2^-64 each; a probability of R sums one double per
+    // piece.
+    law.errorBound = static_cast<double>(errorSum + law.omittedWeight + 100 * unitRoundoff) +
+                     static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
+    return law;
+}
+
+LawSummary summarizeLaw(const ReturnLaw& law) {
+    LawSummary summary;
+    summary.tickets = law.tickets;
+    summary.stake = law.stake;
+    summary.atLeastStake = law.atLeast(law.stake);
+    summary.topPrize = law.topPrizeProbability;
+    for (int i = 0; i < quantileCount; ++i)
+        summary.quantiles[i] = law.quantile(quantilePercents[i] / 100.0);
+    summary.errorBound = law.errorBound;
+    return summary;
+}
+
+std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads) {
+    std::vector<LawSummary> summaries(tickets.size());
+    std::atomic<std::size_t> next{0};
+    // The largest first, so that the others fill in beside it.
+    std::vector<std::size_t> order(tickets.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return tickets[a] > tickets[b]; });
+    // A thread that fails (out of memory) hands its failure on, to be thrown again here.
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < order.size();)
+                summaries[order[i]] = summarizeLaw(returnLaw(tickets[order[i]]));
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            failure = std::current_exception();
+            next = order.size();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < std::min<int>(threads, static_cast<int>(tickets.size())); ++t)
+            helpers.emplace_back(work);
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return summaries;
+}

@@ -1,0 +1,143 @@
+#include "engine/simulation.h"
+
+#include "engine/ticket_kernel.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+RunTally simulateRun(std::uint64_t seed, std::int64_t run, std::int64_t tickets) {
+    const std::uint64_t index = static_cast<std::uint64_t>(run);
+    std::int64_t counts[tierCount] = {};
+    activeKernel().tally(seed, index, tickets, drawOfRun(seed, index), counts);
+    RunTally tally;
+    for (int tier = 0; tier < tierCount; ++tier)
+        tally[tier] = static_cast<std::uint32_t>(counts[tier]);
+    return tally;
+}
+
+std::int64_t runsPerBlock(std::int64_t tickets) {
+    return std::clamp<std::int64_t>((std::int64_t{1} << 20) / std::max<std::int64_t>(tickets, 1), 1,
+                                    4096);
+}
+
+namespace {
+
+// Hands blocks to the sink in order. The thread that completes the block next in line writes it,
+// and any that have queued up behind it, outside the lock; the others leave theirs and go on.
+// A thread waits before starting a block that lies too far ahead of the writing.
+class OrderedBlocks {
+  public:
+    OrderedBlocks(const RunSink& sink, std::int64_t runsPerBlock, std::int64_t aheadLimit)
+        : sink_(sink), runsPerBlock_(runsPerBlock), aheadLimit_(aheadLimit) {}
+
+    void waitForRoom(std::int64_t block) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return abandoned_ || block < nextToWrite_ + aheadLimit_; });
+    }
+
+    // After a failure no block waits for room any more.
+    void abandon() {
+        const std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        room_.notify_all();
+    }
+
+    void deliver(std::int64_t block, std::vector<RunTally> tallies) {
+        std::unique_lock lock(mutex_);
+        waiting_.emplace(block, std::move(tallies));
+        if (writing_)
+            return; // the writer picks it up in turn
+        writing_ = true;
+        for (auto next = waiting_.find(nextToWrite_); next != waiting_.end();
+             next = waiting_.find(nextToWrite_)) {
+            const std::vector<RunTally> ready = std::move(next->second);
+            waiting_.erase(next);
+            lock.unlock();
+            sink_(nextToWrite_ * runsPerBlock_, ready.data(),
+                  static_cast<std::int64_t>(ready.size()));
+            lock.lock();
+            ++nextToWrite_;
+            room_.notify_all();
+        }
+        writing_ = false;
+    }
+
+  private:
+    const RunSink& sink_;
+    const std::int64_t runsPerBlock_, aheadLimit_;
+    std::mutex mutex_;
+    std::condition_variable room_;
+    std::map<std::int64_t, std::vector<RunTally>> waiting_;
+    std::int64_t nextToWrite_ = 0;
+    bool writing_ = false;
+    bool abandoned_ = false;
+};
+
+} // namespace
+
+StudyResult runStudy(const StudyPlan& plan, const std::atomic<bool>& stop,
+                     std::atomic<std::int64_t>& runsDone, const RunSink& sink) {
+    const std::int64_t perBlock = runsPerBlock(plan.tickets);
+    const std::int64_t blocks = (plan.runs + perBlock - 1) / perBlock;
+    const int threads = std::max(1, plan.threads);
+    std::atomic<std::int64_t> nextBlock{0};
+    OrderedBlocks ordered(sink, perBlock, 4 * static_cast<std::int64_t>(threads));
+    std::vector<RunCounts> counts(static_cast<std::size_t>(threads));
+
+    // A worker that fails (out of memory, a sink that throws) stops the others, and its failure
+    // is thrown again once all have ended.
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto simulateBlocks = [&](RunCounts& mine) {
+        std::vector<RunTally> tallies;
+        while (!stop.load(std::memory_order_relaxed) && !failed.load()) {
+            const std::int64_t block = nextBlock.fetch_add(1);
+            if (block >= blocks)
+                return;
+            if (sink)
+                ordered.waitForRoom(block);
+            const std::int64_t first = block * perBlock;
+            const std::int64_t last = std::min(first + perBlock, plan.runs);
+            tallies.clear();
+            for (std::int64_t run = first; run < last; ++run) {
+                tallies.push_back(simulateRun(plan.seed, run, plan.tickets));
+                mine.add(tallies.back());
+            }
+            runsDone.fetch_add(last - first, std::memory_order_relaxed);
+            if (sink)
+                ordered.deliver(block, tallies);
+        }
+    };
+    auto work = [&](RunCounts& mine) {
+        try {
+            simulateBlocks(mine);
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            failed = true;
+            ordered.abandon();
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back(work, std::ref(counts[static_cast<std::size_t>(t)]));
+        work(counts[0]);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    // Blocks are claimed in order and every claimed block is finished, so the completed runs are
+    // exactly the first ones.
+    StudyResult result;
+    result.completed = std::min(nextBlock.load() * perBlock, plan.runs);
+    for (const RunCounts& part : counts)
+        result.counts.merge(part);
+    return result;
+}

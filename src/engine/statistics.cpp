@@ -1,0 +1,202 @@
+#include "engine/statistics.h"
+
+#include "lottery/prize_table.h"
+#include "lottery/valuation.h"
+
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+__extension__ using int128 = __int128; // exact sums of squared returns
+
+// The shared valuation takes int counts; a tally holds at most a million in each tier.
+void toCounts(const RunTally& tally, int* counts) {
+    std::copy(tally.begin(), tally.end(), counts);
+}
+
+struct Cell {
+    double observed = 0, expected = 0;
+};
+
+// Adds cells whose expectation is below five to their right neighbour; what is left at the end
+// joins the last full cell.
+std::vector<Cell> pooled(const std::vector<Cell>& cells) {
+    std::vector<Cell> result;
+    Cell open;
+    for (const Cell& cell : cells) {
+        open.observed += cell.observed;
+        open.expected += cell.expected;
+        if (open.expected >= 5) {
+            result.push_back(open);
+            open = {};
+        }
+    }
+    if (open.expected > 0 || open.observed > 0) {
+        if (result.empty()) {
+            result.push_back(open);
+        } else {
+            result.back().observed += open.observed;
+            result.back().expected += open.expected;
+        }
+    }
+    return result;
+}
+
+FitTest chiSquare(const std::vector<Cell>& cells) {
+    FitTest test;
+    test.cells = static_cast<int>(cells.size());
+    for (const Cell& cell : cells)
+        if (cell.expected > 0)
+            test.statistic +=
+                (cell.observed - cell.expected) * (cell.observed - cell.expected) / cell.expected;
+    test.degreesOfFreedom = test.cells - 1;
+    if (test.degreesOfFreedom > 0)
+        test.pValue = boost::math::cdf(boost::math::complement(
+            boost::math::chi_squared(test.degreesOfFreedom), test.statistic));
+    return test;
+}
+
+} // namespace
+
+std::int64_t runReturns(const RunTally& tally) {
+    int counts[tierCount];
+    toCounts(tally, counts);
+    return totalReturns(counts);
+}
+
+bool runAccepted(const RunTally& tally) {
+    int counts[tierCount];
+    toCounts(tally, counts);
+    return tallyAccepted(counts);
+}
+
+void RunCounts::add(const RunTally& tally) {
+    ++runs;
+    refusedRuns += !runAccepted(tally);
+    for (int tier = 0; tier < tierCount; ++tier)
+        tierTickets[tier] += tally[tier];
+    ++runsByReturn[runReturns(tally)];
+}
+
+void RunCounts::merge(const RunCounts& other) {
+    runs += other.runs;
+    refusedRuns += other.refusedRuns;
+    for (int tier = 0; tier < tierCount; ++tier)
+        tierTickets[tier] += other.tierTickets[tier];
+    for (const auto& [returns, count] : other.runsByReturn)
+        runsByReturn[returns] += count;
+}
+
+FitTest tierGoodnessOfFit(const std::int64_t* tierTickets, const ExactOdds& odds) {
+    std::int64_t tickets = 0;
+    for (int tier = 0; tier < tierCount; ++tier)
+        tickets += tierTickets[tier];
+    std::vector<Cell> prizeCells;
+    for (int tier = 1; tier < tierCount; ++tier)
+        prizeCells.push_back(
+            {static_cast<double>(tierTickets[tier]),
+             static_cast<double>(tickets) * static_cast<double>(odds.probability[tier])});
+    std::vector<Cell> cells = {
+        {static_cast<double>(tierTickets[0]),
+         static_cast<double>(tickets) * static_cast<double>(odds.probability[0])}};
+    for (const Cell& cell : pooled(prizeCells))
+        cells.push_back(cell);
+    return chiSquare(cells);
+}
+
+FitTest returnGoodnessOfFit(const ReturnCounts& returns, const ReturnLaw& law) {
+    std::int64_t runs = 0;
+    for (const auto& [value, count] : returns)
+        runs += count;
+    // Bin k holds the returns up to the law's k/bins quantile; equal quantiles merge.
+    const int bins = static_cast<int>(std::clamp<std::int64_t>(runs / 5, 1, 50));
+    std::vector<std::int64_t> upper; // the largest return of each bin but the last
+    for (int k = 1; k < bins; ++k) {
+        const std::int64_t edge = law.quantile(static_cast<double>(k) / bins);
+        if (upper.empty() || edge > upper.back())
+            upper.push_back(edge);
+    }
+    std::vector<Cell> cells(upper.size() + 1);
+    double below = 0;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        const double atMost = law.atMost(upper[i]);
+        cells[i].expected = static_cast<double>(runs) * (atMost - below);
+        below = atMost;
+    }
+    cells.back().expected =
+        static_cast<double>(runs) * (upper.empty() ? 1 : law.atLeast(upper.back() + 1));
+    std::size_t cell = 0;
+    for (const auto& [value, count] : returns) {
+        while (cell < upper.size() && value > upper[cell])
+            ++cell;
+        cells[cell].observed += static_cast<double>(count);
+    }
+    return chiSquare(pooled(cells));
+}
+
+std::int64_t returnQuantile(const ReturnCounts& returns, std::int64_t runs, int percent) {
+    int128 cumulative = 0;
+    for (const auto& [value, count] : returns) {
+        cumulative += count;
+        if (cumulative * 100 >= static_cast<int128>(percent) * runs)
+            return value;
+    }
+    return returns.empty() ? 0 : returns.back().first;
+}
+
+StudySummary summarize(const RunCounts& counts, const ExactOdds& odds, const ReturnLaw& law) {
+    StudySummary summary;
+    summary.runs = counts.runs;
+    summary.stake = odds.stake;
+    summary.refusedRuns = counts.refusedRuns;
+    summary.expectedRefusedRuns =
+        static_cast<double>(counts.runs) * static_cast<double>(odds.refusalProbability);
+    if (counts.runs == 0)
+        return summary;
+
+    summary.returns.assign(counts.runsByReturn.begin(), counts.runsByReturn.end());
+    std::sort(summary.returns.begin(), summary.returns.end());
+    int128 returnsSum = 0, returnsSquareSum = 0;
+    for (const auto& [value, count] : summary.returns) {
+        returnsSum += static_cast<int128>(value) * count;
+        returnsSquareSum += static_cast<int128>(value) * value * count;
+        if (value >= odds.stake)
+            summary.runsAtLeastStake += count;
+    }
+    const long double n = static_cast<long double>(counts.runs);
+    const long double stake = static_cast<long double>(odds.stake);
+    summary.meanRoi = static_cast<double>(static_cast<long double>(returnsSum) / n / stake * 100);
+    summary.confidenceLow = summary.confidenceHigh = summary.meanRoi;
+    if (counts.runs > 1) {
+        // Sample variance from exact sums: (n * sum(x^2) - sum(x)^2) / (n (n - 1)).
+        const long double numerator =
+            static_cast<long double>(returnsSquareSum) * n -
+            static_cast<long double>(returnsSum) * static_cast<long double>(returnsSum);
+        const long double variance = std::max(numerator, 0.0L) / (n * (n - 1));
+        summary.roiStandardDeviation = static_cast<double>(std::sqrt(variance) / stake * 100);
+        const double t = boost::math::quantile(
+            boost::math::students_t(static_cast<double>(counts.runs - 1)), 0.975);
+        const double halfWidth =
+            t * summary.roiStandardDeviation / std::sqrt(static_cast<double>(counts.runs));
+        summary.confidenceLow = summary.meanRoi - halfWidth;
+        summary.confidenceHigh = summary.meanRoi + halfWidth;
+    }
+    summary.minimumReturn = summary.returns.front().first;
+    summary.maximumReturn = summary.returns.back().first;
+    for (int i = 0; i < quantileCount; ++i)
+        summary.quantiles[i] = returnQuantile(summary.returns, counts.runs, quantilePercents[i]);
+
+    const long double tickets = n * static_cast<long double>(odds.tickets);
+    for (int tier = 0; tier < tierCount; ++tier) {
+        summary.tierTickets[tier] = counts.tierTickets[tier];
+        summary.simulatedFrequency[tier] =
+            static_cast<double>(static_cast<long double>(counts.tierTickets[tier]) / tickets);
+    }
+    summary.tierTest = tierGoodnessOfFit(counts.tierTickets, odds);
+    summary.returnTest = returnGoodnessOfFit(summary.returns, law);
+    return summary;
+}

@@ -1,0 +1,76 @@
+// What many simulated runs show, checked against the exact figures: the spread of their returns,
+// how the tier frequencies and the returns fit the exact odds and the exact law. Everything is
+// computed from counts (of each tier's tickets, of each distinct return), which do not grow with
+// the runs and do not depend on the order in which runs were added.
+#pragma once
+
+#include "engine/lottery_odds.h"
+#include "engine/return_law.h"
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// A run's tickets in each tier, for runs of up to a million tickets.
+using RunTally = std::array<std::uint32_t, tierCount>;
+
+// The value of one run with the fixed prize table, refused or not.
+std::int64_t runReturns(const RunTally& tally);
+bool runAccepted(const RunTally& tally);
+
+// The counts many runs leave behind. Runs may be added in any order, and counts merged.
+struct RunCounts {
+    std::int64_t runs = 0;
+    std::int64_t refusedRuns = 0;
+    std::int64_t tierTickets[tierCount] = {};
+    std::unordered_map<std::int64_t, std::int64_t> runsByReturn;
+
+    void add(const RunTally& tally);
+    void merge(const RunCounts& other);
+};
+
+// A chi-square goodness-of-fit test.
+struct FitTest {
+    double statistic = 0;
+    int degreesOfFreedom = 0;
+    double pValue = 1;
+    int cells = 0;
+};
+
+// The tier counts against the exact odds. Neighbouring prize tiers are pooled, from the first
+// prize down, until each cell expects at least five tickets.
+FitTest tierGoodnessOfFit(const std::int64_t* tierTickets, const ExactOdds& odds);
+
+// Distinct returns, ascending, each with the number of runs that gave it.
+using ReturnCounts = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+// The returns against the exact law, on up to 50 bins of equal exact probability (as equal as
+// the whole-number returns allow), neighbours pooled until each expects at least five runs.
+FitTest returnGoodnessOfFit(const ReturnCounts& returns, const ReturnLaw& law);
+
+// The smallest return that at least `percent` percent of the runs do not exceed: the same
+// definition as the exact law's quantiles.
+std::int64_t returnQuantile(const ReturnCounts& returns, std::int64_t runs, int percent);
+
+struct StudySummary {
+    std::int64_t runs = 0;
+    std::int64_t stake = 0;
+    std::int64_t refusedRuns = 0;
+    double expectedRefusedRuns = 0;
+    double meanRoi = 0;       // percent, every run valued with the fixed table
+    double confidenceLow = 0; // 95% interval for the mean; equal to the mean for a single run
+    double confidenceHigh = 0;
+    double roiStandardDeviation = 0; // percentage points; 0 for a single run
+    std::int64_t minimumReturn = 0, maximumReturn = 0;
+    std::int64_t quantiles[quantileCount] = {}; // returns, at quantilePercents
+    std::int64_t runsAtLeastStake = 0;
+    std::int64_t tierTickets[tierCount] = {};
+    double simulatedFrequency[tierCount] = {};
+    FitTest tierTest;
+    FitTest returnTest;
+    ReturnCounts returns;
+};
+
+StudySummary summarize(const RunCounts& counts, const ExactOdds& odds, const ReturnLaw& law);

@@ -1,0 +1,39 @@
+// The ticket kernel: tallies the tickets of a study's run, on the widest vector unit this
+// processor has. Every kernel counts exactly the same tickets, those that run_randomness.h
+// defines, so results do not depend on which one runs.
+#pragma once
+
+#include "engine/run_randomness.h"
+
+#include <cstdint>
+#include <vector>
+
+// Adds the tiers of the first `tickets` tickets of run `run` of the study with `seed`, against
+// the run's draw, to tierCounts[0 .. 8] (tier 0: no prize). Nothing happens for tickets <= 0.
+using TallyTickets = void (*)(std::uint64_t seed, std::uint64_t run, std::int64_t tickets,
+                              RunDraw draw, std::int64_t* tierCounts);
+
+struct TicketKernel {
+    const char* name; // "portable", "avx2" or "avx512"
+    TallyTickets tally;
+};
+
+// Every kernel this program holds, whether or not this processor runs it, with what it needs.
+struct BuiltTicketKernel {
+    TicketKernel kernel;
+    const char* needs; // the processor features it needs, for messages
+    bool runsHere;     // this processor (and its operating system) has them
+};
+std::vector<BuiltTicketKernel> builtTicketKernels();
+
+// The kernels this processor runs, portable first, the widest last.
+std::vector<TicketKernel> kernelsThisCpuRuns();
+
+// The kernel asked for by name (as in LOTTERY_KERNEL), or the widest this processor runs when
+// `requested` is null or empty. Null when no kernel of that name runs here.
+const TicketKernel* chooseKernel(const char* requested);
+
+// The kernel the program uses, chosen once: the one LOTTERY_KERNEL names (LOTTERY_KERNEL=portable
+// forces the portable one), else the widest. A name that no kernel here answers to is reported on
+// stderr once, and the widest is used.
+const TicketKernel& activeKernel();

@@ -1,0 +1,284 @@
+// Runs the built simulator as a user would: from a shell with no terminal, with a failing stdout,
+// and through a pseudo-terminal for the key press.
+#include "support/process_runner.h"
+#include "apps/simulator/simulation_run.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string simulator = SIMULATOR_PATH;
+const std::string faketime = FAKETIME_PATH;
+const std::string prompt = "Press any key to continue . . . ";
+
+// What the run seeded with this second prints, computed here with the same C library.
+std::string expectedReport(std::time_t second, const char* const* names = tierNames) {
+    std::srand(static_cast<unsigned>(second));
+    int counts[tierCount] = {};
+    simulateRun(counts);
+    return reportOf(counts, names);
+}
+
+ProcessResult runAtSecond(const char* when, std::vector<std::string> environment = {}) {
+    environment.push_back("TZ=UTC");
+    return runProcess({faketime, when, simulator}, Stdin::DevNull, Stdout::Captured, environment);
+}
+
+class AtAFixedSecond : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (faketime.empty())
+            GTEST_SKIP() << "faketime is not installed (scripts/setup.sh installs it)";
+    }
+};
+
+TEST_F(AtAFixedSecond, PrintsTheSeededReportThenThePrompt) {
+    const ProcessResult first = runAtSecond("2026-01-01 00:00:00");
+    const ProcessResult second = runAtSecond("2026-01-01 00:00:00");
+    const std::string expected = expectedReport(1767225600) + prompt + "\n";
+    EXPECT_EQ(first.exitCode(), 0) << first.err;
+    EXPECT_EQ(first.out, expected);
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(first.err, "");
+}
+
+TEST_F(AtAFixedSecond, ARefusedRunPrintsOnlyTheRefusalLine) {
+    // The run seeded at this second has two second-prize winners (found by searching seeds).
+    const ProcessResult result = runAtSecond("2026-01-01 15:42:26");
+    EXPECT_EQ(result.out, expectedReport(1767282146) + prompt + "\n");
+    EXPECT_EQ(result.exitCode(), 0);
+    EXPECT_EQ(result.out, "The fixed prize table cannot be used with this set of random data.\n" +
+                              prompt + "\n");
+}
+
+TEST_F(AtAFixedSecond, APipeKeepsTheBig5BytesWhateverTheLocale) {
+    const ProcessResult result =
+        runAtSecond("2026-01-01 00:00:00", {"LC_ALL=", "LC_CTYPE=", "LANG=C.UTF-8"});
+    EXPECT_EQ(result.out, expectedReport(1767225600) + prompt + "\n");
+}
+
+TEST(Simulator, EndsWithStatusZeroWithoutAKeyboard) {
+    for (Stdin in : {Stdin::DevNull, Stdin::Closed}) {
+        const ProcessResult result = runProcess({simulator}, in);
+        EXPECT_EQ(result.exitCode(), 0) << result.err;
+        EXPECT_TRUE(result.out.ends_with(prompt + "\n")) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(Simulator, ReportsAFailingStdoutWithStatusOne) {
+    const ProcessResult result = runProcess({simulator}, Stdin::DevNull, Stdout::DevFull);
+    EXPECT_EQ(result.exitCode(), 1);
+    EXPECT_EQ(
+        result.err,
+        "lotteryROI1a: cannot write the report to standard output: No space left on device\n");
+}
+
+// The simulator on the slave side of a pseudo-terminal that the test holds on to, so it can
+// look at the terminal's settings while the program waits and after it has gone.
+class ThroughATerminal : public testing::Test {
+  protected:
+    int master = -1, slave = -1;
+    pid_t child = -1;
+    termios before{};
+    std::string screen;
+
+    void SetUp() override { start({simulator}); }
+    void TearDown() override { stop(); }
+
+    // Runs argv on a new terminal, with no locale settings but those in environment (NAME=value).
+    void start(const std::vector<std::string>& argv,
+               const std::vector<std::string>& environment = {}) {
+        stop();
+        screen.clear();
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, STDIN_FILENO);
+            dup2(slave, STDOUT_FILENO);
+            dup2(slave, STDERR_FILENO);
+            close(master);
+            close(slave);
+            for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"})
+                unsetenv(name);
+            execProgram(argv, environment);
+        }
+    }
+
+    void stop() {
+        if (child > 0 && waitpid(child, nullptr, WNOHANG) == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        child = -1;
+        if (master >= 0)
+            close(master);
+        if (slave >= 0)
+            close(slave);
+        master = slave = -1;
+    }
+
+    // Reads the screen until it holds text, or gives up after ten seconds.
+    bool readUntil(const std::string& text) {
+        while (screen.find(text) == std::string::npos) {
+            pollfd fd = {master, POLLIN, 0};
+            if (poll(&fd, 1, 10000) <= 0)
+                return false;
+            char buffer[1024];
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0)
+                return false;
+            screen.append(buffer, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+
+    // Waits until the program has switched the terminal to key-by-key input.
+    bool waitingForAKey() {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            termios now{};
+            tcgetattr(slave, &now);
+            if ((now.c_lflag & (ICANON | ECHO)) == 0)
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
+    int waitForExit() {
+        int status = 0;
+        waitpid(child, &status, 0);
+        child = -1;
+        return status;
+    }
+
+    void expectSettingsAsBefore() {
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+        EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+    }
+};
+
+TEST_F(ThroughATerminal, WaitsForOneKeyWithoutEnterOrEcho) {
+    ASSERT_TRUE(readUntil(prompt)) << screen;
+    ASSERT_TRUE(waitingForAKey());
+    usleep(100000);
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "ended before a key was pressed";
+    ASSERT_EQ(write(master, "x", 1), 1);
+    const int status = waitForExit();
+    readUntil(prompt + "\r\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(screen.ends_with(prompt + "\r\n")) << "the key was echoed: " << screen;
+    expectSettingsAsBefore();
+}
+
+TEST_F(ThroughATerminal, PutsTheSettingsBackWhenInterrupted) {
+    ASSERT_TRUE(readUntil(prompt)) << screen;
+    ASSERT_TRUE(waitingForAKey());
+    ASSERT_EQ(write(master, "\x03", 1), 1); // Ctrl-C
+    const int status = waitForExit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    expectSettingsAsBefore();
+}
+
+TEST_F(ThroughATerminal, PutsTheSettingsBackWhenTerminated) {
+    ASSERT_TRUE(readUntil(prompt)) << screen;
+    ASSERT_TRUE(waitingForAKey());
+    kill(child, SIGTERM);
+    const int status = waitForExit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    expectSettingsAsBefore();
+}
+
+// What a terminal shows of the run seeded at 2026-01-01 00:00:00 UTC, under each locale.
+class TerminalAtAFixedSecond : public ThroughATerminal {
+  protected:
+    void SetUp() override {
+        if (faketime.empty())
+            GTEST_SKIP() << "faketime is not installed (scripts/setup.sh installs it)";
+    }
+
+    // The whole screen of a run to its end, a key pressed at the prompt.
+    std::string screenOfARun(std::vector<std::string> environment) {
+        environment.push_back("TZ=UTC");
+        start({faketime, "2026-01-01 00:00:00", simulator}, environment);
+        if (!readUntil(prompt))
+            return "no prompt: " + screen;
+        waitingForAKey();
+        if (write(master, "x", 1) != 1)
+            return "no key: " + screen;
+        const int status = waitForExit();
+        readUntil(prompt + "\r\n");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "ended with wait status " + std::to_string(status) + ": " + screen;
+        return screen;
+    }
+
+    // A terminal shows each line end of the output as CR LF.
+    static std::string asShown(const std::string& output) {
+        std::string shown;
+        for (char c : output)
+            shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return shown;
+    }
+};
+
+TEST_F(TerminalAtAFixedSecond, ShowsUtf8UnlessTheLocaleReadsBig5) {
+    const std::string utf8 = asShown(expectedReport(1767225600, tierNamesUtf8) + prompt + "\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {"LANG=C.UTF-8", {"LANG=C.UTF-8"}},
+        {"LC_ALL=C.UTF-8 over LANG=C", {"LANG=C", "LC_ALL=C.UTF-8"}},
+        {"LANG=C, which names no encoding of the terminal", {"LANG=C"}},
+        {"LANG=POSIX", {"LANG=POSIX"}},
+        {"no locale at all", {}},
+        {"a locale that is not installed", {"LANG=xx_XX.BIG5"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(screenOfARun(c.environment), utf8) << c.what;
+}
+
+TEST_F(TerminalAtAFixedSecond, ABig5LocaleGetsTheBig5Bytes) {
+    // Compiled here from the locale sources (Debian's locales package), which the system may not
+    // have generated.
+    char folder[] = "/tmp/lotteryROI1a-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string compile =
+        std::string("localedef -i zh_TW -f BIG5 ") + folder + "/zh_TW.BIG5 >/dev/null 2>&1";
+    const bool compiled = std::system(compile.c_str()) == 0;
+    std::string big5Screen;
+    if (compiled)
+        big5Screen = screenOfARun({std::string("LOCPATH=") + folder, "LANG=zh_TW.BIG5"});
+    std::filesystem::remove_all(folder);
+    if (!compiled)
+        GTEST_SKIP() << "localedef cannot compile zh_TW.BIG5 (scripts/setup.sh installs locales)";
+    EXPECT_EQ(big5Screen, asShown(expectedReport(1767225600) + prompt + "\n"));
+}
+
+} // namespace

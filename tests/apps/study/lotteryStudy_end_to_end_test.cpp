@@ -1,0 +1,282 @@
+// Runs the built lotteryStudy as a user would.
+#include "lottery/prize_table.h"
+#include "support/process_runner.h"
+#include "support/temporary_folder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::string study = STUDY_PATH;
+
+ProcessResult runStudy(std::vector<std::string> arguments, const ProcessOptions& options = {}) {
+    arguments.insert(arguments.begin(), study);
+    return runProcess(arguments, options);
+}
+
+// The files a test asks for go into a fresh folder.
+class StudyFiles : public TemporaryFolder {};
+
+// The same seed gives the same report and the same CSV whatever the threads and the kernel.
+TEST_F(StudyFiles, SameSeedSameReportWhateverTheThreadsAndKernel) {
+    const std::vector<std::string> study = {"--seed", "99", "--runs", "3000"};
+    auto run = [&](const char* threads, const char* kernel, const std::string& csv) {
+        ProcessOptions options;
+        options.extraEnvironment = {std::string("LOTTERY_KERNEL=") + kernel};
+        std::vector<std::string> arguments = study;
+        arguments.insert(arguments.end(), {"--threads", threads, "--csv", path(csv)});
+        return runStudy(arguments, options);
+    };
+    const ProcessResult one = run("1", "", "one.csv");
+    EXPECT_EQ(one.exitCode(), 0) << one.err;
+    EXPECT_NE(one.out.find("Simulation: 3000 runs of 6000 tickets, seed 99\n"), std::string::npos);
+    EXPECT_NE(one.out.find("Probability that the fixed prize table refuses a run: 3.40e-06\n"),
+              std::string::npos);
+    EXPECT_NE(one.err.find("million tickets per second"), std::string::npos);
+    std::ifstream oneCsv(path("one.csv"));
+    const std::string csv{std::istreambuf_iterator<char>(oneCsv), {}};
+    for (const auto& [threads, kernel] : {std::pair{"2", ""}, {"2", "portable"}, {"1", "avx2"}}) {
+        const ProcessResult other = run(threads, kernel, "other.csv");
+        EXPECT_EQ(other.exitCode(), 0) << other.err;
+        EXPECT_EQ(other.out, one.out) << threads << " threads, kernel " << kernel;
+        std::ifstream otherCsv(path("other.csv"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(otherCsv), {}), csv)
+            << threads << " threads, kernel " << kernel;
+    }
+}
+
+TEST(LotteryStudy, HelpGoesToStdout) {
+    const ProcessResult result = runStudy({"--help"});
+    EXPECT_EQ(result.exitCode(), 0);
+    EXPECT_NE(result.out.find("--runs"), std::string::npos);
+}
+
+TEST_F(StudyFiles, BadInputsAreRefusedWithoutATrace) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--runs", "-5"},
+        {"--runs", "abc"},
+        {"--runs", "1000000000001"},
+        {"--tickets", "0"},
+        {"--tickets", "1000001"},
+        {"--tickets", "abc"},
+        {"--runs", "0", "--csv", path("runs.csv")},
+        {"--threads", "0"},
+        {"--seed", "banana"},
+        {"--seed", "-1"},
+        {"--svg", path("missing/chart.svg")},
+        {"--csv", folder.string()},
+        {"--svg", path("chart.svg"), "--csv", path("missing/runs.csv")},
+        {"--svg", path("chart.svg"), "--runs", "0"},
+        {"--json", path("missing/report.json")},
+        {"--frobnicate"},
+    };
+    for (const auto& arguments : cases) {
+        const ProcessResult result = runStudy(arguments);
+        EXPECT_EQ(result.exitCode(), 2) << arguments[0];
+        EXPECT_EQ(result.out, "") << arguments[0];
+        EXPECT_TRUE(result.err.starts_with("lotteryStudy: ")) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+        EXPECT_TRUE(entries().empty()) << arguments[0] << " left " << *entries().begin();
+    }
+}
+
+TEST_F(StudyFiles, WritesTheChartAndOneCsvRowPerRun) {
+    const ProcessResult result = runStudy(
+        {"--seed", "4", "--runs", "250", "--svg", path("chart.svg"), "--csv", path("runs.csv")});
+    ASSERT_EQ(result.exitCode(), 0) << result.err;
+    EXPECT_EQ(entries().size(), 2u);
+
+    const std::string check = "xmllint --noout '" + path("chart.svg") + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "the SVG does not parse as XML";
+
+    std::ifstream csv(path("runs.csv"));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "run,tier0,tier1,tier2,tier3,tier4,tier5,tier6,tier7,tier8,accepted,"
+                    "total_returns,roi_percent");
+    long long rows = 0;
+    while (std::getline(csv, line)) {
+        ++rows;
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream fields(line);
+        long long run, counts[tierCount], accepted, returns;
+        double roi;
+        fields >> run;
+        for (long long& count : counts)
+            fields >> count;
+        fields >> accepted >> returns >> roi;
+        ASSERT_TRUE(fields) << line;
+        EXPECT_EQ(run, rows);
+        long long tickets = 0, value = 0;
+        for (int tier = 0; tier < tierCount; ++tier) {
+            tickets += counts[tier];
+            value += counts[tier] * prizeAmounts[tier];
+        }
+        EXPECT_EQ(tickets, ticketCount);
+        EXPECT_EQ(returns, value);
+        EXPECT_TRUE(accepted == 0 || accepted == 1);
+        EXPECT_NEAR(roi, returns / 3000.0, 1e-4);
+    }
+    EXPECT_EQ(rows, 250);
+}
+
+// AddressSanitizer keeps memory of its own, so memory figures and limits mean nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A billion runs stopped by Ctrl-C: the runs completed are reported and in the CSV, and memory
+// stayed small all along.
+TEST_F(StudyFiles, CtrlCStopsCleanlyWithTheRunsSoFar) {
+    ProcessOptions options;
+    // Long enough for the exact law to be done and runs to complete, unoptimised builds included.
+    options.signalAfterMs = sanitized ? 6000 : 1500;
+    const ProcessResult result =
+        runStudy({"--seed", "8", "--runs", "1000000000", "--csv", path("runs.csv")}, options);
+    EXPECT_TRUE(WIFEXITED(result.waitStatus)) << "ended by the signal itself";
+    EXPECT_EQ(result.exitCode(), 130);
+    const std::string marker = "Interrupted: the figures below cover the ";
+    const std::size_t at = result.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const long long completed = std::atoll(result.out.c_str() + at + marker.size());
+    EXPECT_GT(completed, 0);
+    EXPECT_LT(completed, 1000000000);
+    std::ifstream csv(path("runs.csv"));
+    long long lines = 0;
+    for (std::string line; std::getline(csv, line);)
+        ++lines;
+    EXPECT_EQ(lines, completed + 1);
+    if (!sanitized) {
+        EXPECT_LT(result.peakMemoryKb, 100 * 1024);
+    }
+}
+
+// An allocation that fails is one line on stderr and status 1, with nothing written.
+TEST_F(StudyFiles, RunningOutOfMemoryIsOneClearLine) {
+    if (sanitized)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in an address-space limit";
+    ProcessOptions options;
+    options.addressSpaceLimit = 256ll << 20; // the law of a million tickets needs more
+    const ProcessResult result =
+        runStudy({"--runs", "0", "--tickets", "1000000", "--json", path("report.json")}, options);
+    EXPECT_EQ(result.exitCode(), 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("lotteryStudy: ")) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    EXPECT_TRUE(entries().empty());
+}
+
+// The number that follows `label` in the report.
+double numberAfter(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    EXPECT_NE(at, std::string::npos) << label;
+    return at == std::string::npos ? -1 : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+// The whole report as JSON: it parses, has every key, and says what the text says.
+TEST_F(StudyFiles, JsonHoldsTheReport) {
+    const ProcessResult result = runStudy({"--seed", "12", "--runs", "3000", "--tickets", "700",
+                                           "--budgets", "--json", path("report.json")});
+    ASSERT_EQ(result.exitCode(), 0) << result.err;
+    std::ifstream file(path("report.json"));
+    const nlohmann::json json = nlohmann::json::parse(file);
+    EXPECT_EQ(json["tickets"], 700);
+    EXPECT_EQ(json["stake"], 35000);
+
+    const nlohmann::json& exact = json["exact"];
+    for (const char* key : {"expected_return", "roi_percent", "roi_sd_percent",
+                            "p_return_at_least_stake", "p_refused", "error_bound"})
+        EXPECT_TRUE(exact.contains(key)) << key;
+    EXPECT_LE(exact["error_bound"].get<double>(), 1e-10);
+    const std::string& out = result.out;
+    EXPECT_NEAR(exact["expected_return"].get<double>(),
+                numberAfter(out, "Expected return of a run: "), 0.005);
+    EXPECT_NEAR(exact["roi_percent"].get<double>(), numberAfter(out, "an ROI of "), 0.005);
+    EXPECT_NEAR(exact["roi_sd_percent"].get<double>(),
+                numberAfter(out, "Standard deviation of one run's ROI: "), 0.005);
+    const double atLeastStake = exact["p_return_at_least_stake"];
+    EXPECT_NEAR(atLeastStake, numberAfter(out, "back at least the stake: "), atLeastStake * 1e-5);
+    EXPECT_NEAR(exact["p_refused"].get<double>(), numberAfter(out, "refuses a run: "),
+                exact["p_refused"].get<double>() * 0.01);
+    ASSERT_EQ(exact["quantiles"].size(), 7u);
+    const nlohmann::json& median = exact["quantiles"][3];
+    EXPECT_EQ(median["p"], 0.5);
+    EXPECT_NE(out.find(std::to_string(median["return"].get<long long>())), std::string::npos);
+    ASSERT_EQ(exact["tiers"].size(), std::size_t{tierCount});
+    EXPECT_EQ(exact["tiers"][1]["name"], tierNamesUtf8[1]);
+    EXPECT_EQ(exact["tiers"][1]["winning_tickets"], 1);
+
+    const nlohmann::json& simulation = json["simulation"];
+    EXPECT_EQ(simulation["seed"], 12);
+    EXPECT_EQ(simulation["runs"], 3000);
+    EXPECT_EQ(simulation["completed"], 3000);
+    EXPECT_NEAR(simulation["mean_roi_percent"].get<double>(), numberAfter(out, "Mean ROI: "),
+                0.005);
+    for (const char* key : {"share_at_least_stake", "quantiles", "fit"})
+        EXPECT_TRUE(simulation.contains(key)) << key;
+    EXPECT_NEAR(simulation["fit"]["p_value"].get<double>(),
+                numberAfter(out, "bins of equal exact probability): p = "), 0.0005);
+    EXPECT_NEAR(simulation["share_at_least_stake"].get<double>() * 100,
+                numberAfter(out, "Runs that got back at least the stake: " +
+                                     std::to_string(std::lround(
+                                         simulation["share_at_least_stake"].get<double>() * 3000)) +
+                                     " of 3000 ("),
+                0.00005);
+
+    const nlohmann::json& budgets = json["budgets"];
+    ASSERT_EQ(budgets.size(), 9u); // the eight budgets and 700 tickets
+    EXPECT_EQ(budgets[3]["tickets"], 700);
+    EXPECT_EQ(budgets[3]["p_return_at_least_stake"], atLeastStake);
+    EXPECT_EQ(budgets[3]["quantiles"], exact["quantiles"]);
+}
+
+// --runs 0 is the exact report alone; the CSV of another budget holds its tickets.
+TEST_F(StudyFiles, ExactReportAloneAndOtherBudgets) {
+    const ProcessResult exact = runStudy({"--runs", "0", "--json", path("exact.json")});
+    ASSERT_EQ(exact.exitCode(), 0) << exact.err;
+    EXPECT_EQ(exact.out.find("Simulation"), std::string::npos);
+    EXPECT_NE(exact.out.find("Exact law of a run's return"), std::string::npos);
+    std::ifstream file(path("exact.json"));
+    const nlohmann::json json = nlohmann::json::parse(file);
+    EXPECT_FALSE(json.contains("simulation"));
+    EXPECT_FALSE(json.contains("budgets"));
+
+    const ProcessResult small =
+        runStudy({"--seed", "1", "--runs", "40", "--tickets", "13", "--csv", path("runs.csv")});
+    ASSERT_EQ(small.exitCode(), 0) << small.err;
+    std::ifstream csv(path("runs.csv"));
+    std::string line;
+    std::getline(csv, line);
+    int rows = 0;
+    while (std::getline(csv, line)) {
+        ++rows;
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream fields(line);
+        long long run, tickets = 0;
+        fields >> run;
+        for (int tier = 0; tier < tierCount; ++tier) {
+            long long count;
+            fields >> count;
+            tickets += count;
+        }
+        EXPECT_EQ(tickets, 13) << line;
+    }
+    EXPECT_EQ(rows, 40);
+}
+
+} // namespace

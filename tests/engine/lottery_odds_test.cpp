@@ -1,0 +1,48 @@
+#include "engine/lottery_odds.h"
+#include "lottery/prize_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(Binomial, SmallCases) {
+    EXPECT_EQ(binomial(49, 6), 13983816);
+    EXPECT_EQ(binomial(42, 3), 11480);
+    EXPECT_EQ(binomial(6, 0), 1);
+    EXPECT_EQ(binomial(1, 2), 0);
+    EXPECT_EQ(binomial(42, -1), 0);
+}
+
+// Hand-checked: C(6,h) C(1,s) C(42, 6-h-s) for each tier's hits h and special s.
+TEST(ExactOdds, WinningTicketsPerTier) {
+    const ExactOdds odds = exactOdds(ticketCount);
+    const std::int64_t expected[tierCount] = {13550992, 1,     6,      252,   630,
+                                              12915,    17220, 172200, 229600};
+    std::int64_t all = 0;
+    for (int tier = 0; tier < tierCount; ++tier) {
+        EXPECT_EQ(odds.winningTickets[tier], expected[tier]) << "tier " << tier;
+        all += odds.winningTickets[tier];
+    }
+    EXPECT_EQ(all, allTickets);
+}
+
+// Hand-checked: the prize money over all 13983816 tickets is 237471840, of which tiers 1 and 2
+// take 28519460; the prize squares sum to 380037117127238.
+TEST(ExactOdds, ExpectationSpreadAndRefusal) {
+    const ExactOdds odds = exactOdds(ticketCount);
+    EXPECT_NEAR(static_cast<double>(odds.expectedReturn), 6000.0 * 237471840 / 13983816, 1e-9);
+    EXPECT_NEAR(static_cast<double>(odds.roiPercent), 33.9638, 1e-4);
+    EXPECT_NEAR(static_cast<double>(odds.roiWithoutTopTwoPercent), 29.8848, 1e-4);
+    const double ticketVariance =
+        380037117127238.0 / 13983816 - (237471840.0 / 13983816) * (237471840.0 / 13983816);
+    EXPECT_NEAR(static_cast<double>(odds.roiStandardDeviation),
+                std::sqrt(6000 * ticketVariance) / 300000 * 100, 1e-9);
+    // Two or more first prizes (about 9.2e-8) or second prizes (about 3.31e-6).
+    EXPECT_NEAR(static_cast<double>(odds.refusalProbability), 3.40e-6, 0.005e-6);
+    EXPECT_GT(odds.refusalProbability, 0);
+    EXPECT_LT(odds.refusalErrorBound, 1e-18);
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "engine/lottery_odds.h"
+#include "lottery/prize_table.h"
+#include "engine/return_law.h"
+#include "engine/simulation.h"
+#include "engine/statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Study {
+    StudyResult result;
+    std::vector<RunTally> streamed; // what the sink received, in the order received
+    std::vector<std::int64_t> firsts;
+};
+
+Study study(std::uint64_t seed, std::int64_t tickets, std::int64_t runs, int threads,
+            std::int64_t stopAfter = -1) {
+    Study study;
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> done{0};
+    study.result =
+        runStudy({seed, tickets, runs, threads}, stop, done,
+                 [&](std::int64_t first, const RunTally* tallies, std::int64_t count) {
+                     study.firsts.push_back(first);
+                     study.streamed.insert(study.streamed.end(), tallies, tallies + count);
+                     if (stopAfter >= 0 && first + count >= stopAfter)
+                         stop = true;
+                 });
+    EXPECT_EQ(done.load(), study.result.completed);
+    return study;
+}
+
+// Runs are a function of (seed, run): the threads and blocks change nothing, the sink gets every
+// run in order, and the counts are those of the runs streamed.
+TEST(RunStudy, SameSeedSameRunsWhateverTheThreads) {
+    const std::int64_t tickets = 1000, runs = 3 * runsPerBlock(tickets) + 17;
+    const Study one = study(5, tickets, runs, 1);
+    ASSERT_EQ(one.result.completed, runs);
+    ASSERT_EQ(static_cast<std::int64_t>(one.streamed.size()), runs);
+    for (std::int64_t run : {std::int64_t{0}, runs / 2, runs - 1})
+        EXPECT_EQ(one.streamed[static_cast<std::size_t>(run)], simulateRun(5, run, tickets)) << run;
+    for (int threads : {2, 7}) {
+        const Study many = study(5, tickets, runs, threads);
+        EXPECT_EQ(many.streamed, one.streamed) << threads;
+        EXPECT_EQ(many.result.counts.runsByReturn, one.result.counts.runsByReturn);
+        EXPECT_EQ(many.result.counts.refusedRuns, one.result.counts.refusedRuns);
+    }
+    EXPECT_NE(study(6, tickets, runs, 2).streamed, one.streamed);
+
+    RunCounts counts;
+    for (const RunTally& tally : one.streamed) {
+        EXPECT_EQ(std::accumulate(tally.begin(), tally.end(), std::int64_t{0}), tickets);
+        counts.add(tally);
+    }
+    EXPECT_EQ(counts.runsByReturn, one.result.counts.runsByReturn);
+    for (int tier = 0; tier < tierCount; ++tier)
+        EXPECT_EQ(counts.tierTickets[tier], one.result.counts.tierTickets[tier]);
+}
+
+// A stop lets the blocks in progress finish: what completes is exactly the first runs, all of them
+// streamed and counted.
+TEST(RunStudy, AStoppedStudyKeepsTheFirstRuns) {
+    const std::int64_t tickets = 10, runs = 100 * runsPerBlock(tickets);
+    const Study stopped = study(3, tickets, runs, 2, 5 * runsPerBlock(tickets));
+    EXPECT_GE(stopped.result.completed, 5 * runsPerBlock(tickets));
+    EXPECT_LT(stopped.result.completed, runs);
+    EXPECT_EQ(static_cast<std::int64_t>(stopped.streamed.size()), stopped.result.completed);
+    EXPECT_EQ(stopped.result.counts.runs, stopped.result.completed);
+    for (std::size_t i = 1; i < stopped.firsts.size(); ++i)
+        EXPECT_EQ(stopped.firsts[i] - stopped.firsts[i - 1], runsPerBlock(tickets));
+}
+
+// Runs drawn from a multinomial over the tiers, as independent tickets would give, with the tier
+// odds given: a stand-in for a simulation whose odds are right or slightly wrong.
+RunCounts multinomialRuns(std::int64_t tickets, std::int64_t runs, const long double* odds,
+                          std::uint64_t seed) {
+    std::mt19937_64 engine(seed);
+    RunCounts counts;
+    for (std::int64_t run = 0; run < runs; ++run) {
+        RunTally tally{};
+        std::int64_t left = tickets;
+        long double rest = 1;
+        for (int tier = 1; tier < tierCount && left > 0; ++tier) {
+            const double p = std::min(1.0, static_cast<double>(odds[tier] / rest));
+            const auto count = std::binomial_distribution<std::int64_t>(left, p)(engine);
+            tally[tier] = static_cast<std::uint32_t>(count);
+            left -= count;
+            rest -= odds[tier];
+        }
+        tally[0] = static_cast<std::uint32_t>(left);
+        counts.add(tally);
+    }
+    return counts;
+}
+
+// The run-level fit against the exact law passes for the simulation at fixed seeds and for
+// multinomial runs with the exact odds, and it has the power to see a tier whose odds are 5% off.
+// The seeds are fixed, so the outcomes are too; 0.001 is the significance level.
+TEST(ReturnGoodnessOfFit, PassesTheSimulationAndCatchesWrongOdds) {
+    const std::int64_t tickets = ticketCount, runs = 20000;
+    const ExactOdds odds = exactOdds(tickets);
+    const ReturnLaw law = returnLaw(tickets);
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        const StudySummary summary =
+            summarize(study(seed, tickets, runs, 2).result.counts, odds, law);
+        EXPECT_GT(summary.returnTest.pValue, 0.001) << "seed " << seed;
+        EXPECT_EQ(summary.returnTest.cells, 50);
+        EXPECT_GT(summary.tierTest.pValue, 0.001) << "seed " << seed;
+        EXPECT_GE(summary.tierTest.degreesOfFreedom, 5);
+    }
+    EXPECT_GT(
+        summarize(multinomialRuns(tickets, runs, odds.probability, 4), odds, law).returnTest.pValue,
+        0.001);
+    for (int tier : {7, 8}) {
+        long double wrong[tierCount];
+        std::copy(odds.probability, odds.probability + tierCount, wrong);
+        wrong[tier] *= 1.05L;
+        const StudySummary summary = summarize(multinomialRuns(tickets, runs, wrong, 5), odds, law);
+        EXPECT_LT(summary.returnTest.pValue, 0.001) << "tier " << tier << " 5% too likely";
+    }
+}
+
+} // namespace

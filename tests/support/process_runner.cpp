@@ -1,0 +1,147 @@
+#include "support/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+int ProcessResult::exitCode() const {
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+}
+
+namespace {
+
+// Reads both pipes to their end without letting either fill up; signals the program once when
+// the time comes.
+void drain(int outFd, int errFd, std::string& out, std::string& err, pid_t pid, int signalAfterMs,
+           int signal) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open = (outFd >= 0) + (errFd >= 0);
+    const auto interruptAt =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(signalAfterMs);
+    bool interruptPending = signalAfterMs >= 0;
+    while (open > 0) {
+        int timeout = 60000;
+        if (interruptPending) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                interruptAt - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        const int ready = poll(fds, 2, timeout);
+        if (ready == 0 && interruptPending) {
+            kill(pid, signal);
+            interruptPending = false;
+            continue;
+        }
+        if (ready <= 0)
+            throw std::runtime_error("the program neither wrote nor ended within 60 s");
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void execProgram(const std::vector<std::string>& argv,
+                 const std::vector<std::string>& environment) {
+    for (const std::string& entry : environment)
+        putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, Stdin in, Stdout out,
+                         const std::vector<std::string>& extraEnvironment, int interruptAfterMs) {
+    ProcessOptions options;
+    options.in = in;
+    options.out = out;
+    options.extraEnvironment = extraEnvironment;
+    options.signalAfterMs = interruptAfterMs;
+    return runProcess(argv, options);
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    const Stdout out = options.out;
+    const bool outPiped = out == Stdout::Captured || out == Stdout::ClosedPipe;
+    int outPipe[2] = {-1, -1}, errPipe[2];
+    if ((outPiped && pipe(outPipe) != 0) || pipe(errPipe) != 0)
+        throw std::runtime_error("pipe failed");
+    // The reader is gone before the program starts.
+    if (out == Stdout::ClosedPipe)
+        close(outPipe[0]);
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        // A test that fails or times out must not leave its program running.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (options.in == Stdin::Closed) {
+            close(STDIN_FILENO);
+        } else {
+            const int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, STDIN_FILENO);
+            close(devNull);
+        }
+        if (outPiped) {
+            dup2(outPipe[1], STDOUT_FILENO);
+            if (out == Stdout::Captured)
+                close(outPipe[0]);
+            close(outPipe[1]);
+        } else {
+            const int file = out == Stdout::DevFull ? open("/dev/full", O_WRONLY)
+                                                    : open(options.stdoutFile.c_str(),
+                                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(file, STDOUT_FILENO);
+            close(file);
+        }
+        if (options.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                                  static_cast<rlim_t>(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.addressSpaceLimit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(options.addressSpaceLimit),
+                                  static_cast<rlim_t>(options.addressSpaceLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        dup2(errPipe[1], STDERR_FILENO);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        execProgram(argv, options.extraEnvironment);
+    }
+    if (outPiped)
+        close(outPipe[1]);
+    close(errPipe[1]);
+    ProcessResult result;
+    drain(out == Stdout::Captured ? outPipe[0] : -1, errPipe[0], result.out, result.err, pid,
+          options.signalAfterMs, options.signal);
+    rusage usage{};
+    wait4(pid, &result.waitStatus, 0, &usage);
+    result.peakMemoryKb = usage.ru_maxrss;
+    return result;
+}
