@@ -1,8 +1,8 @@
+#include "apps/simulator/simulation_run.h"
+#include "engine/simulation.h"
+#include "engine/ticket_kernel.h"
 #include "lottery/lottery_rules.h"
 #include "lottery/prize_table.h"
-#include "engine/simulation.h"
-#include "apps/simulator/simulation_run.h"
-#include "engine/ticket_kernel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,10 @@
 #include <vector>
 
 namespace {
+
+using namespace engine;
+using namespace lottery;
+using simulator::simulateRun;
 
 void BM_getNumbersTicket(benchmark::State& state) {
     std::srand(1);
@@ -51,18 +55,15 @@ void BM_simulateRun(benchmark::State& state) {
 }
 BENCHMARK(BM_simulateRun)->Unit(benchmark::kMicrosecond);
 
-// A whole study of 2000 runs, counted as lotteryStudy counts them, on 1 and on 2 threads.
-void BM_runStudy(benchmark::State& state) {
+// A whole simulation of 2000 runs, counted as lotteryStudy counts them, on 1 and on 2 threads.
+void BM_simulateRuns(benchmark::State& state) {
     constexpr std::int64_t runs = 2000;
-    const std::atomic<bool> stop{false};
-    for (auto _ : state) {
-        std::atomic<std::int64_t> done{0};
+    for (auto _ : state)
         benchmark::DoNotOptimize(
-            runStudy({7, ticketCount, runs, static_cast<int>(state.range(0))}, stop, done));
-    }
+            simulateRuns({7, ticketCount, runs, static_cast<int>(state.range(0))}));
     state.SetItemsProcessed(state.iterations() * runs * ticketCount);
 }
-BENCHMARK(BM_runStudy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_simulateRuns)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs first .. first + runs - 1 of a study through a ticket kernel, every `stride`-th one: the
 // draw and the ticketCount tickets of each.

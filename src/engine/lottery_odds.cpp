@@ -1,26 +1,22 @@
 #include "engine/lottery_odds.h"
 
-#include "lottery/prize_table.h"
+#include "engine/exact_integer.h"
 #include "engine/scaled_float.h"
+#include "lottery/prize_table.h"
 
 #include <algorithm>
 #include <cmath>
 
-std::int64_t binomial(int n, int k) {
-    if (k < 0 || k > n)
-        return 0;
-    std::int64_t result = 1;
-    for (int i = 1; i <= k; ++i)
-        result = result * (n - k + i) / i; // exact: each step is itself a binomial coefficient
-    return result;
-}
+namespace engine {
+
+using lottery::allTickets;
+using lottery::binomial;
+using lottery::prizeAmounts;
+using lottery::referenceWinners;
 
 namespace {
 
-constexpr int losingNumbers = poolSize - drawSize; // 42
-
-// Sums of squared prizes over all tickets need more than 64 bits.
-__extension__ using int128 = __int128;
+constexpr int losingNumbers = lottery::poolSize - lottery::drawSize; // 42
 
 ScaledFloat scaledBinomialTerm(std::int64_t n, std::int64_t k, long double p) {
     ScaledFloat term = power(1 - p, n - k);
@@ -62,29 +58,33 @@ long double binomialUpperTail(std::int64_t n, std::int64_t m, long double p) {
     return tail.value();
 }
 
-ExactOdds exactOdds(std::int64_t tickets) {
-    ExactOdds odds;
-    odds.tickets = tickets;
-    odds.stake = tickets * ticketPrice;
-    // A ticket with h of the six winning numbers and s (0 or 1) of the special number holds
-    // 6 - h - s of the 42 numbers that were not drawn; its tier comes from the shared tier table.
+namespace {
+
+// A ticket with h of the six winning numbers and s (0 or 1) of the special number holds
+// 6 - h - s of the 42 numbers that were not drawn; its tier comes from the shared tier table.
+void countWinningTickets(ExactOdds& odds) {
+    using lottery::ticketSize;
     for (int hits = 0; hits <= ticketSize; ++hits)
         for (int special = 0; special <= 1; ++special)
-            odds.winningTickets[prizeTier(hits, special)] +=
+            odds.winningTickets[lottery::prizeTier(hits, special)] +=
                 binomial(ticketSize, hits) * binomial(1, special) *
                 binomial(losingNumbers, ticketSize - hits - special);
+    for (int tier = 0; tier < tierCount; ++tier)
+        odds.probability[tier] = static_cast<long double>(odds.winningTickets[tier]) / allTickets;
+}
 
-    // Sums of the prize and its square over all tickets, exact in integers.
+// The expected return and its spread, from sums of the prize and its square over all tickets,
+// exact in integers: only the final divisions and the square root round.
+void addMoments(ExactOdds& odds) {
     int128 prizeSum = 0, prizeSquareSum = 0, topTwoSum = 0;
     for (int tier = 0; tier < tierCount; ++tier) {
-        odds.probability[tier] = static_cast<long double>(odds.winningTickets[tier]) / allTickets;
         const int128 winners = odds.winningTickets[tier];
         prizeSum += winners * prizeAmounts[tier];
         prizeSquareSum += winners * prizeAmounts[tier] * prizeAmounts[tier];
         if (tier == 1 || tier == 2)
             topTwoSum += winners * prizeAmounts[tier];
     }
-    const long double n = static_cast<long double>(tickets);
+    const long double n = static_cast<long double>(odds.tickets);
     const long double stake = static_cast<long double>(odds.stake);
     odds.expectedReturn = n * static_cast<long double>(prizeSum) / allTickets;
     odds.roiPercent = odds.expectedReturn / stake * 100;
@@ -96,12 +96,15 @@ ExactOdds exactOdds(std::int64_t tickets) {
     const long double ticketVariance = static_cast<long double>(varianceNumerator) /
                                        (static_cast<long double>(allTickets) * allTickets);
     odds.roiStandardDeviation = std::sqrt(n * ticketVariance) / stake * 100;
+}
 
-    // Refusal: some tier t has more than referenceWinners[t] winners. Tiers 1 to 3 are taken
-    // together exactly, as a sum of positive terms: two first prizes or more; at most one first
-    // prize and two second prizes or more; at most one of each and too many third prizes. Given
-    // the counts of the tiers above it, a tier's count is binomial over the tickets left, with
-    // its probability among the tiers left.
+// Refusal: some tier t has more than referenceWinners[t] winners. Tiers 1 to 3 are taken
+// together exactly, as a sum of positive terms: two first prizes or more; at most one first prize
+// and two second prizes or more; at most one of each and too many third prizes. Given the counts
+// of the tiers above it, a tier's count is binomial over the tickets left, with its probability
+// among the tiers left.
+void addRefusal(ExactOdds& odds) {
+    const std::int64_t tickets = odds.tickets;
     const std::int64_t firstLimit = referenceWinners[1], secondLimit = referenceWinners[2],
                        thirdLimit = referenceWinners[3];
     const long double p1 = odds.probability[1], p2 = odds.probability[2], p3 = odds.probability[3];
@@ -119,19 +122,31 @@ ExactOdds exactOdds(std::int64_t tickets) {
     // a multinomial are negatively associated, so two of these events (or one of them and the
     // top three's) meet with at most the product of their chances, which bounds what the sum
     // counts twice.
-    long double others[tierCount] = {};
     long double sum = topThree, overlap = 0, seen = topThree;
     for (int tier = 4; tier < tierCount; ++tier) {
-        others[tier] =
+        const long double overflow =
             binomialUpperTail(tickets, referenceWinners[tier] + 1, odds.probability[tier]);
-        overlap += seen * others[tier];
-        seen += others[tier];
-        sum += others[tier];
+        overlap += seen * overflow;
+        seen += overflow;
+        sum += overflow;
     }
     odds.refusalProbability = std::min<long double>(sum, 1);
     // Rounding: the longest product has a term for each winner up to the limit, and the power of q
     // about 2 log2(n) more, each rounding by at most 2^-64 relative.
     const long double roundings = referenceWinners[tierCount - 1] + 200;
     odds.refusalErrorBound = overlap + odds.refusalProbability * roundings * 0x1p-63L;
+}
+
+} // namespace
+
+ExactOdds exactOdds(std::int64_t tickets) {
+    ExactOdds odds;
+    odds.tickets = tickets;
+    odds.stake = lottery::stakeOf(tickets);
+    countWinningTickets(odds);
+    addMoments(odds);
+    addRefusal(odds);
     return odds;
 }
+
+} // namespace engine

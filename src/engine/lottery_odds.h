@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-inline constexpr std::int64_t allTickets = 13983816; // C(49, 6)
+namespace engine {
+
+using lottery::tierCount;
 
 struct ExactOdds {
     std::int64_t tickets = 0;                    // in the run
@@ -24,12 +26,11 @@ struct ExactOdds {
 
 ExactOdds exactOdds(std::int64_t tickets);
 
-// C(n, k) for the small arguments of this lottery; 0 outside 0 <= k <= n.
-std::int64_t binomial(int n, int k);
-
 // P(X >= m) for X ~ Binomial(n, p) and m at or beyond the mean n p, summed term by term with a
 // relative error of about (m + 2 log2 n) 2^-64.
 long double binomialUpperTail(std::int64_t n, std::int64_t m, long double p);
 
 // P(X = k) for X ~ Binomial(n, p).
 long double binomialTerm(std::int64_t n, std::int64_t k, long double p);
+
+} // namespace engine

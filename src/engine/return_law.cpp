@@ -1,17 +1,20 @@
 #include "engine/return_law.h"
 
 #include "engine/lottery_odds.h"
-#include "lottery/prize_table.h"
+#include "engine/parallel.h"
 #include "engine/scaled_float.h"
+#include "lottery/prize_table.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <map>
-#include <mutex>
-#include <thread>
+
+namespace engine {
+
+using lottery::allTickets;
+using lottery::prizeAmounts;
 
 namespace {
 
@@ -45,6 +48,11 @@ OtherTiers otherTiers() {
     }
     tiers.nothing = static_cast<long double>(losing) / left;
     tiers.mean = static_cast<long double>(prizeSum) / left;
+    return tiers;
+}
+
+const OtherTiers& otherTiersOnce() {
+    static const OtherTiers tiers = otherTiers();
     return tiers;
 }
 
@@ -114,44 +122,68 @@ struct PowerWindow {
 // x runs until the probability left above it, with what the error bound allows, is below the
 // tolerance. Only the values from where the probability below them first exceeds the tolerance
 // are kept.
-PowerWindow recurrencePower(std::int64_t tickets, long double tolerance) {
-    static const OtherTiers tiers = otherTiers();
-    const std::vector<OtherPrize>& prizes = tiers.prizes;
-    const std::int64_t step = prizes.front().amount;
-    const std::int64_t largest = prizes.back().amount;
-    constexpr std::int64_t ringSize = std::int64_t{1} << 16;
-    constexpr std::int64_t ringMask = ringSize - 1;
-    static_assert(ringSize > 32705 + 400, "the ring holds the largest prize's worth of values");
-    const std::int64_t last = tickets * largest; // nothing lies beyond
-    const long double expected = static_cast<long double>(tickets) * tiers.mean;
-
-    std::vector<long double> value(ringSize), error(ringSize);
-    const ScaledFloat start = power(tiers.nothing, tickets);
-    value[0] = start.mantissa;
-    // f(0) rounds once and its power about 2 log2(n) times more.
-    const long double startError = (static_cast<long double>(tickets) + 130) * unitRoundoff;
-    error[0] = start.mantissa * startError;
-    std::int64_t scale = start.exponent; // a true value is value * 2^scale
-
-    std::int64_t weightBase[8];
-    long double ratio[8];
-    for (std::size_t k = 0; k < prizes.size(); ++k) {
-        weightBase[k] = (tickets + 1) * prizes[k].amount;
-        ratio[k] = prizes[k].ratio;
+class PowerRecurrence {
+  public:
+    PowerRecurrence(std::int64_t tickets, long double tolerance)
+        : tiers_(otherTiersOnce()), tolerance_(tolerance), step_(tiers_.prizes.front().amount),
+          largest_(tiers_.prizes.back().amount), last_(tickets * largest_),
+          expected_(static_cast<long double>(tickets) * tiers_.mean), value_(ringSize),
+          error_(ringSize), allPositiveBelow_((tickets + 1) * step_) {
+        const ScaledFloat start = power(tiers_.nothing, tickets);
+        value_[0] = start.mantissa;
+        // f(0) rounds once and its power about 2 log2(n) times more.
+        startError_ = (static_cast<long double>(tickets) + 130) * unitRoundoff;
+        error_[0] = start.mantissa * startError_;
+        scale_ = start.exponent;
+        for (std::size_t k = 0; k < tiers_.prizes.size(); ++k) {
+            weightBase_[k] = (tickets + 1) * tiers_.prizes[k].amount;
+            ratio_[k] = tiers_.prizes[k].ratio;
+        }
     }
-    const std::int64_t allPositiveBelow = (tickets + 1) * step;
+
+    PowerWindow run() {
+        const std::vector<OtherPrize>& prizes = tiers_.prizes;
+        bool done = account(0, 1);
+        for (std::int64_t from = 1; !done; from += step_) {
+            const std::int64_t to = std::min(from + step_, last_ + 1);
+            if (from >= largest_)
+                advance(from, to, prizes.size());
+            else
+                for (std::int64_t x = from; x < to; ++x)
+                    advance(x, x + 1,
+                            static_cast<std::size_t>(std::count_if(
+                                prizes.begin(), prizes.end(),
+                                [x](const OtherPrize& prize) { return prize.amount <= x; })));
+            done = account(from, to);
+            rescaleIfLarge(from, to);
+        }
+        // The sum of all computed values lies within errorSum of the true sum, which is 1 in all.
+        window_.below = belowKept_ + errorSum_;
+        window_.above = std::max(1 - cumulative_.value(), 0.0L) + errorSum_ + 4 * unitRoundoff;
+        window_.error = errorSum_;
+        return std::move(window_);
+    }
+
+  private:
+    static constexpr std::int64_t ringSize = std::int64_t{1} << 16;
+    static constexpr std::int64_t ringMask = ringSize - 1;
+    static_assert(ringSize > *std::max_element(prizeAmounts + 3, prizeAmounts + tierCount) +
+                                 *std::min_element(prizeAmounts + 3, prizeAmounts + tierCount),
+                  "the ring holds the largest prize's worth of values");
+
     // The values of [from, to) from the `count` smallest amounts, all of them at most from.
-    auto advance = [&](std::int64_t from, std::int64_t to, std::size_t count) {
-        if (to <= allPositiveBelow) {
+    void advance(std::int64_t from, std::int64_t to, std::size_t count) {
+        const std::vector<OtherPrize>& prizes = tiers_.prizes;
+        if (to <= allPositiveBelow_) {
             for (std::int64_t x = from; x < to; ++x) {
                 long double sum = 0;
                 for (std::size_t k = 0; k < count; ++k)
-                    sum += static_cast<long double>(weightBase[k] - x) * ratio[k] *
-                           value[(x - prizes[k].amount) & ringMask];
-                const long double steps = static_cast<long double>(x / step + 1);
-                value[x & ringMask] = sum / static_cast<long double>(x);
-                error[x & ringMask] =
-                    value[x & ringMask] * (startError + 10 * steps * unitRoundoff);
+                    sum += static_cast<long double>(weightBase_[k] - x) * ratio_[k] *
+                           value_[(x - prizes[k].amount) & ringMask];
+                const long double steps = static_cast<long double>(x / step_ + 1);
+                value_[x & ringMask] = sum / static_cast<long double>(x);
+                error_[x & ringMask] =
+                    value_[x & ringMask] * (startError_ + 10 * steps * unitRoundoff);
             }
             return;
         }
@@ -159,72 +191,71 @@ PowerWindow recurrencePower(std::int64_t tickets, long double tolerance) {
             long double sum = 0, absoluteSum = 0, propagated = 0;
             for (std::size_t k = 0; k < count; ++k) {
                 const std::int64_t before = (x - prizes[k].amount) & ringMask;
-                const long double weight = static_cast<long double>(weightBase[k] - x) * ratio[k];
-                const long double term = weight * value[before];
+                const long double weight = static_cast<long double>(weightBase_[k] - x) * ratio_[k];
+                const long double term = weight * value_[before];
                 sum += term;
                 absoluteSum += std::fabs(term);
-                propagated += std::fabs(weight) * error[before];
+                propagated += std::fabs(weight) * error_[before];
             }
             const long double at = static_cast<long double>(x);
-            value[x & ringMask] = sum / at;
-            error[x & ringMask] = (propagated + 10 * unitRoundoff * absoluteSum) / at;
+            value_[x & ringMask] = sum / at;
+            error_[x & ringMask] = (propagated + 10 * unitRoundoff * absoluteSum) / at;
         }
-    };
+    }
 
-    PowerWindow window;
-    CompensatedSum cumulative;
-    long double belowKept = 0, errorSum = 0;
-    bool keeping = false;
     // Takes the values of [from, to) to true scale, sums and keeps them, and says whether x has
     // gone far enough. Below 2^-16300 the scale factor is taken as zero: the values it scales stay
     // below 2^16000, so what that drops is below 2^-300 each.
-    auto account = [&](std::int64_t from, std::int64_t to) {
-        const long double factor = scale >= -16300 ? std::ldexp(1.0L, static_cast<int>(scale)) : 0;
+    bool account(std::int64_t from, std::int64_t to) {
+        const long double factor =
+            scale_ >= -16300 ? std::ldexp(1.0L, static_cast<int>(scale_)) : 0;
         for (std::int64_t x = from; x < to; ++x) {
-            const long double probability = value[x & ringMask] * factor;
-            errorSum += error[x & ringMask] * factor;
-            cumulative.add(probability);
-            if (!keeping && cumulative.value() > tolerance) {
-                keeping = true;
-                window.lowest = x;
-                belowKept = cumulative.value() - probability;
+            const long double probability = value_[x & ringMask] * factor;
+            errorSum_ += error_[x & ringMask] * factor;
+            cumulative_.add(probability);
+            if (!keeping_ && cumulative_.value() > tolerance_) {
+                keeping_ = true;
+                window_.lowest = x;
+                belowKept_ = cumulative_.value() - probability;
             }
-            if (keeping)
-                window.probability.push_back(probability);
+            if (keeping_)
+                window_.probability.push_back(probability);
         }
-        const long double leftAbove = 1 - cumulative.value();
-        return (to - 1 >= expected && leftAbove <= tolerance + errorSum) || to - 1 == last;
-    };
+        const long double leftAbove = 1 - cumulative_.value();
+        return (to - 1 >= expected_ && leftAbove <= tolerance_ + errorSum_) || to - 1 == last_;
+    }
 
-    bool done = account(0, 1);
-    for (std::int64_t from = 1; !done; from += step) {
-        const std::int64_t to = std::min(from + step, last + 1);
-        if (from >= largest)
-            advance(from, to, prizes.size());
-        else
-            for (std::int64_t x = from; x < to; ++x)
-                advance(x, x + 1,
-                        static_cast<std::size_t>(std::count_if(
-                            prizes.begin(), prizes.end(),
-                            [x](const OtherPrize& prize) { return prize.amount <= x; })));
-        done = account(from, to);
+    // Keeps the ring's values within range by an exact power of two.
+    void rescaleIfLarge(std::int64_t from, std::int64_t to) {
         long double largestValue = 0;
         for (std::int64_t x = from; x < to; ++x)
-            largestValue = std::max(largestValue, std::fabs(value[x & ringMask]));
+            largestValue = std::max(largestValue, std::fabs(value_[x & ringMask]));
         if (largestValue > 0x1p16000L) {
             for (std::int64_t slot = 0; slot < ringSize; ++slot) {
-                value[slot] = std::ldexp(value[slot], -15000);
-                error[slot] = std::ldexp(error[slot], -15000);
+                value_[slot] = std::ldexp(value_[slot], -15000);
+                error_[slot] = std::ldexp(error_[slot], -15000);
             }
-            scale += 15000;
+            scale_ += 15000;
         }
     }
-    // The sum of all computed values lies within errorSum of the true sum, which is 1 in all.
-    window.below = belowKept + errorSum;
-    window.above = std::max(1 - cumulative.value(), 0.0L) + errorSum + 4 * unitRoundoff;
-    window.error = errorSum;
-    return window;
-}
+
+    const OtherTiers& tiers_;
+    const long double tolerance_;
+    const std::int64_t step_, largest_;
+    const std::int64_t last_; // nothing lies beyond
+    const long double expected_;
+    std::vector<long double> value_, error_; // rings: x at slot x & ringMask
+    const std::int64_t allPositiveBelow_;
+    long double startError_ = 0;
+    std::int64_t scale_ = 0; // a true value is value * 2^scale
+    std::int64_t weightBase_[tierCount] = {};
+    long double ratio_[tierCount] = {};
+
+    PowerWindow window_;
+    CompensatedSum cumulative_;
+    long double belowKept_ = 0, errorSum_ = 0;
+    bool keeping_ = false;
+};
 
 // The law of one ticket fewer, on the same window, by undoing one convolution with f:
 //   g'(x) = g(x) / f(0) - sum over j of f(j) / f(0) g'(x - j),
@@ -234,7 +265,7 @@ PowerWindow recurrencePower(std::int64_t tickets, long double tolerance) {
 // back multiplied by s / f(0) in sum, so over the window they add up to at most
 //   (error of g + s * (g' below the window)) / (f(0) - s), plus the roundings.
 void withOneTicketLess(const PowerWindow& window, PowerWindow& fewer) {
-    static const OtherTiers tiers = otherTiers();
+    const OtherTiers& tiers = otherTiersOnce();
     const std::vector<OtherPrize>& prizes = tiers.prizes;
     const long double nothing = tiers.nothing, something = 1 - tiers.nothing;
     const long double inverse = 1 / nothing;
@@ -347,7 +378,7 @@ ReturnLaw returnLaw(std::int64_t tickets) {
     const long double topTwo = p1 + p2;
     ReturnLaw law;
     law.tickets = tickets;
-    law.stake = tickets * ticketPrice;
+    law.stake = lottery::stakeOf(tickets);
     law.topPrizeProbability = static_cast<double>(1 - power(1 - topTwo, tickets).value());
 
     // The number c of first and second prizes is binomial; counts beyond the last one kept hold
@@ -371,7 +402,7 @@ ReturnLaw returnLaw(std::int64_t tickets) {
     long double heaviest = 0;
     for (long double weight : countWeights)
         heaviest = std::max(heaviest, weight);
-    PowerWindow window = recurrencePower(tickets, toleranceFor(heaviest)), fewer;
+    PowerWindow window = PowerRecurrence(tickets, toleranceFor(heaviest)).run(), fewer;
     for (int count = 0; count < counts; ++count) {
         if (count > 0) {
             withOneTicketLess(window, fewer);
@@ -390,7 +421,7 @@ ReturnLaw returnLaw(std::int64_t tickets) {
         for (int first = 0; first <= count; ++first) {
             const int second = count - first;
             law.pieces.push_back(
-                {first, second, weight * binomialTerm(count, first, p1 / topTwo),
+                {weight * binomialTerm(count, first, p1 / topTwo),
                  first * std::int64_t{prizeAmounts[1]} + second * std::int64_t{prizeAmounts[2]},
                  &rest});
         }
@@ -430,33 +461,19 @@ LawSummary summarizeLaw(const ReturnLaw& law) {
 
 std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads) {
     std::vector<LawSummary> summaries(tickets.size());
-    std::atomic<std::size_t> next{0};
     // The largest first, so that the others fill in beside it.
     std::vector<std::size_t> order(tickets.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return tickets[a] > tickets[b]; });
-    // A thread that fails (out of memory) hands its failure on, to be thrown again here.
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto work = [&] {
-        try {
-            for (std::size_t i; (i = next.fetch_add(1)) < order.size();)
-                summaries[order[i]] = summarizeLaw(returnLaw(tickets[order[i]]));
-        } catch (...) {
-            const std::lock_guard lock(failureMutex);
-            failure = std::current_exception();
-            next = order.size();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (int t = 1; t < std::min<int>(threads, static_cast<int>(tickets.size())); ++t)
-            helpers.emplace_back(work);
-        work();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    std::atomic<std::size_t> next{0};
+    runInParallel(std::min<int>(threads, static_cast<int>(tickets.size())),
+                  [&](int, const std::atomic<bool>& failed) {
+                      for (std::size_t i; !failed && (i = next.fetch_add(1)) < order.size();)
+                          summaries[order[i]] = summarizeLaw(returnLaw(tickets[order[i]]));
+                  });
     return summaries;
 }
+
+} // namespace engine

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace engine {
+
 // The law of the money won by n tickets that are known to win neither a first nor a second prize:
 // the n-th convolution power of one such ticket's prize, held as tail probabilities over the
 // values where all but a tolerance of it lies.
@@ -22,13 +24,19 @@ struct OtherTiersLaw {
 };
 
 struct ReturnLaw {
+    ReturnLaw() = default;
+    // Pieces point into rests, which a move keeps in place and a copy would not.
+    ReturnLaw(ReturnLaw&&) = default;
+    ReturnLaw& operator=(ReturnLaw&&) = default;
+    ReturnLaw(const ReturnLaw&) = delete;
+    ReturnLaw& operator=(const ReturnLaw&) = delete;
+
     std::int64_t tickets = 0;
     std::int64_t stake = 0;
     // R is first * (first prize) + second * (second prize) + the other tiers' money of the
     // tickets left, for each count of first and second prizes that is not negligible.
     struct Piece {
-        int first = 0, second = 0;
-        long double weight = 0; // P(that many first and second prizes)
+        long double weight = 0; // P(that many first and second prizes, of each)
         std::int64_t shift = 0; // what they win
         const OtherTiersLaw* rest = nullptr;
     };
@@ -70,3 +78,5 @@ LawSummary summarizeLaw(const ReturnLaw& law);
 
 // The summaries of the laws for each number of tickets, computed on up to `threads` threads.
 std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads);
+
+} // namespace engine

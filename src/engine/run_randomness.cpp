@@ -1,5 +1,7 @@
 #include "engine/run_randomness.h"
 
+namespace engine {
+
 TicketLanes ticketLanesOfRun(std::uint64_t seed, std::uint64_t run) {
     TicketLanes lanes{};
     for (int lane = 0; lane < ticketLanes; ++lane) {
@@ -24,9 +26,9 @@ RunDraw drawOfRun(std::uint64_t seed, std::uint64_t run) {
         }
         return static_cast<int>(scaled >> 32);
     };
-    int numbers[drawSize];
-    drawNumbers(drawSize, numbers, pickBelow);
-    return {numberSet(numbers, ticketSize), numbers[ticketSize]};
+    int numbers[lottery::drawSize];
+    lottery::drawNumbers(lottery::drawSize, numbers, pickBelow);
+    return {lottery::numberSet(numbers, ticketSize), numbers[ticketSize]};
 }
 
 void ticketSetsOfRun(std::uint64_t seed, std::uint64_t run, std::int64_t tickets,
@@ -41,3 +43,5 @@ void ticketSetsOfRun(std::uint64_t seed, std::uint64_t run, std::int64_t tickets
         }
     }
 }
+
+} // namespace engine

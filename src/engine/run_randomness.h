@@ -14,6 +14,12 @@
 
 #include <cstdint>
 
+namespace engine {
+
+using lottery::poolSize;
+using lottery::ticketSize;
+using lottery::tierCount;
+
 inline constexpr int ticketLanes = 8;       // interleaved ticket streams per run
 inline constexpr int xoshiroStateWords = 4; // a xoshiro256++ state is four 64-bit words
 
@@ -114,10 +120,13 @@ constexpr bool batchedPicks(std::uint64_t word, const std::uint32_t (&ranges)[co
 // gives the picks below 44, 45 and 46 (picks 5, 4, 3) and its high half those below 47, 48 and 49
 // (picks 2, 1, 0), in that order, the order in which floydSet uses them; each half's product of
 // ranges fits below 2^32. False when the word is rejected.
-inline constexpr std::uint32_t lowHalfRanges[3] = {44, 45, 46};
-inline constexpr std::uint32_t highHalfRanges[3] = {47, 48, 49};
-inline constexpr std::uint32_t lowHalfRejectBelow = (std::uint64_t{1} << 32) % (44 * 45 * 46);
-inline constexpr std::uint32_t highHalfRejectBelow = (std::uint64_t{1} << 32) % (47 * 48 * 49);
+static_assert(ticketSize == 6, "a ticket's six picks come from the two halves of one word");
+inline constexpr std::uint32_t lowHalfRanges[3] = {poolSize - 5, poolSize - 4, poolSize - 3};
+inline constexpr std::uint32_t highHalfRanges[3] = {poolSize - 2, poolSize - 1, poolSize};
+inline constexpr std::uint32_t lowHalfRejectBelow =
+    (std::uint64_t{1} << 32) % (lowHalfRanges[0] * lowHalfRanges[1] * lowHalfRanges[2]);
+inline constexpr std::uint32_t highHalfRejectBelow =
+    (std::uint64_t{1} << 32) % (highHalfRanges[0] * highHalfRanges[1] * highHalfRanges[2]);
 
 constexpr bool ticketPicks(std::uint64_t word, int* picks) {
     int low[3], high[3];
@@ -148,3 +157,5 @@ constexpr std::uint64_t floydSet(const int* picks) {
 // definition of the ticket stream, written plainly, for tests to hold the kernels against.
 void ticketSetsOfRun(std::uint64_t seed, std::uint64_t run, std::int64_t tickets,
                      std::uint64_t* sets);
+
+} // namespace engine

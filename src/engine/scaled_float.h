@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace engine {
+
 struct ScaledFloat {
     long double mantissa = 1;  // 0, or in [0.5, 1)
     std::int64_t exponent = 0; // the value is mantissa * 2^exponent
@@ -50,3 +52,5 @@ inline ScaledFloat power(long double base, std::int64_t n) {
     }
     return result;
 }
+
+} // namespace engine

@@ -1,16 +1,17 @@
 #include "engine/simulation.h"
 
+#include "engine/parallel.h"
 #include "engine/ticket_kernel.h"
 
 #include <algorithm>
 #include <condition_variable>
-#include <exception>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-RunTally simulateRun(std::uint64_t seed, std::int64_t run, std::int64_t tickets) {
+namespace engine {
+
+RunTally tallyRun(std::uint64_t seed, std::int64_t run, std::int64_t tickets) {
     const std::uint64_t index = static_cast<std::uint64_t>(run);
     std::int64_t counts[tierCount] = {};
     activeKernel().tally(seed, index, tickets, drawOfRun(seed, index), counts);
@@ -80,64 +81,54 @@ class OrderedBlocks {
 
 } // namespace
 
-StudyResult runStudy(const StudyPlan& plan, const std::atomic<bool>& stop,
-                     std::atomic<std::int64_t>& runsDone, const RunSink& sink) {
+SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& control) {
     const std::int64_t perBlock = runsPerBlock(plan.tickets);
     const std::int64_t blocks = (plan.runs + perBlock - 1) / perBlock;
     const int threads = std::max(1, plan.threads);
-    std::atomic<std::int64_t> nextBlock{0};
+    const RunSink& sink = control.sink;
+    std::atomic<std::int64_t> nextBlock{0}, runsDone{0};
     OrderedBlocks ordered(sink, perBlock, 4 * static_cast<std::int64_t>(threads));
     std::vector<RunCounts> counts(static_cast<std::size_t>(threads));
+    auto stopped = [&] {
+        return control.stop != nullptr && control.stop->load(std::memory_order_relaxed);
+    };
 
-    // A worker that fails (out of memory, a sink that throws) stops the others, and its failure
-    // is thrown again once all have ended.
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto simulateBlocks = [&](RunCounts& mine) {
-        std::vector<RunTally> tallies;
-        while (!stop.load(std::memory_order_relaxed) && !failed.load()) {
-            const std::int64_t block = nextBlock.fetch_add(1);
-            if (block >= blocks)
-                return;
-            if (sink)
-                ordered.waitForRoom(block);
-            const std::int64_t first = block * perBlock;
-            const std::int64_t last = std::min(first + perBlock, plan.runs);
-            tallies.clear();
-            for (std::int64_t run = first; run < last; ++run) {
-                tallies.push_back(simulateRun(plan.seed, run, plan.tickets));
-                mine.add(tallies.back());
+    // A worker that fails (out of memory, a sink that throws) stops the others, and waiting ones
+    // wake up; its failure is thrown again once all have ended.
+    runInParallel(
+        threads,
+        [&](int thread, const std::atomic<bool>& failed) {
+            RunCounts& mine = counts[static_cast<std::size_t>(thread)];
+            std::vector<RunTally> tallies;
+            while (!stopped() && !failed.load()) {
+                const std::int64_t block = nextBlock.fetch_add(1);
+                if (block >= blocks)
+                    return;
+                if (sink)
+                    ordered.waitForRoom(block);
+                const std::int64_t first = block * perBlock;
+                const std::int64_t last = std::min(first + perBlock, plan.runs);
+                tallies.clear();
+                for (std::int64_t run = first; run < last; ++run) {
+                    tallies.push_back(tallyRun(plan.seed, run, plan.tickets));
+                    mine.add(tallies.back());
+                }
+                const std::int64_t done =
+                    runsDone.fetch_add(last - first, std::memory_order_relaxed) + last - first;
+                if (control.progress)
+                    control.progress(done);
+                if (sink)
+                    ordered.deliver(block, tallies);
             }
-            runsDone.fetch_add(last - first, std::memory_order_relaxed);
-            if (sink)
-                ordered.deliver(block, tallies);
-        }
-    };
-    auto work = [&](RunCounts& mine) {
-        try {
-            simulateBlocks(mine);
-        } catch (...) {
-            const std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-            failed = true;
-            ordered.abandon();
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(work, std::ref(counts[static_cast<std::size_t>(t)]));
-        work(counts[0]);
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+        },
+        [&] { ordered.abandon(); });
     // Blocks are claimed in order and every claimed block is finished, so the completed runs are
     // exactly the first ones.
-    StudyResult result;
+    SimulatedRuns result;
     result.completed = std::min(nextBlock.load() * perBlock, plan.runs);
     for (const RunCounts& part : counts)
         result.counts.merge(part);
     return result;
 }
+
+} // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/statistics.h"
 
-#include "lottery/prize_table.h"
+#include "engine/exact_integer.h"
 #include "lottery/valuation.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace engine {
 
-__extension__ using int128 = __int128; // exact sums of squared returns
+namespace {
 
 // The shared valuation takes int counts; a tally holds at most a million in each tier.
 void toCounts(const RunTally& tally, int* counts) {
@@ -65,13 +65,13 @@ FitTest chiSquare(const std::vector<Cell>& cells) {
 std::int64_t runReturns(const RunTally& tally) {
     int counts[tierCount];
     toCounts(tally, counts);
-    return totalReturns(counts);
+    return lottery::totalReturns(counts);
 }
 
 bool runAccepted(const RunTally& tally) {
     int counts[tierCount];
     toCounts(tally, counts);
-    return tallyAccepted(counts);
+    return lottery::tallyAccepted(counts);
 }
 
 void RunCounts::add(const RunTally& tally) {
@@ -148,8 +148,9 @@ std::int64_t returnQuantile(const ReturnCounts& returns, std::int64_t runs, int 
     return returns.empty() ? 0 : returns.back().first;
 }
 
-StudySummary summarize(const RunCounts& counts, const ExactOdds& odds, const ReturnLaw& law) {
-    StudySummary summary;
+SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
+                                const ReturnLaw& law) {
+    SimulationSummary summary;
     summary.runs = counts.runs;
     summary.stake = odds.stake;
     summary.refusedRuns = counts.refusedRuns;
@@ -200,3 +201,5 @@ StudySummary summarize(const RunCounts& counts, const ExactOdds& odds, const Ret
     summary.returnTest = returnGoodnessOfFit(summary.returns, law);
     return summary;
 }
+
+} // namespace engine

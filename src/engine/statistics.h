@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace engine {
+
 // A run's tickets in each tier, for runs of up to a million tickets.
 using RunTally = std::array<std::uint32_t, tierCount>;
 
@@ -54,7 +56,7 @@ FitTest returnGoodnessOfFit(const ReturnCounts& returns, const ReturnLaw& law);
 // definition as the exact law's quantiles.
 std::int64_t returnQuantile(const ReturnCounts& returns, std::int64_t runs, int percent);
 
-struct StudySummary {
+struct SimulationSummary {
     std::int64_t runs = 0;
     std::int64_t stake = 0;
     std::int64_t refusedRuns = 0;
@@ -73,4 +75,7 @@ struct StudySummary {
     ReturnCounts returns;
 };
 
-StudySummary summarize(const RunCounts& counts, const ExactOdds& odds, const ReturnLaw& law);
+SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
+                                const ReturnLaw& law);
+
+} // namespace engine

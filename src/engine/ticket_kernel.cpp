@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace engine {
+
 namespace {
 
 bool hasPopcnt() {
@@ -69,3 +71,5 @@ const TicketKernel& activeKernel() {
     }();
     return active;
 }
+
+} // namespace engine

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace engine {
+
 // Adds the tiers of the first `tickets` tickets of run `run` of the study with `seed`, against
 // the run's draw, to tierCounts[0 .. 8] (tier 0: no prize). Nothing happens for tickets <= 0.
 using TallyTickets = void (*)(std::uint64_t seed, std::uint64_t run, std::int64_t tickets,
@@ -37,3 +39,5 @@ const TicketKernel* chooseKernel(const char* requested);
 // forces the portable one), else the widest. A name that no kernel here answers to is reported on
 // stderr once, and the widest is used.
 const TicketKernel& activeKernel();
+
+} // namespace engine

@@ -15,6 +15,8 @@
 
 #include "engine/ticket_kernel_lanes.h"
 
+namespace engine {
+
 namespace {
 
 using U64x4 = std::uint64_t __attribute__((vector_size(32)));
@@ -94,6 +96,8 @@ void tallyTicketsAvx2(std::uint64_t seed, std::uint64_t run, std::int64_t ticket
     const TicketLanes start = ticketLanesOfRun(seed, run);
     ticket_kernel_lanes::tallyTicketLanes<Avx2Lanes>(start, tickets, draw, tierCounts);
 }
+
+} // namespace engine
 
 #pragma GCC pop_options
 

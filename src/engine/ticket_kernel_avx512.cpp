@@ -18,6 +18,8 @@
 
 #include "engine/ticket_kernel_lanes.h"
 
+namespace engine {
+
 namespace {
 
 using U64x8 = std::uint64_t __attribute__((vector_size(64)));
@@ -90,6 +92,8 @@ void tallyTicketsAvx512(std::uint64_t seed, std::uint64_t run, std::int64_t tick
     const TicketLanes start = ticketLanesOfRun(seed, run);
     ticket_kernel_lanes::tallyTicketLanes<Avx512Lanes>(start, tickets, draw, tierCounts);
 }
+
+} // namespace engine
 
 #pragma GCC diagnostic pop
 #pragma GCC pop_options

@@ -27,7 +27,9 @@
 
 #include <cstdint>
 
-namespace ticket_kernel_lanes {
+namespace engine::ticket_kernel_lanes {
+
+using lottery::tierByHits;
 
 // Tier counts are kept as bytes packed in one 64-bit word per lane: byte p counts the tickets with
 // 2 * hits + specialHit == p + 5, the cells of tiers 7, 8, 6, 5, 4, 3, 2, 1 in that order (every
@@ -154,4 +156,4 @@ template <class L>
     tierCounts[0] += tickets - prizes;
 }
 
-} // namespace ticket_kernel_lanes
+} // namespace engine::ticket_kernel_lanes

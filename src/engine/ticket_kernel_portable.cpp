@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace engine {
+
 namespace {
 
 // The packed-count increment of each cell 2 * hits + specialHit (see ticket_kernel_lanes.h).
@@ -96,3 +98,5 @@ void tallyTicketsPortable(std::uint64_t seed, std::uint64_t run, std::int64_t ti
     tally(seed, run, tickets, draw, tierCounts);
 }
 #endif
+
+} // namespace engine

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace engine {
+
 // Plain C++ for any processor.
 void tallyTicketsPortable(std::uint64_t seed, std::uint64_t run, std::int64_t tickets, RunDraw draw,
                           std::int64_t* tierCounts);
@@ -22,3 +24,5 @@ void tallyTicketsAvx2(std::uint64_t seed, std::uint64_t run, std::int64_t ticket
 void tallyTicketsAvx512(std::uint64_t seed, std::uint64_t run, std::int64_t tickets, RunDraw draw,
                         std::int64_t* tierCounts);
 #endif
+
+} // namespace engine

@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace lottery {
+
 int matched(int number, const int* numbers) {
 #if defined(__SSE2__)
     // Six comparisons in two overlapping vectors: slots 0 .. 3 and slots 2 .. 5.
@@ -27,3 +29,5 @@ int getPrize(const int* ticket, const int* winning, int special) {
         hits += matched(ticket[slot], winning);
     return prizeTier(hits, matched(special, ticket));
 }
+
+} // namespace lottery

@@ -1,15 +1,29 @@
-// The lottery's rules: drawing distinct numbers from 1..49 and deciding a ticket's prize tier.
+// The lottery's rules: drawing distinct numbers from 1..49 and deciding a ticket's prize tier. The
+// one place the game's numbers are defined; everything else takes them from here.
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
+
+namespace lottery {
 
 inline constexpr int poolSize = 49;  // the numbers 1 .. 49
 inline constexpr int ticketSize = 6; // a ticket: six distinct numbers
 inline constexpr int drawSize = 7;   // a draw: six winning numbers, then the special number
 inline constexpr int tierCount = 9;  // tier 0 (no prize) and the prize tiers 1 .. 8
+
+// C(n, k) for the small arguments of this lottery; 0 outside 0 <= k <= n.
+constexpr std::int64_t binomial(int n, int k) {
+    if (k < 0 || k > n)
+        return 0;
+    std::int64_t result = 1;
+    for (int i = 1; i <= k; ++i)
+        result = result * (n - k + i) / i; // exact: each step is itself a binomial coefficient
+    return result;
+}
+
+inline constexpr std::int64_t allTickets = binomial(poolSize, ticketSize); // 13983816
 
 // Partial shuffle of a fresh pool 1 .. 49. Number i is the pool slot that pickBelow(49 - i)
 // names, which must lie in 0 .. 48 - i; that slot is then exchanged with the last one still in
@@ -73,7 +87,7 @@ inline int prizeTier(int hits, int specialHit) {
 // The tier that ticket wins against the six winning numbers and the special number.
 int getPrize(const int* ticket, const int* winning, int special);
 
-// Numbers 1 .. 49 as the bits of one word, for the fast classification below.
+// Numbers 1 .. 49 as the bits of one word.
 inline std::uint64_t numberSet(const int* numbers, int count) {
     std::uint64_t set = 0;
     for (int slot = 0; slot < count; ++slot)
@@ -81,10 +95,4 @@ inline std::uint64_t numberSet(const int* numbers, int count) {
     return set;
 }
 
-// The same decision as getPrize, with the winning numbers given as a set: the hits are the
-// population count of the ticket's set and the winning set.
-inline int ticketTier(const int* ticket, std::uint64_t winningSet, int special) {
-    const std::uint64_t ticketSet = numberSet(ticket, ticketSize);
-    return prizeTier(std::popcount(ticketSet & winningSet),
-                     static_cast<int>((ticketSet >> special) & 1));
-}
+} // namespace lottery

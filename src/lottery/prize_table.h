@@ -4,9 +4,18 @@
 
 #include "lottery/lottery_rules.h"
 
-inline constexpr int ticketCount = 6000; // tickets bought per run
+#include <cstdint>
+
+namespace lottery {
+
 inline constexpr int ticketPrice = 50;
-inline constexpr int investmentTotal = ticketCount * ticketPrice; // 300000
+inline constexpr int ticketCount = 6000; // tickets bought in the simulator's run
+
+// What a run of `tickets` tickets costs.
+constexpr std::int64_t stakeOf(std::int64_t tickets) {
+    return tickets * ticketPrice;
+}
+inline constexpr int investmentTotal = static_cast<int>(stakeOf(ticketCount)); // 300000
 
 // Tier names as the Big5 bytes (code page 950) the console shows, and the same names in UTF-8.
 inline constexpr const char* tierNames[tierCount] = {
@@ -27,3 +36,5 @@ inline constexpr const char* tierNamesUtf8[tierCount] = {
 inline constexpr int prizeAmounts[tierCount] = {0,    19100192, 1569878, 32705, 9781,
                                                 1286, 1000,     400,     400};
 inline constexpr int referenceWinners[tierCount] = {0, 1, 1, 48, 107, 2238, 3133, 30279, 35512};
+
+} // namespace lottery

@@ -1,5 +1,7 @@
 #include "lottery/valuation.h"
 
+namespace lottery {
+
 bool tallyAccepted(const int* tierCounts) {
     for (int tier = 1; tier < tierCount; ++tier)
         if (tierCounts[tier] > referenceWinners[tier])
@@ -13,3 +15,5 @@ long long totalReturns(const int* tierCounts) {
         total += static_cast<long long>(prizeAmounts[tier]) * tierCounts[tier];
     return total;
 }
+
+} // namespace lottery

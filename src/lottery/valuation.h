@@ -3,8 +3,12 @@
 
 #include "lottery/prize_table.h"
 
+namespace lottery {
+
 // True when no prize tier has more winners than the prize table's reference count.
 bool tallyAccepted(const int* tierCounts);
 
 // The prize money the tally wins, valued with the fixed table.
 long long totalReturns(const int* tierCounts);
+
+} // namespace lottery

@@ -1,10 +1,17 @@
 #include "render/json_report.h"
 
+#include "render/text_report.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <string>
+
+namespace render {
+
+using namespace engine;
+using lottery::tierCount;
 
 namespace {
 
@@ -35,9 +42,9 @@ Json fit(const FitTest& test) {
 
 } // namespace
 
-void writeJson(std::FILE* out, const JsonReport& report) {
-    const ExactOdds& odds = *report.odds;
-    const LawSummary& law = *report.law;
+std::string jsonReport(const StudyReport& report) {
+    const ExactOdds& odds = report.odds;
+    const LawSummary& law = report.exact;
     Json json;
     json["tickets"] = odds.tickets;
     json["stake"] = odds.stake;
@@ -55,14 +62,14 @@ void writeJson(std::FILE* out, const JsonReport& report) {
         {"p_return_at_least_stake", law.atLeastStake},
         {"p_top_prize", law.topPrize},
         {"p_refused", static_cast<double>(odds.refusalProbability)},
-        {"error_bound", std::max(law.errorBound, static_cast<double>(odds.refusalErrorBound))},
+        {"error_bound", report.errorBound()},
         {"quantiles", quantiles(law.quantiles, law.stake)},
         {"tiers", tiers},
     };
 
-    if (report.simulation != nullptr) {
-        const StudySummary& summary = *report.simulation;
-        const SimulationFacts& facts = *report.facts;
+    if (report.simulation) {
+        const SimulationReport& facts = *report.simulation;
+        const SimulationSummary& summary = facts.summary;
         Json simulation = {
             {"seed", facts.seed},
             {"runs", facts.runsAsked},
@@ -81,7 +88,7 @@ void writeJson(std::FILE* out, const JsonReport& report) {
         json["simulation"] = simulation;
     }
 
-    if (report.budgets != nullptr) {
+    if (report.budgets) {
         Json budgets = Json::array();
         for (const LawSummary& budget : *report.budgets)
             budgets.push_back({{"tickets", budget.tickets},
@@ -92,6 +99,7 @@ void writeJson(std::FILE* out, const JsonReport& report) {
                                {"error_bound", budget.errorBound}});
         json["budgets"] = budgets;
     }
-    const std::string text = json.dump(2) + "\n";
-    std::fwrite(text.data(), 1, text.size(), out);
+    return json.dump(2) + "\n";
 }
+
+} // namespace render

@@ -7,6 +7,9 @@
 
 namespace {
 
+using namespace engine;
+using namespace lottery;
+
 TEST(Binomial, SmallCases) {
     EXPECT_EQ(binomial(49, 6), 13983816);
     EXPECT_EQ(binomial(42, 3), 11480);

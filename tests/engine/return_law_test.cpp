@@ -1,6 +1,6 @@
 #include "engine/lottery_odds.h"
-#include "lottery/prize_table.h"
 #include "engine/return_law.h"
+#include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,9 @@
 #include <map>
 
 namespace {
+
+using namespace engine;
+using namespace lottery;
 
 using boost::multiprecision::cpp_int;
 

@@ -1,8 +1,8 @@
 #include "engine/lottery_odds.h"
-#include "lottery/prize_table.h"
 #include "engine/return_law.h"
 #include "engine/simulation.h"
 #include "engine/statistics.h"
+#include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,11 @@
 
 namespace {
 
+using namespace engine;
+using namespace lottery;
+
 struct Study {
-    StudyResult result;
+    SimulatedRuns result;
     std::vector<RunTally> streamed; // what the sink received, in the order received
     std::vector<std::int64_t> firsts;
 };
@@ -23,27 +26,32 @@ Study study(std::uint64_t seed, std::int64_t tickets, std::int64_t runs, int thr
     Study study;
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> done{0};
-    study.result =
-        runStudy({seed, tickets, runs, threads}, stop, done,
-                 [&](std::int64_t first, const RunTally* tallies, std::int64_t count) {
-                     study.firsts.push_back(first);
-                     study.streamed.insert(study.streamed.end(), tallies, tallies + count);
-                     if (stopAfter >= 0 && first + count >= stopAfter)
-                         stop = true;
-                 });
+    SimulationControl control;
+    control.stop = &stop;
+    control.progress = [&](std::int64_t runsDone) {
+        for (std::int64_t seen = done.load(); seen < runsDone;)
+            done.compare_exchange_weak(seen, runsDone);
+    };
+    control.sink = [&](std::int64_t first, const RunTally* tallies, std::int64_t count) {
+        study.firsts.push_back(first);
+        study.streamed.insert(study.streamed.end(), tallies, tallies + count);
+        if (stopAfter >= 0 && first + count >= stopAfter)
+            stop = true;
+    };
+    study.result = simulateRuns({seed, tickets, runs, threads}, control);
     EXPECT_EQ(done.load(), study.result.completed);
     return study;
 }
 
 // Runs are a function of (seed, run): the threads and blocks change nothing, the sink gets every
 // run in order, and the counts are those of the runs streamed.
-TEST(RunStudy, SameSeedSameRunsWhateverTheThreads) {
+TEST(SimulateRuns, SameSeedSameRunsWhateverTheThreads) {
     const std::int64_t tickets = 1000, runs = 3 * runsPerBlock(tickets) + 17;
     const Study one = study(5, tickets, runs, 1);
     ASSERT_EQ(one.result.completed, runs);
     ASSERT_EQ(static_cast<std::int64_t>(one.streamed.size()), runs);
     for (std::int64_t run : {std::int64_t{0}, runs / 2, runs - 1})
-        EXPECT_EQ(one.streamed[static_cast<std::size_t>(run)], simulateRun(5, run, tickets)) << run;
+        EXPECT_EQ(one.streamed[static_cast<std::size_t>(run)], tallyRun(5, run, tickets)) << run;
     for (int threads : {2, 7}) {
         const Study many = study(5, tickets, runs, threads);
         EXPECT_EQ(many.streamed, one.streamed) << threads;
@@ -64,7 +72,7 @@ TEST(RunStudy, SameSeedSameRunsWhateverTheThreads) {
 
 // A stop lets the blocks in progress finish: what completes is exactly the first runs, all of them
 // streamed and counted.
-TEST(RunStudy, AStoppedStudyKeepsTheFirstRuns) {
+TEST(SimulateRuns, AStoppedStudyKeepsTheFirstRuns) {
     const std::int64_t tickets = 10, runs = 100 * runsPerBlock(tickets);
     const Study stopped = study(3, tickets, runs, 2, 5 * runsPerBlock(tickets));
     EXPECT_GE(stopped.result.completed, 5 * runsPerBlock(tickets));
@@ -106,21 +114,22 @@ TEST(ReturnGoodnessOfFit, PassesTheSimulationAndCatchesWrongOdds) {
     const ExactOdds odds = exactOdds(tickets);
     const ReturnLaw law = returnLaw(tickets);
     for (std::uint64_t seed : {1u, 2u, 3u}) {
-        const StudySummary summary =
-            summarize(study(seed, tickets, runs, 2).result.counts, odds, law);
+        const SimulationSummary summary =
+            summarizeRuns(study(seed, tickets, runs, 2).result.counts, odds, law);
         EXPECT_GT(summary.returnTest.pValue, 0.001) << "seed " << seed;
         EXPECT_EQ(summary.returnTest.cells, 50);
         EXPECT_GT(summary.tierTest.pValue, 0.001) << "seed " << seed;
         EXPECT_GE(summary.tierTest.degreesOfFreedom, 5);
     }
-    EXPECT_GT(
-        summarize(multinomialRuns(tickets, runs, odds.probability, 4), odds, law).returnTest.pValue,
-        0.001);
+    EXPECT_GT(summarizeRuns(multinomialRuns(tickets, runs, odds.probability, 4), odds, law)
+                  .returnTest.pValue,
+              0.001);
     for (int tier : {7, 8}) {
         long double wrong[tierCount];
         std::copy(odds.probability, odds.probability + tierCount, wrong);
         wrong[tier] *= 1.05L;
-        const StudySummary summary = summarize(multinomialRuns(tickets, runs, wrong, 5), odds, law);
+        const SimulationSummary summary =
+            summarizeRuns(multinomialRuns(tickets, runs, wrong, 5), odds, law);
         EXPECT_LT(summary.returnTest.pValue, 0.001) << "tier " << tier << " 5% too likely";
     }
 }

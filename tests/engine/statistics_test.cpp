@@ -1,11 +1,14 @@
-#include "lottery/prize_table.h"
 #include "engine/statistics.h"
+#include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
+
+using namespace engine;
+using namespace lottery;
 
 RunTally tally(std::uint32_t losing, std::initializer_list<std::pair<int, std::uint32_t>> wins) {
     RunTally result{};
@@ -37,7 +40,7 @@ TEST(Summarize, ValuesEveryRunWithTheFixedTable) {
              tally(5999, {{3, 1}}),                           // 32705
          })
         counts.add(run);
-    const StudySummary summary = summarize(counts, odds, law);
+    const SimulationSummary summary = summarizeRuns(counts, odds, law);
     EXPECT_EQ(summary.refusedRuns, 1);
     EXPECT_EQ(summary.minimumReturn, 0);
     EXPECT_EQ(summary.maximumReturn, 2 * 19100192);

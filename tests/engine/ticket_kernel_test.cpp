@@ -1,8 +1,8 @@
 #include "engine/lottery_odds.h"
-#include "lottery/prize_table.h"
 #include "engine/statistics.h"
 #include "engine/ticket_kernel.h"
 #include "engine/ticket_kernel_targets.h"
+#include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+using namespace engine;
+using namespace lottery;
 
 using Tally = std::array<std::int64_t, tierCount>;
 

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace lottery;
+
 // A generator that hands out fixed values in turn and records how many were taken.
 struct ScriptedGenerator {
     std::vector<int> values;
@@ -189,26 +191,6 @@ TEST(GetPrizeOverRandomTickets, AgreesWithSetIntersection) {
     }
     for (int tier = 0; tier < tierCount; ++tier)
         EXPECT_GT(tierSeen[tier], 0) << "tier " << tier << " never came up";
-}
-
-// The study's fast classification by population count is getPrize's decision.
-TEST(TicketTier, AgreesWithGetPrizeOverRandomTickets) {
-    std::mt19937 engine(11);
-    auto next = [&] { return static_cast<int>(engine() >> 1); };
-    for (int round = 0; round < 500000; ++round) {
-        int draw[drawSize], ticket[ticketSize];
-        getNumbers(drawSize, draw, next);
-        getNumbers(ticketSize, ticket, next);
-        // Every other ticket takes some numbers of the draw, so that the high tiers come up too.
-        if (round % 2 == 0)
-            for (int slot = 0; slot < ticketSize; ++slot)
-                if (engine() % 2 == 0)
-                    ticket[slot] = draw[engine() % drawSize];
-        if (std::set<int>(ticket, ticket + ticketSize).size() != ticketSize)
-            continue;
-        ASSERT_EQ(ticketTier(ticket, numberSet(draw, ticketSize), draw[6]),
-                  getPrize(ticket, draw, draw[6]));
-    }
 }
 
 } // namespace

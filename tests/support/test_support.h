@@ -9,11 +9,11 @@
 #include <string>
 
 // What writeReport prints for a tally, as a string.
-inline std::string reportOf(const int* tierCounts, const char* const* names = tierNames) {
+inline std::string reportOf(const int* tierCounts, const char* const* names = lottery::tierNames) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
-    writeReport(out, tierCounts, names);
+    simulator::writeReport(out, tierCounts, names);
     std::fclose(out);
     std::string report(text, size);
     std::free(text);

@@ -1,5 +1,4 @@
 // Estimates by simulation what 6000 lottery tickets return: one run, its report, then a pause.
-#include "lottery/lottery_rules.h"
 #include "apps/simulator/simulation_run.h"
 #include "apps/simulator/terminal_encoding.h"
 #include "apps/simulator/terminal_pause.h"
@@ -12,9 +11,9 @@
 
 int main() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    int tierCounts[tierCount] = {};
-    simulateRun(tierCounts);
-    writeReport(stdout, tierCounts, tierNamesForStdout());
+    int tierCounts[lottery::tierCount] = {};
+    simulator::simulateRun(tierCounts);
+    simulator::writeReport(stdout, tierCounts, tierNamesForStdout());
 
     errno = 0;
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);

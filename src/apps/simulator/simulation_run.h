@@ -1,4 +1,5 @@
-// One run: a draw, 6000 tickets tallied by tier, the check against the prize table, the report.
+// One run of the simulator: a draw, 6000 tickets tallied by tier, the check against the prize
+// table, the report.
 #pragma once
 
 #include "lottery/lottery_rules.h"
@@ -8,15 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace simulator {
+
 // Draws the winning numbers and tallies ticketCount tickets into tierCounts[0 .. 8], which must
 // start at zero. Every number comes from next(), as std::rand would give it.
 template <class Generator> void simulateRun(int* tierCounts, Generator&& next) {
-    int draw[drawSize];
-    int ticket[ticketSize];
-    getNumbers(drawSize, draw, next);
-    for (int i = 0; i < ticketCount; ++i) {
-        getNumbers(ticketSize, ticket, next);
-        ++tierCounts[getPrize(ticket, draw, draw[6])];
+    int draw[lottery::drawSize];
+    int ticket[lottery::ticketSize];
+    lottery::getNumbers(lottery::drawSize, draw, next);
+    for (int i = 0; i < lottery::ticketCount; ++i) {
+        lottery::getNumbers(lottery::ticketSize, ticket, next);
+        ++tierCounts[lottery::getPrize(ticket, draw, draw[6])];
     }
 }
 
@@ -27,4 +30,7 @@ inline void simulateRun(int* tierCounts) {
 
 // The tally line and the returns line, or, when the tally is refused, the one refusal line. The
 // tier names are the Big5 ones unless others are given (tierNamesUtf8, for a UTF-8 terminal).
-void writeReport(std::FILE* out, const int* tierCounts, const char* const* names = tierNames);
+void writeReport(std::FILE* out, const int* tierCounts,
+                 const char* const* names = lottery::tierNames);
+
+} // namespace simulator

@@ -4,5 +4,5 @@
 
 // The console the names were written for reads Big5 (code page 950).
 const char* const* tierNamesForStdout() {
-    return tierNames;
+    return lottery::tierNames;
 }

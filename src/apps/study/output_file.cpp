@@ -79,7 +79,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : kind_(std::exchange(other.kind_, Kind::None)), path_(std::move(other.path_)),
       target_(std::move(other.target_)), temporary_(std::move(other.temporary_)),
       temporarySlot_(std::exchange(other.temporarySlot_, -1)),
-      stream_(std::exchange(other.stream_, nullptr)) {}
+      stream_(std::exchange(other.stream_, nullptr)),
+      writeError_(std::exchange(other.writeError_, 0)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -90,12 +91,18 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         temporary_ = std::move(other.temporary_);
         temporarySlot_ = std::exchange(other.temporarySlot_, -1);
         stream_ = std::exchange(other.stream_, nullptr);
+        writeError_ = std::exchange(other.writeError_, 0);
     }
     return *this;
 }
 
-bool OutputFile::open(const std::string& path, std::string& error) {
-    return claimOutputs({{path, this}}, error);
+bool OutputFile::write(std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream_) == text.size())
+        return true;
+    if (writeError_ == 0)
+        writeError_ = errno != 0 ? errno : EIO;
+    return false;
 }
 
 bool OutputFile::commit(std::string& error) {
@@ -103,7 +110,7 @@ bool OutputFile::commit(std::string& error) {
         return cannotWrite(path_, EBADF, error);
     errno = 0;
     bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    int failure = errno;
+    int failure = writeError_ != 0 ? writeError_ : errno;
     if (kind_ != Kind::StandardOutput) {
         if (written && kind_ == Kind::Replaced) {
             failure = syncToDisk(stream_);

@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class OutputFile;
@@ -48,11 +49,13 @@ class OutputFile {
     OutputFile& operator=(OutputFile&& other) noexcept;
     ~OutputFile() { discard(); }
 
-    // Claims one output; the same as claimOutputs with this one alone.
-    bool open(const std::string& path, std::string& error);
-
-    // Where to write; null before a successful open and after commit or discard.
+    // Where to write; null before a successful claim and after commit or discard.
     std::FILE* stream() const { return stream_; }
+
+    // Writes text whole. False when that failed; the first failure's errno is kept for commit's
+    // message.
+    bool write(std::string_view text);
+    int writeError() const { return writeError_; }
     bool isStandardOutput() const { return kind_ == Kind::StandardOutput; }
 
     // Flushes and closes the stream (standard output is flushed, not closed), then renames a
@@ -73,4 +76,5 @@ class OutputFile {
     std::string temporary_;  // beside target_
     int temporarySlot_ = -1; // where exit() and the ending signals find temporary_
     std::FILE* stream_ = nullptr;
+    int writeError_ = 0; // errno of the first failed write
 };

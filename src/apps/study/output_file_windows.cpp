@@ -5,6 +5,7 @@
 // pipes, are written straight into. Files are written in binary mode, so that their bytes are the
 // same as on every other platform. Paths are UTF-8, as Utf8Arguments gives them.
 #include "apps/study/output_target.h"
+#include "apps/study/utf8_windows.h"
 
 #include <windows.h>
 
@@ -103,24 +104,6 @@ int errnoOf(DWORD error) {
     }
 }
 
-std::wstring wide(const std::string& text) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        size);
-    return result;
-}
-
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                        nullptr, nullptr);
-    return result;
-}
-
 std::wstring folderOf(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? L"." : path.substr(0, slash);
@@ -207,7 +190,7 @@ bool output_target::resolve(const std::string& path, Target& target, std::string
         target.destination = Destination::StandardOutput;
         return true;
     }
-    const std::wstring asked = wide(path);
+    const std::wstring asked = wideFromUtf8(path);
     if (asked.empty())
         return cannotWrite(path, ENOENT, error);
     Handle existing(openToAsk(asked));
@@ -215,7 +198,7 @@ bool output_target::resolve(const std::string& path, Target& target, std::string
         if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
             // A device such as NUL or CON, or a pipe: known by its full path.
             target.destination = Destination::Direct;
-            target.name = utf8(fullPath(asked));
+            target.name = utf8FromWide(fullPath(asked));
             return true;
         }
         BY_HANDLE_FILE_INFORMATION information;
@@ -232,7 +215,7 @@ bool output_target::resolve(const std::string& path, Target& target, std::string
         // Windows refuses to replace a read-only file: say so now, not after the study.
         if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
             return cannotWrite(path, EACCES, error);
-        target.path = utf8(finalPath(existing.get()));
+        target.path = utf8FromWide(finalPath(existing.get()));
         return !target.path.empty() || failed(path, error);
     }
     const DWORD failure = GetLastError();
@@ -241,7 +224,7 @@ bool output_target::resolve(const std::string& path, Target& target, std::string
     // A new file: its folder must exist.
     const std::wstring full = fullPath(asked);
     const std::wstring name = nameOf(full);
-    target.name = utf8(name);
+    target.name = utf8FromWide(name);
     if (full.empty() || name.empty())
         return cannotWrite(path, full.empty() ? EINVAL : EISDIR, error);
     Handle folder(openToAsk(folderOf(full)));
@@ -250,12 +233,12 @@ bool output_target::resolve(const std::string& path, Target& target, std::string
     const std::wstring folderPath = finalPath(folder.get());
     if (folderPath.empty())
         return failed(path, error);
-    target.path = utf8(folderPath + L"\\" + name);
+    target.path = utf8FromWide(folderPath + L"\\" + name);
     return true;
 }
 
 bool output_target::sameName(const std::string& a, const std::string& b) {
-    const std::wstring first = wide(a), second = wide(b);
+    const std::wstring first = wideFromUtf8(a), second = wideFromUtf8(b);
     return CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
                                 static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }
@@ -288,7 +271,7 @@ std::FILE* output_target::openTemporaryFile(const Target& target, std::string& t
     installCleanup();
     TemporaryFiles& files = temporaryFiles();
     static unsigned counter = 0;
-    const std::wstring targetPath = wide(target.path);
+    const std::wstring targetPath = wideFromUtf8(target.path);
     const std::wstring stem =
         folderOf(targetPath) + L"\\." + nameOf(targetPath).substr(0, 200) + L".tmp-";
     std::wstring temporary;
@@ -316,7 +299,7 @@ std::FILE* output_target::openTemporaryFile(const Target& target, std::string& t
         if (file != INVALID_HANDLE_VALUE) {
             std::FILE* stream = streamOn(file);
             if (stream != nullptr) {
-                temporaryPath = utf8(temporary);
+                temporaryPath = utf8FromWide(temporary);
                 return stream;
             }
         }
@@ -346,8 +329,8 @@ void output_target::forgetTemporaryFile(int slot) {
 
 std::FILE* output_target::openDirect(const std::string& path) {
     const HANDLE file =
-        CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         errno = errnoOf(GetLastError());
         return nullptr;
@@ -362,13 +345,13 @@ int output_target::syncToDisk(std::FILE* stream) {
 }
 
 int output_target::replaceWith(const std::string& temporary, const std::string& target) {
-    return MoveFileExW(wide(temporary).c_str(), wide(target).c_str(),
+    return MoveFileExW(wideFromUtf8(temporary).c_str(), wideFromUtf8(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
                : errnoOf(GetLastError());
 }
 
 void output_target::removeTemporaryFile(const std::string& temporary, int slot) {
-    DeleteFileW(wide(temporary).c_str());
+    DeleteFileW(wideFromUtf8(temporary).c_str());
     forgetTemporaryFile(slot);
 }

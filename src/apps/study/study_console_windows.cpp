@@ -5,6 +5,7 @@
 // thread and on every std::thread alike; the wine check compares the exact law of several budgets,
 // computed on two threads, with Linux's to the last bit.
 #include "apps/study/study_console.h"
+#include "apps/study/utf8_windows.h"
 
 #include <windows.h>
 
@@ -62,16 +63,6 @@ BOOL WINAPI stopOnConsoleEvent(DWORD event) {
         return FALSE;
     stopFlag->store(true);
     return TRUE;
-}
-
-std::string utf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    result.pop_back(); // the terminating null
-    return result;
 }
 
 } // namespace
@@ -138,7 +129,7 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) {
     if (__wgetmainargs(&count, &wide, &environment, 0, &startup) == 0 && wide != nullptr &&
         count == argc) {
         for (int i = 0; i < count; ++i)
-            arguments_.push_back(utf8(wide[i]));
+            arguments_.push_back(utf8FromWide(wide[i]));
     } else {
         arguments_.assign(argv, argv + argc);
     }

@@ -8,14 +8,18 @@
 
 namespace {
 
-constexpr int statusUsage = 2;
-
 int usageError(std::string message) {
     for (char& c : message)
         if (c == '\n')
             c = ' ';
     std::fprintf(stderr, "lotteryStudy: %s\n", message.c_str());
-    return statusUsage;
+    return usageStatus;
+}
+
+// Whether text is a whole number of T, every character of it.
+template <class T> bool parseWhole(const std::string& text, T& value) {
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return failure == std::errc() && end == text.data() + text.size();
 }
 
 // A whole number in a range, with a message that says what is wanted (CLI11 puts the option's
@@ -24,10 +28,7 @@ CLI::Validator wholeNumber(std::int64_t lowest, std::int64_t highest) {
     return CLI::Validator(
         [=](const std::string& text) {
             std::int64_t value = 0;
-            const auto [end, failure] =
-                std::from_chars(text.data(), text.data() + text.size(), value);
-            if (failure == std::errc() && end == text.data() + text.size() && value >= lowest &&
-                value <= highest)
+            if (parseWhole(text, value) && value >= lowest && value <= highest)
                 return std::string();
             return "wants a whole number from " + std::to_string(lowest) + " to " +
                    std::to_string(highest) + ", not " + text;
@@ -53,9 +54,7 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
         ->check(CLI::Validator(
             [](const std::string& text) {
                 std::uint64_t value = 0;
-                const auto [end, failure] =
-                    std::from_chars(text.data(), text.data() + text.size(), value);
-                return failure == std::errc() && end == text.data() + text.size()
+                return parseWhole(text, value)
                            ? std::string()
                            : "a seed is a whole number from 0 to 18446744073709551615, not " + text;
             },

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+// The status of a command line that cannot be used, reported before any work.
+inline constexpr int usageStatus = 2;
+
 inline constexpr std::int64_t maximumRuns = 1'000'000'000'000;
 inline constexpr std::int64_t maximumTickets = 1'000'000;
 

@@ -1,7 +1,7 @@
 // Runs the built simulator as a user would: from a shell with no terminal, with a failing stdout,
 // and through a pseudo-terminal for the key press.
-#include "support/process_runner.h"
 #include "apps/simulator/simulation_run.h"
+#include "support/process_runner.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,9 @@
 #include <vector>
 
 namespace {
+
+using namespace lottery;
+using simulator::simulateRun;
 
 const std::string simulator = SIMULATOR_PATH;
 const std::string faketime = FAKETIME_PATH;

@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
         state = state * 214013u + 2531011u;
         return static_cast<int>((state >> 16) & 0x7FFF);
     };
-    int tierCounts[tierCount] = {};
-    simulateRun(tierCounts, microsoftRand);
-    writeReport(stdout, tierCounts);
+    int tierCounts[lottery::tierCount] = {};
+    simulator::simulateRun(tierCounts, microsoftRand);
+    simulator::writeReport(stdout, tierCounts);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

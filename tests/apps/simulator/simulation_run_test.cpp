@@ -1,5 +1,5 @@
-#include "lottery/prize_table.h"
 #include "apps/simulator/simulation_run.h"
+#include "lottery/prize_table.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 #include <string>
 
 namespace {
+
+using namespace lottery;
+using simulator::simulateRun;
 
 const std::string refusal = "The fixed prize table cannot be used with this set of random data.\n";
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace lottery;
+
 namespace fs = std::filesystem;
 const std::string study = STUDY_PATH;
 

@@ -50,6 +50,11 @@ mode_t currentUmask() {
     return mask;
 }
 
+// Claims one output alone.
+bool claim(OutputFile& file, const std::string& path, std::string& error) {
+    return claimOutputs({{path, &file}}, error);
+}
+
 bool isTemporaryName(const std::string& name) {
     return name.starts_with(".") && name.find(".tmp-") != std::string::npos;
 }
@@ -57,7 +62,7 @@ bool isTemporaryName(const std::string& name) {
 TEST_F(OutputFolder, ANewFileAppearsWholeOnlyOnCommit) {
     OutputFile claimed;
     std::string error;
-    ASSERT_TRUE(claimed.open(path("runs.csv"), error)) << error;
+    ASSERT_TRUE(claim(claimed, path("runs.csv"), error)) << error;
     EXPECT_FALSE(claimed.isStandardOutput());
     std::fputs("run,roi\n1,30.5\n", claimed.stream());
     ASSERT_EQ(entries().size(), 1u);
@@ -80,7 +85,7 @@ TEST_F(OutputFolder, AnExistingFileKeepsItsModeAndOwner) {
 
     OutputFile file;
     std::string error;
-    ASSERT_TRUE(file.open(path("runs.csv"), error)) << error;
+    ASSERT_TRUE(claim(file, path("runs.csv"), error)) << error;
     std::fputs("new\n", file.stream());
     ASSERT_TRUE(file.commit(error)) << error;
 
@@ -120,7 +125,7 @@ TEST_F(OutputFolder, SymbolicLinksAreWrittenThroughAndKept) {
 
         OutputFile file;
         std::string error;
-        ASSERT_TRUE(file.open(path("out/link"), error)) << c.what << ": " << error;
+        ASSERT_TRUE(claim(file, path("out/link"), error)) << c.what << ": " << error;
         std::fputs("new\n", file.stream());
         EXPECT_EQ(entries("out").size(), c.links.size()) << c.what;
         EXPECT_EQ(entries("data").size(), c.targetExists ? 2u : 1u) << c.what << ": not beside";
@@ -145,7 +150,7 @@ TEST_F(OutputFolder, AFifoIsWrittenStraightInto) {
 
     OutputFile file;
     std::string error;
-    ASSERT_TRUE(file.open(path("fifo"), error)) << error;
+    ASSERT_TRUE(claim(file, path("fifo"), error)) << error;
     std::fputs("straight in\n", file.stream());
     EXPECT_TRUE(file.commit(error)) << error;
     EXPECT_EQ(reader.finish(), "straight in\n");
@@ -158,7 +163,7 @@ TEST_F(OutputFolder, AnOutputNeverCommittedLeavesTheOldFileWhole) {
     {
         OutputFile file;
         std::string error;
-        ASSERT_TRUE(file.open(path("runs.csv"), error)) << error;
+        ASSERT_TRUE(claim(file, path("runs.csv"), error)) << error;
         for (int row = 0; row < 10000; ++row)
             std::fputs("a row that is never committed\n", file.stream());
     }
@@ -170,7 +175,7 @@ TEST_F(OutputFolder, AFailedWriteLeavesTheOldFileWhole) {
     writeFile(path("runs.csv"), "old\n");
     OutputFile file;
     std::string error;
-    ASSERT_TRUE(file.open(path("runs.csv"), error)) << error;
+    ASSERT_TRUE(claim(file, path("runs.csv"), error)) << error;
 
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -208,7 +213,7 @@ TEST_F(OutputFolder, PathsThatCannotBeWrittenAreRefused) {
     for (const auto& c : cases) {
         OutputFile file;
         std::string error;
-        EXPECT_FALSE(file.open(c.path, error)) << c.path;
+        EXPECT_FALSE(claim(file, c.path, error)) << c.path;
         EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason);
         EXPECT_EQ(file.stream(), nullptr);
         EXPECT_EQ(entries(), before) << c.path;
@@ -270,7 +275,7 @@ TEST_F(OutputFolder, NoTemporaryFileOutlivesTheProcess) {
         if (child == 0) {
             OutputFile file;
             std::string error;
-            if (!file.open(path("runs.csv"), error))
+            if (!claim(file, path("runs.csv"), error))
                 _exit(100);
             std::fputs("never committed\n", file.stream());
             std::fflush(file.stream());

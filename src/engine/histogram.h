@@ -1,13 +1,14 @@
 // The ROI of the simulated runs in bins of a round width, each bin with the number of runs the
-// exact law expects in it, for the terminal and as an SVG chart.
+// exact law expects in it: what the terminal histogram and the SVG chart draw.
 #pragma once
 
 #include "engine/return_law.h"
 #include "engine/statistics.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
+
+namespace engine {
 
 struct Histogram {
     std::int64_t tickets = 0, stake = 0, runs = 0;
@@ -28,9 +29,9 @@ struct Histogram {
 Histogram makeHistogram(const ReturnCounts& returns, std::int64_t runs, const ReturnLaw& law,
                         int targetBins);
 
-// One row per bin, the bars scaled to fit `columns` characters, the exact expectation marked on
-// each, and the exact mean beside its bin.
-void writeTerminalHistogram(std::FILE* out, const Histogram& histogram, double exactMeanRoi,
-                            int columns);
+// The smallest of 1, 2, 2.5 and 5 times a power of ten that is at least value (1 for a value that
+// is not positive): a bin width or an axis step that reads well. The power comes from
+// multiplications alone, which round alike on every platform.
+double roundStep(double value);
 
-void writeSvgHistogram(std::FILE* out, const Histogram& histogram, double exactMeanRoi);
+} // namespace engine

@@ -1,0 +1,44 @@
+#include "engine/parallel.h"
+
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+void runInParallel(int threads,
+                   const std::function<void(int thread, const std::atomic<bool>& failed)>& work,
+                   const std::function<void()>& onFailure) {
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto guarded = [&](int thread) {
+        try {
+            work(thread, failed);
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            failed = true;
+            if (onFailure)
+                onFailure();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int thread = 1; thread < threads; ++thread) {
+            try {
+                helpers.emplace_back(guarded, thread);
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the ones running share the work
+            }
+        }
+        guarded(0);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace engine

@@ -1,0 +1,57 @@
+#include "engine/study.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace engine {
+
+std::vector<std::int64_t> budgetTicketsFor(std::int64_t tickets) {
+    std::vector<std::int64_t> list = {1, 10, 100, 1000, 6000, 10000, 100000, 1000000};
+    if (std::find(list.begin(), list.end(), tickets) == list.end())
+        list.push_back(tickets);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+double StudyReport::errorBound() const {
+    return std::max(exact.errorBound, static_cast<double>(odds.refusalErrorBound));
+}
+
+StudyReport computeStudy(const StudyRequest& request, const StudyControl& control) {
+    auto begin = [&](StudyPhase phase) {
+        if (control.phase)
+            control.phase(phase);
+    };
+    StudyReport report;
+    begin(StudyPhase::ExactLaw);
+    report.odds = exactOdds(request.tickets);
+    report.law = returnLaw(request.tickets);
+    report.exact = summarizeLaw(report.law);
+    if (request.budgets) {
+        begin(StudyPhase::Budgets);
+        report.budgets = summarizeLaws(budgetTicketsFor(request.tickets), request.threads);
+    }
+    if (request.runs == 0)
+        return report;
+
+    begin(StudyPhase::Simulation);
+    const auto start = std::chrono::steady_clock::now();
+    const SimulatedRuns runs =
+        simulateRuns({request.seed, request.tickets, request.runs, request.threads},
+                     {control.stop, control.progress, control.runs});
+    SimulationReport& simulation = report.simulation.emplace();
+    simulation.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    simulation.seed = request.seed;
+    simulation.runsAsked = request.runs;
+    simulation.interrupted = runs.completed < request.runs;
+
+    begin(StudyPhase::Summary);
+    simulation.summary = summarizeRuns(runs.counts, report.odds, report.law);
+    if (simulation.summary.runs > 0)
+        simulation.histogram = makeHistogram(simulation.summary.returns, simulation.summary.runs,
+                                             report.law, request.histogramBins);
+    return report;
+}
+
+} // namespace engine

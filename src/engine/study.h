@@ -1,0 +1,70 @@
+// The engine's one entry point: what a front-end asks (the tickets of a run, how many runs to
+// simulate, the seed, the threads, whether to compare budgets) and everything the study finds, as
+// plain data for the renderers. No I/O: progress, stopping and the runs as they complete reach the
+// front-end through the control it hands in.
+#pragma once
+
+#include "engine/histogram.h"
+#include "engine/lottery_odds.h"
+#include "engine/return_law.h"
+#include "engine/simulation.h"
+#include "engine/statistics.h"
+#include "lottery/prize_table.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+struct StudyRequest {
+    std::int64_t tickets = lottery::ticketCount; // in a run
+    std::int64_t runs = 0;                       // to simulate; 0 for the exact figures alone
+    std::uint64_t seed = 0;                      // of the simulation
+    int threads = 1;
+    bool budgets = false; // also the exact answers for other numbers of tickets
+    int histogramBins = 24;
+};
+
+// The numbers of tickets whose exact answers a study with budgets compares: a fixed list from
+// 1 to a million, with the request's own number among them.
+std::vector<std::int64_t> budgetTicketsFor(std::int64_t tickets);
+
+// The study's phases, in order; a front-end hears of each as it begins.
+enum class StudyPhase { ExactLaw, Budgets, Simulation, Summary };
+
+// How a front-end follows and steers the study; every member may be left empty. The functions may
+// be called from the working threads.
+struct StudyControl {
+    const std::atomic<bool>* stop = nullptr; // the simulation stops after the blocks in progress
+    std::function<void(StudyPhase)> phase;
+    std::function<void(std::int64_t runsDone)> progress;
+    RunSink runs; // every completed run, in run order
+};
+
+// What the simulated runs showed, against the exact figures.
+struct SimulationReport {
+    std::uint64_t seed = 0;
+    std::int64_t runsAsked = 0;
+    bool interrupted = false;  // stopped before every run asked for was done
+    double seconds = 0;        // the simulation's wall time
+    SimulationSummary summary; // of the runs completed
+    Histogram histogram;       // of their ROI, when a run completed
+};
+
+struct StudyReport {
+    ExactOdds odds;
+    ReturnLaw law;
+    LawSummary exact; // the law's answers for the request's tickets
+    std::optional<std::vector<LawSummary>> budgets;
+    std::optional<SimulationReport> simulation; // when runs were asked for
+
+    // Every exact probability of the report lies within this of the truth.
+    double errorBound() const;
+};
+
+StudyReport computeStudy(const StudyRequest& request, const StudyControl& control = {});
+
+} // namespace engine

@@ -1,0 +1,19 @@
+// The simulated runs as CSV, one row per run, for spreadsheets and scripts.
+#pragma once
+
+#include "engine/statistics.h"
+
+#include <cstdint>
+#include <string>
+
+namespace render {
+
+// The header line.
+std::string csvHeader();
+
+// Appends the rows of `count` consecutive runs, the first of which is run firstRun (0-based; the
+// rows number runs from 1).
+void appendCsvRows(std::string& out, std::int64_t firstRun, const engine::RunTally* tallies,
+                   std::int64_t count, std::int64_t stake);
+
+} // namespace render
