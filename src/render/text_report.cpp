@@ -42,7 +42,12 @@ std::string boundText(double bound) {
         mantissa *= 10;
         --exponent;
     }
-    return fmt::format("{:.1f}e{:03}", std::ceil(mantissa * 10 * (1 - 1e-12)) / 10, exponent);
+    double tenths = std::ceil(mantissa * 10 * (1 - 1e-12));
+    if (tenths >= 100) { // 9.96 rounds up to 10.0: say 1.0 of the next power
+        tenths = 10;
+        ++exponent;
+    }
+    return fmt::format("{:.1f}e{:03}", tenths / 10, exponent);
 }
 
 // A probability as text, with "1 in X" beside it when it is small enough to read that way.

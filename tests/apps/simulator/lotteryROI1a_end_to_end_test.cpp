@@ -199,22 +199,25 @@ TEST_F(ThroughATerminal, WaitsForOneKeyWithoutEnterOrEcho) {
     expectSettingsAsBefore();
 }
 
-TEST_F(ThroughATerminal, PutsTheSettingsBackWhenInterrupted) {
-    ASSERT_TRUE(readUntil(prompt)) << screen;
-    ASSERT_TRUE(waitingForAKey());
-    ASSERT_EQ(write(master, "\x03", 1), 1); // Ctrl-C
-    const int status = waitForExit();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
-    expectSettingsAsBefore();
-}
-
-TEST_F(ThroughATerminal, PutsTheSettingsBackWhenTerminated) {
-    ASSERT_TRUE(readUntil(prompt)) << screen;
-    ASSERT_TRUE(waitingForAKey());
-    kill(child, SIGTERM);
-    const int status = waitForExit();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    expectSettingsAsBefore();
+// Ended by Ctrl-C on the terminal or by a signal from elsewhere, the wait puts the terminal back.
+TEST_F(ThroughATerminal, PutsTheSettingsBackWhenEndedBySignal) {
+    const struct {
+        const char* what;
+        int signal;
+        bool typed; // Ctrl-C typed on the terminal rather than sent with kill
+    } endings[] = {{"Ctrl-C", SIGINT, true}, {"SIGTERM", SIGTERM, false}};
+    for (const auto& ending : endings) {
+        start({simulator});
+        ASSERT_TRUE(readUntil(prompt)) << ending.what << ": " << screen;
+        ASSERT_TRUE(waitingForAKey()) << ending.what;
+        if (ending.typed)
+            ASSERT_EQ(write(master, "\x03", 1), 1);
+        else
+            kill(child, ending.signal);
+        const int status = waitForExit();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal) << ending.what;
+        expectSettingsAsBefore();
+    }
 }
 
 // What a terminal shows of the run seeded at 2026-01-01 00:00:00 UTC, under each locale.

@@ -95,44 +95,73 @@ TEST_F(StudyFiles, BadInputsAreRefusedWithoutATrace) {
     }
 }
 
-TEST_F(StudyFiles, WritesTheChartAndOneCsvRowPerRun) {
-    const ProcessResult result = runStudy(
-        {"--seed", "4", "--runs", "250", "--svg", path("chart.svg"), "--csv", path("runs.csv")});
-    ASSERT_EQ(result.exitCode(), 0) << result.err;
-    EXPECT_EQ(entries().size(), 2u);
+// One row of the runs' CSV.
+struct CsvRun {
+    long long run = 0, counts[tierCount] = {}, accepted = 0, returns = 0;
+    double roi = 0;
+};
 
-    const std::string check = "xmllint --noout '" + path("chart.svg") + "'";
-    EXPECT_EQ(std::system(check.c_str()), 0) << "the SVG does not parse as XML";
-
-    std::ifstream csv(path("runs.csv"));
+// The rows of a CSV of runs, after checking its header.
+std::vector<CsvRun> csvRuns(const std::string& path) {
+    std::ifstream csv(path);
     std::string line;
     std::getline(csv, line);
     EXPECT_EQ(line, "run,tier0,tier1,tier2,tier3,tier4,tier5,tier6,tier7,tier8,accepted,"
                     "total_returns,roi_percent");
-    long long rows = 0;
+    std::vector<CsvRun> runs;
     while (std::getline(csv, line)) {
-        ++rows;
         std::replace(line.begin(), line.end(), ',', ' ');
         std::istringstream fields(line);
-        long long run, counts[tierCount], accepted, returns;
-        double roi;
-        fields >> run;
-        for (long long& count : counts)
+        CsvRun run;
+        fields >> run.run;
+        for (long long& count : run.counts)
             fields >> count;
-        fields >> accepted >> returns >> roi;
-        ASSERT_TRUE(fields) << line;
-        EXPECT_EQ(run, rows);
-        long long tickets = 0, value = 0;
-        for (int tier = 0; tier < tierCount; ++tier) {
-            tickets += counts[tier];
-            value += counts[tier] * prizeAmounts[tier];
-        }
-        EXPECT_EQ(tickets, ticketCount);
-        EXPECT_EQ(returns, value);
-        EXPECT_TRUE(accepted == 0 || accepted == 1);
-        EXPECT_NEAR(roi, returns / 3000.0, 1e-4);
+        fields >> run.accepted >> run.returns >> run.roi;
+        EXPECT_TRUE(fields) << line;
+        runs.push_back(run);
     }
-    EXPECT_EQ(rows, 250);
+    return runs;
+}
+
+// Every row adds up: its tickets, its money, its ROI, in run order.
+TEST_F(StudyFiles, WritesTheChartAndOneCsvRowPerRun) {
+    const struct {
+        const char* tickets;
+        const char* runs;
+        bool chart;
+    } cases[] = {{"6000", "250", true}, {"13", "40", false}};
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--seed",    "4",       "--runs", c.runs,
+                                              "--tickets", c.tickets, "--csv",  path("runs.csv")};
+        if (c.chart)
+            arguments.insert(arguments.end(), {"--svg", path("chart.svg")});
+        const ProcessResult result = runStudy(arguments);
+        ASSERT_EQ(result.exitCode(), 0) << result.err;
+        EXPECT_EQ(entries().size(), c.chart ? 2u : 1u);
+        if (c.chart) {
+            const std::string check = "xmllint --noout '" + path("chart.svg") + "'";
+            EXPECT_EQ(std::system(check.c_str()), 0) << "the SVG does not parse as XML";
+        }
+        const std::vector<CsvRun> runs = csvRuns(path("runs.csv"));
+        ASSERT_EQ(runs.size(), std::stoul(c.runs)) << c.tickets << " tickets";
+        const long long tickets = std::stoll(c.tickets);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const CsvRun& run = runs[i];
+            EXPECT_EQ(run.run, static_cast<long long>(i) + 1);
+            long long all = 0, value = 0;
+            for (int tier = 0; tier < tierCount; ++tier) {
+                all += run.counts[tier];
+                value += run.counts[tier] * prizeAmounts[tier];
+            }
+            EXPECT_EQ(all, tickets);
+            EXPECT_EQ(run.returns, value);
+            EXPECT_TRUE(run.accepted == 0 || run.accepted == 1);
+            EXPECT_NEAR(run.roi, static_cast<double>(run.returns) * 100 / (tickets * ticketPrice),
+                        1e-4);
+        }
+        for (const std::string& name : entries())
+            fs::remove(folder / name);
+    }
 }
 
 // AddressSanitizer keeps memory of its own, so memory figures and limits mean nothing under it.
@@ -247,8 +276,8 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
     EXPECT_EQ(budgets[3]["quantiles"], exact["quantiles"]);
 }
 
-// --runs 0 is the exact report alone; the CSV of another budget holds its tickets.
-TEST_F(StudyFiles, ExactReportAloneAndOtherBudgets) {
+// --runs 0 is the exact report alone.
+TEST_F(StudyFiles, ExactReportAlone) {
     const ProcessResult exact = runStudy({"--runs", "0", "--json", path("exact.json")});
     ASSERT_EQ(exact.exitCode(), 0) << exact.err;
     EXPECT_EQ(exact.out.find("Simulation"), std::string::npos);
@@ -257,28 +286,6 @@ TEST_F(StudyFiles, ExactReportAloneAndOtherBudgets) {
     const nlohmann::json json = nlohmann::json::parse(file);
     EXPECT_FALSE(json.contains("simulation"));
     EXPECT_FALSE(json.contains("budgets"));
-
-    const ProcessResult small =
-        runStudy({"--seed", "1", "--runs", "40", "--tickets", "13", "--csv", path("runs.csv")});
-    ASSERT_EQ(small.exitCode(), 0) << small.err;
-    std::ifstream csv(path("runs.csv"));
-    std::string line;
-    std::getline(csv, line);
-    int rows = 0;
-    while (std::getline(csv, line)) {
-        ++rows;
-        std::replace(line.begin(), line.end(), ',', ' ');
-        std::istringstream fields(line);
-        long long run, tickets = 0;
-        fields >> run;
-        for (int tier = 0; tier < tierCount; ++tier) {
-            long long count;
-            fields >> count;
-            tickets += count;
-        }
-        EXPECT_EQ(tickets, 13) << line;
-    }
-    EXPECT_EQ(rows, 40);
 }
 
 } // namespace
