@@ -4,8 +4,7 @@
 
 #include "engine/ticket_kernel_targets.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <atomic>
 #include <cstring>
 
 namespace engine {
@@ -59,17 +58,19 @@ const TicketKernel* chooseKernel(const char* requested) {
     return nullptr;
 }
 
+namespace {
+
+std::atomic<const TicketKernel*> chosen{nullptr};
+
+} // namespace
+
+void useKernel(const TicketKernel& kernel) {
+    chosen.store(&kernel);
+}
+
 const TicketKernel& activeKernel() {
-    static const TicketKernel& active = []() -> const TicketKernel& {
-        const char* requested = std::getenv("LOTTERY_KERNEL");
-        if (const TicketKernel* kernel = chooseKernel(requested))
-            return *kernel;
-        const TicketKernel& widest = *chooseKernel(nullptr);
-        std::fprintf(stderr, "LOTTERY_KERNEL=%s: no such kernel runs on this processor; using %s\n",
-                     requested, widest.name);
-        return widest;
-    }();
-    return active;
+    const TicketKernel* kernel = chosen.load(std::memory_order_relaxed);
+    return kernel != nullptr ? *kernel : *chooseKernel(nullptr);
 }
 
 } // namespace engine

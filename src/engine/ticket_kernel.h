@@ -35,9 +35,9 @@ std::vector<TicketKernel> kernelsThisCpuRuns();
 // `requested` is null or empty. Null when no kernel of that name runs here.
 const TicketKernel* chooseKernel(const char* requested);
 
-// The kernel the program uses, chosen once: the one LOTTERY_KERNEL names (LOTTERY_KERNEL=portable
-// forces the portable one), else the widest. A name that no kernel here answers to is reported on
-// stderr once, and the widest is used.
+// The kernel the study uses: the one a front-end chose with useKernel, else the widest this
+// processor runs. A kernel must come from chooseKernel; choose it before any work starts.
 const TicketKernel& activeKernel();
+void useKernel(const TicketKernel& kernel);
 
 } // namespace engine

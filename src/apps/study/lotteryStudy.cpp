@@ -8,6 +8,7 @@
 #include "apps/study/study_options.h"
 #include "apps/study/text_output.h"
 #include "engine/study.h"
+#include "engine/ticket_kernel.h"
 #include "render/csv.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
@@ -55,11 +56,13 @@ std::string workOf(engine::StudyPhase phase, const StudyOptions& options) {
 
 struct Outputs {
     OutputFile csv, svg, json;
+
+    bool stdoutTaken() const {
+        return csv.isStandardOutput() || svg.isStandardOutput() || json.isStandardOutput();
+    }
 };
 
-// The study proper, once the options are known and the outputs claimed. `work` follows what it
-// is doing, for a message if that fails.
-int study(const StudyOptions& options, Outputs& outputs, std::string& work) {
+engine::StudyRequest requestOf(const StudyOptions& options) {
     engine::StudyRequest request;
     request.tickets = options.tickets;
     request.runs = options.runs;
@@ -67,7 +70,72 @@ int study(const StudyOptions& options, Outputs& outputs, std::string& work) {
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     request.threads = options.threads;
     request.budgets = options.budgets;
+    return request;
+}
 
+// Writes the report: its text to `text`, the chart and the JSON to their files. Returns the errno
+// of the text's first failed write, or 0.
+int writeReport(const engine::StudyReport& report, std::FILE* text, Outputs& outputs) {
+    int textError = 0;
+    const double exactMeanRoi = static_cast<double>(report.odds.roiPercent);
+    writeText(text, render::exactReport(report), textError);
+    if (report.budgets)
+        writeText(text, "\n" + render::budgetsReport(report), textError);
+    if (report.simulation) {
+        writeText(text, "\n" + render::simulationReport(report), textError);
+        if (report.simulation->summary.runs > 0) {
+            const engine::Histogram& histogram = report.simulation->histogram;
+            writeText(text,
+                      "\n" +
+                          render::terminalHistogram(histogram, exactMeanRoi, terminalColumns(text)),
+                      textError);
+            if (outputs.svg.stream() != nullptr)
+                outputs.svg.write(render::svgChart(histogram, exactMeanRoi));
+        }
+    }
+    if (outputs.json.stream() != nullptr)
+        outputs.json.write(render::jsonReport(report));
+    return textError;
+}
+
+// Commits every file and flushes the report: false, with a line on stderr for each, when any of
+// it could not be written.
+bool commitOutputs(Outputs& outputs, std::FILE* text, int textError) {
+    bool written = true;
+    std::string error;
+    for (OutputFile* file : {&outputs.svg, &outputs.csv, &outputs.json}) {
+        if (file->stream() == nullptr)
+            continue;
+        if (!file->commit(error)) {
+            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
+            written = false;
+        }
+    }
+    errno = 0;
+    if (text == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        const int failure = textError != 0 ? textError : errno;
+        std::fprintf(stderr, "lotteryStudy: cannot write the report to standard output: %s\n",
+                     failure != 0 ? std::strerror(failure) : "write error");
+        written = false;
+    }
+    return written;
+}
+
+// The simulation's time and speed, on stderr.
+void printThroughput(const engine::SimulationReport& simulation, const StudyOptions& options) {
+    const double tickets =
+        static_cast<double>(simulation.summary.runs) * static_cast<double>(options.tickets);
+    print(stderr,
+          "lotteryStudy: {} runs ({:.0f} tickets) in {:.2f} s, {:.0f} million tickets "
+          "per second on {} thread{}{}\n",
+          simulation.summary.runs, tickets, simulation.seconds, tickets / 1e6 / simulation.seconds,
+          options.threads, options.threads == 1 ? "" : "s",
+          simulation.interrupted ? "; interrupted" : "");
+}
+
+// The study proper, once the options are known and the outputs claimed. `work` follows what it
+// is doing, for a message if that fails.
+int study(const StudyOptions& options, Outputs& outputs, std::string& work) {
     // The runs go to the CSV as they complete. One that cannot be written stops the study, which
     // still reports its runs; csvError then says why.
     int csvError = 0;
@@ -95,69 +163,39 @@ int study(const StudyOptions& options, Outputs& outputs, std::string& work) {
             }
         };
     }
-    const engine::StudyReport report = engine::computeStudy(request, control);
+    const engine::StudyReport report = engine::computeStudy(requestOf(options), control);
     progress.reset();
     work = "the report";
 
     // The report goes to stdout, unless stdout carries one of the files.
-    const bool stdoutTaken = outputs.csv.isStandardOutput() || outputs.svg.isStandardOutput() ||
-                             outputs.json.isStandardOutput();
-    std::FILE* text = stdoutTaken ? stderr : stdout;
-    int textError = 0;
-    const double exactMeanRoi = static_cast<double>(report.odds.roiPercent);
-    writeText(text, render::exactReport(report), textError);
-    if (report.budgets)
-        writeText(text, "\n" + render::budgetsReport(report), textError);
-    if (report.simulation) {
-        writeText(text, "\n" + render::simulationReport(report), textError);
-        if (report.simulation->summary.runs > 0) {
-            const engine::Histogram& histogram = report.simulation->histogram;
-            writeText(text,
-                      "\n" +
-                          render::terminalHistogram(histogram, exactMeanRoi, terminalColumns(text)),
-                      textError);
-            if (outputs.svg.stream() != nullptr)
-                outputs.svg.write(render::svgChart(histogram, exactMeanRoi));
-        }
-    }
-    if (outputs.json.stream() != nullptr)
-        outputs.json.write(render::jsonReport(report));
-
-    const bool interrupted = report.simulation && report.simulation->interrupted;
-    int status = interrupted ? statusInterrupted : EXIT_SUCCESS;
-    std::string error;
+    std::FILE* text = outputs.stdoutTaken() ? stderr : stdout;
+    const int textError = writeReport(report, text, outputs);
+    int status =
+        report.simulation && report.simulation->interrupted ? statusInterrupted : EXIT_SUCCESS;
     if (csvError != 0) {
         outputs.csv.discard();
         std::fprintf(stderr, "lotteryStudy: cannot write %s: %s\n", options.csvPath.c_str(),
                      std::strerror(csvError));
         status = EXIT_FAILURE;
     }
-    for (OutputFile* file : {&outputs.svg, &outputs.csv, &outputs.json}) {
-        if (file->stream() == nullptr)
-            continue;
-        if (!file->commit(error)) {
-            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
-            status = EXIT_FAILURE;
-        }
-    }
-    errno = 0;
-    if (text == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-        const int failure = textError != 0 ? textError : errno;
-        std::fprintf(stderr, "lotteryStudy: cannot write the report to standard output: %s\n",
-                     failure != 0 ? std::strerror(failure) : "write error");
+    if (!commitOutputs(outputs, text, textError))
         status = EXIT_FAILURE;
-    }
-    if (const auto& simulation = report.simulation) {
-        const double tickets =
-            static_cast<double>(simulation->summary.runs) * static_cast<double>(options.tickets);
-        print(stderr,
-              "lotteryStudy: {} runs ({:.0f} tickets) in {:.2f} s, {:.0f} million tickets "
-              "per second on {} thread{}{}\n",
-              simulation->summary.runs, tickets, simulation->seconds,
-              tickets / 1e6 / simulation->seconds, options.threads, options.threads == 1 ? "" : "s",
-              interrupted ? "; interrupted" : "");
-    }
+    if (report.simulation)
+        printThroughput(*report.simulation, options);
     return status;
+}
+
+// LOTTERY_KERNEL=portable (or avx2, avx512) picks a ticket kernel by name, for comparisons; a
+// name that no kernel here answers to is reported, and the widest is used.
+void chooseKernelFromEnvironment() {
+    const char* requested = std::getenv("LOTTERY_KERNEL");
+    if (requested == nullptr || *requested == '\0')
+        return;
+    if (const engine::TicketKernel* kernel = engine::chooseKernel(requested))
+        engine::useKernel(*kernel);
+    else
+        std::fprintf(stderr, "LOTTERY_KERNEL=%s: no such kernel runs on this processor; using %s\n",
+                     requested, engine::activeKernel().name);
 }
 
 } // namespace
@@ -183,6 +221,8 @@ int main(int argc, char** argv) {
             return usageStatus;
         }
         stopOnInterrupt(stopRequested);
+        if (options.runs > 0)
+            chooseKernelFromEnvironment();
         return study(options, outputs, work);
     } catch (const std::bad_alloc&) {
         // The output files' destructors have left every file as it was.
