@@ -124,11 +124,11 @@ struct PowerWindow {
 // are kept.
 class PowerRecurrence {
   public:
-    PowerRecurrence(std::int64_t tickets, long double tolerance)
-        : tiers_(otherTiersOnce()), tolerance_(tolerance), step_(tiers_.prizes.front().amount),
-          largest_(tiers_.prizes.back().amount), last_(tickets * largest_),
-          expected_(static_cast<long double>(tickets) * tiers_.mean), value_(ringSize),
-          error_(ringSize), allPositiveBelow_((tickets + 1) * step_) {
+    PowerRecurrence(std::int64_t tickets, long double tolerance, const WorkControl& control)
+        : control_(control), tiers_(otherTiersOnce()), tolerance_(tolerance),
+          step_(tiers_.prizes.front().amount), largest_(tiers_.prizes.back().amount),
+          last_(tickets * largest_), expected_(static_cast<long double>(tickets) * tiers_.mean),
+          value_(ringSize), error_(ringSize), allPositiveBelow_((tickets + 1) * step_) {
         const ScaledFloat start = power(tiers_.nothing, tickets);
         value_[0] = start.mantissa;
         // f(0) rounds once and its power about 2 log2(n) times more.
@@ -143,6 +143,8 @@ class PowerRecurrence {
 
     PowerWindow run() {
         const std::vector<OtherPrize>& prizes = tiers_.prizes;
+        // The values reach a little beyond the mean: what the progress is counted against.
+        const auto expectedEnd = static_cast<std::int64_t>(expected_ * 1.1L) + largest_;
         bool done = account(0, 1);
         for (std::int64_t from = 1; !done; from += step_) {
             const std::int64_t to = std::min(from + step_, last_ + 1);
@@ -156,6 +158,10 @@ class PowerRecurrence {
                                 [x](const OtherPrize& prize) { return prize.amount <= x; })));
             done = account(from, to);
             rescaleIfLarge(from, to);
+            if ((from & progressMask) < step_) {
+                control_.checkStop();
+                control_.report(std::min(from, expectedEnd), expectedEnd);
+            }
         }
         // The sum of all computed values lies within errorSum of the true sum, which is 1 in all.
         window_.below = belowKept_ + errorSum_;
@@ -167,6 +173,7 @@ class PowerRecurrence {
   private:
     static constexpr std::int64_t ringSize = std::int64_t{1} << 16;
     static constexpr std::int64_t ringMask = ringSize - 1;
+    static constexpr std::int64_t progressMask = (std::int64_t{1} << 16) - 1; // how often to tell
     static_assert(ringSize > *std::max_element(prizeAmounts + 3, prizeAmounts + tierCount) +
                                  *std::min_element(prizeAmounts + 3, prizeAmounts + tierCount),
                   "the ring holds the largest prize's worth of values");
@@ -239,6 +246,7 @@ class PowerRecurrence {
         }
     }
 
+    const WorkControl& control_;
     const OtherTiers& tiers_;
     const long double tolerance_;
     const std::int64_t step_, largest_;
@@ -372,7 +380,7 @@ std::int64_t ReturnLaw::quantile(double p) const {
     return atOrAbove;
 }
 
-ReturnLaw returnLaw(std::int64_t tickets) {
+ReturnLaw returnLaw(std::int64_t tickets, const WorkControl& control) {
     const ExactOdds odds = exactOdds(1);
     const long double p1 = odds.probability[1], p2 = odds.probability[2];
     const long double topTwo = p1 + p2;
@@ -402,8 +410,9 @@ ReturnLaw returnLaw(std::int64_t tickets) {
     long double heaviest = 0;
     for (long double weight : countWeights)
         heaviest = std::max(heaviest, weight);
-    PowerWindow window = PowerRecurrence(tickets, toleranceFor(heaviest)).run(), fewer;
+    PowerWindow window = PowerRecurrence(tickets, toleranceFor(heaviest), control).run(), fewer;
     for (int count = 0; count < counts; ++count) {
+        control.checkStop();
         if (count > 0) {
             withOneTicketLess(window, fewer);
             std::swap(window, fewer);
@@ -459,7 +468,8 @@ LawSummary summarizeLaw(const ReturnLaw& law) {
     return summary;
 }
 
-std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads) {
+std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads,
+                                      const WorkControl& control) {
     std::vector<LawSummary> summaries(tickets.size());
     // The largest first, so that the others fill in beside it.
     std::vector<std::size_t> order(tickets.size());
@@ -467,11 +477,16 @@ std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, 
         order[i] = i;
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return tickets[a] > tickets[b]; });
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next{0}, done{0};
+    const WorkControl stopOnly{control.stop, {}};
+    const auto total = static_cast<std::int64_t>(tickets.size());
     runInParallel(std::min<int>(threads, static_cast<int>(tickets.size())),
                   [&](int, const std::atomic<bool>& failed) {
-                      for (std::size_t i; !failed && (i = next.fetch_add(1)) < order.size();)
-                          summaries[order[i]] = summarizeLaw(returnLaw(tickets[order[i]]));
+                      for (std::size_t i; !failed && (i = next.fetch_add(1)) < order.size();) {
+                          summaries[order[i]] =
+                              summarizeLaw(returnLaw(tickets[order[i]], stopOnly));
+                          control.report(static_cast<std::int64_t>(++done), total);
+                      }
                   });
     return summaries;
 }

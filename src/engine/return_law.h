@@ -3,6 +3,8 @@
 // alike, so R is the sum of `tickets` copies of one ticket's prize.
 #pragma once
 
+#include "engine/work_control.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -53,7 +55,9 @@ struct ReturnLaw {
     std::int64_t quantile(double p) const;
 };
 
-ReturnLaw returnLaw(std::int64_t tickets);
+// The law of a run of `tickets` tickets. A stop asked for through control throws Stopped; progress
+// counts the values of the recurrence, out of an estimate of how far it goes.
+ReturnLaw returnLaw(std::int64_t tickets, const WorkControl& control = {});
 
 // A return as a share of the stake, in percent, with a single rounding.
 inline double roiPercent(std::int64_t returns, std::int64_t stake) {
@@ -77,6 +81,8 @@ struct LawSummary {
 LawSummary summarizeLaw(const ReturnLaw& law);
 
 // The summaries of the laws for each number of tickets, computed on up to `threads` threads.
-std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads);
+// Progress counts the laws done; a stop throws Stopped.
+std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads,
+                                      const WorkControl& control = {});
 
 } // namespace engine

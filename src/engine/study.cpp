@@ -22,23 +22,28 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
         if (control.phase)
             control.phase(phase);
     };
+    const WorkControl work{control.stop, control.progress};
     StudyReport report;
     begin(StudyPhase::ExactLaw);
     report.odds = exactOdds(request.tickets);
-    report.law = returnLaw(request.tickets);
+    report.law = returnLaw(request.tickets, work);
     report.exact = summarizeLaw(report.law);
     if (request.budgets) {
         begin(StudyPhase::Budgets);
-        report.budgets = summarizeLaws(budgetTicketsFor(request.tickets), request.threads);
+        report.budgets = summarizeLaws(budgetTicketsFor(request.tickets), request.threads, work);
     }
     if (request.runs == 0)
         return report;
 
     begin(StudyPhase::Simulation);
     const auto start = std::chrono::steady_clock::now();
+    SimulationControl runControl{control.stop, {}, control.runs};
+    if (control.progress)
+        runControl.progress = [&](std::int64_t runsDone) {
+            control.progress(runsDone, request.runs);
+        };
     const SimulatedRuns runs =
-        simulateRuns({request.seed, request.tickets, request.runs, request.threads},
-                     {control.stop, control.progress, control.runs});
+        simulateRuns({request.seed, request.tickets, request.runs, request.threads}, runControl);
     SimulationReport& simulation = report.simulation.emplace();
     simulation.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -38,9 +38,13 @@ enum class StudyPhase { ExactLaw, Budgets, Simulation, Summary };
 // How a front-end follows and steers the study; every member may be left empty. The functions may
 // be called from the working threads.
 struct StudyControl {
-    const std::atomic<bool>* stop = nullptr; // the simulation stops after the blocks in progress
-    std::function<void(StudyPhase)> phase;
-    std::function<void(std::int64_t runsDone)> progress;
+    // Once set, the simulation stops after the blocks in progress, and the report covers the runs
+    // completed; the exact laws, which have nothing to give before they are done, throw Stopped.
+    const std::atomic<bool>* stop = nullptr;
+    std::function<void(StudyPhase)> phase; // as each phase begins, from the calling thread
+    // How far the phase has come: the law's values (out of an estimate), the budgets' laws, the
+    // runs.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
     RunSink runs; // every completed run, in run order
 };
 
@@ -65,6 +69,8 @@ struct StudyReport {
     double errorBound() const;
 };
 
+// The study the request asks for. Throws Stopped when stopped before the simulation, and what the
+// work throws (std::bad_alloc when memory runs out).
 StudyReport computeStudy(const StudyRequest& request, const StudyControl& control = {});
 
 } // namespace engine

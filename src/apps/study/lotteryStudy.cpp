@@ -150,7 +150,10 @@ int study(const StudyOptions& options, Outputs& outputs, std::string& work) {
         else
             progress.reset();
     };
-    control.progress = [&](std::int64_t runsDone) { progress->update(runsDone); };
+    control.progress = [&](std::int64_t done, std::int64_t) {
+        if (progress)
+            progress->update(done);
+    };
     if (outputs.csv.stream() != nullptr) {
         outputs.csv.write(render::csvHeader());
         control.runs = [&](std::int64_t firstRun, const engine::RunTally* tallies,
@@ -224,6 +227,11 @@ int main(int argc, char** argv) {
         if (options.runs > 0)
             chooseKernelFromEnvironment();
         return study(options, outputs, work);
+    } catch (const engine::Stopped&) {
+        // Stopped before there was anything to report: every file stays as it was.
+        std::fprintf(stderr, "lotteryStudy: interrupted during %s; nothing was written\n",
+                     work.c_str());
+        return statusInterrupted;
     } catch (const std::bad_alloc&) {
         // The output files' destructors have left every file as it was.
         std::fprintf(stderr, "lotteryStudy: not enough memory for %s\n", work.c_str());
