@@ -59,8 +59,8 @@ BENCHMARK(BM_simulateRun)->Unit(benchmark::kMicrosecond);
 void BM_simulateRuns(benchmark::State& state) {
     constexpr std::int64_t runs = 2000;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            simulateRuns({7, ticketCount, runs, static_cast<int>(state.range(0))}));
+        benchmark::DoNotOptimize(simulateRuns(
+            {&builtinModel(), 7, ticketCount, runs, static_cast<int>(state.range(0))}));
     state.SetItemsProcessed(state.iterations() * runs * ticketCount);
 }
 BENCHMARK(BM_simulateRuns)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,8 +1,37 @@
-// Exact sums of prizes and returns, and of their squares, need more than 64 bits.
+// Exact sums of prizes and returns, and of their squares, need more than 64 bits: 128 where that
+// is known to be enough, and unbounded integers for any game's sums.
 #pragma once
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+#include <cmath>
+#include <cstdint>
 
 namespace engine {
 
 __extension__ using int128 = __int128;
+using BigInt = boost::multiprecision::cpp_int;
+
+// The long double nearest to value, ties to even: the same rounding as the conversion of a
+// 128-bit integer (a test holds the two together).
+inline long double toLongDouble(const BigInt& value) {
+    if (value.is_zero())
+        return 0;
+    const BigInt magnitude = abs(value);
+    const auto bits = static_cast<int>(boost::multiprecision::msb(magnitude)) + 1;
+    long double result;
+    if (bits <= 64) {
+        result = static_cast<long double>(magnitude.convert_to<std::uint64_t>());
+    } else {
+        const int shift = bits - 64;
+        const auto top = static_cast<BigInt>(magnitude >> shift).convert_to<std::uint64_t>();
+        const BigInt rest = magnitude - (static_cast<BigInt>(top) << shift);
+        const BigInt half = BigInt(1) << (shift - 1);
+        const bool up = rest > half || (rest == half && (top & 1) != 0);
+        // top + 1 may be 2^64, which a long double holds exactly.
+        result = std::ldexp(static_cast<long double>(top) + (up ? 1 : 0), shift);
+    }
+    return value.sign() < 0 ? -result : result;
+}
 
 } // namespace engine

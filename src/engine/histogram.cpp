@@ -37,9 +37,7 @@ Histogram makeHistogram(const ReturnCounts& returns, std::int64_t runs, const Re
         return std::floor((roiPercent(returns, law.stake) - histogram.lowerRoi) /
                           histogram.binWidth);
     };
-    std::int64_t highest = 0;
-    for (const ReturnLaw::Piece& piece : law.pieces)
-        highest = std::max(highest, piece.shift + piece.rest->highest() + 1);
+    const std::int64_t highest = law.largestReturn() + 1;
     std::vector<std::int64_t> begins(bins + 1); // the first return of bin k
     for (std::size_t k = 0; k <= bins; ++k) {
         std::int64_t below = -1, atOrAbove = highest;

@@ -1,22 +1,15 @@
 #include "engine/lottery_odds.h"
 
 #include "engine/exact_integer.h"
+#include "engine/return_law.h"
 #include "engine/scaled_float.h"
-#include "lottery/prize_table.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace engine {
 
-using lottery::allTickets;
-using lottery::binomial;
-using lottery::prizeAmounts;
-using lottery::referenceWinners;
-
 namespace {
-
-constexpr int losingNumbers = lottery::poolSize - lottery::drawSize; // 42
 
 ScaledFloat scaledBinomialTerm(std::int64_t n, std::int64_t k, long double p) {
     ScaledFloat term = power(1 - p, n - k);
@@ -60,72 +53,99 @@ long double binomialUpperTail(std::int64_t n, std::int64_t m, long double p) {
 
 namespace {
 
-// A ticket with h of the six winning numbers and s (0 or 1) of the special number holds
-// 6 - h - s of the 42 numbers that were not drawn; its tier comes from the shared tier table.
-void countWinningTickets(ExactOdds& odds) {
-    using lottery::ticketSize;
-    for (int hits = 0; hits <= ticketSize; ++hits)
-        for (int special = 0; special <= 1; ++special)
-            odds.winningTickets[lottery::prizeTier(hits, special)] +=
-                binomial(ticketSize, hits) * binomial(1, special) *
-                binomial(losingNumbers, ticketSize - hits - special);
-    for (int tier = 0; tier < tierCount; ++tier)
-        odds.probability[tier] = static_cast<long double>(odds.winningTickets[tier]) / allTickets;
+void countWinningTickets(const GameModel& game, ExactOdds& odds) {
+    odds.winningTickets = game.winningTickets;
+    for (const std::int64_t winning : odds.winningTickets)
+        odds.probability.push_back(static_cast<long double>(winning) /
+                                   static_cast<long double>(game.allTickets));
 }
 
 // The expected return and its spread, from sums of the prize and its square over all tickets,
 // exact in integers: only the final divisions and the square root round.
-void addMoments(ExactOdds& odds) {
-    int128 prizeSum = 0, prizeSquareSum = 0, topTwoSum = 0;
-    for (int tier = 0; tier < tierCount; ++tier) {
-        const int128 winners = odds.winningTickets[tier];
-        prizeSum += winners * prizeAmounts[tier];
-        prizeSquareSum += winners * prizeAmounts[tier] * prizeAmounts[tier];
-        if (tier == 1 || tier == 2)
-            topTwoSum += winners * prizeAmounts[tier];
+void addMoments(const GameModel& game, ExactOdds& odds) {
+    BigInt prizeSum = 0, prizeSquareSum = 0, topSum = 0;
+    const std::vector<int> top = topTiers(game);
+    for (int tier = 0; tier < game.tierCount(); ++tier) {
+        const BigInt winners = odds.winningTickets[static_cast<std::size_t>(tier)];
+        const std::int64_t prize = game.prizes[static_cast<std::size_t>(tier)];
+        prizeSum += winners * prize;
+        prizeSquareSum += winners * prize * prize;
+        if (std::find(top.begin(), top.end(), tier) != top.end())
+            topSum += winners * prize;
     }
+    const long double all = static_cast<long double>(game.allTickets);
     const long double n = static_cast<long double>(odds.tickets);
     const long double stake = static_cast<long double>(odds.stake);
-    odds.expectedReturn = n * static_cast<long double>(prizeSum) / allTickets;
+    odds.expectedReturn = n * toLongDouble(prizeSum) / all;
     odds.roiPercent = odds.expectedReturn / stake * 100;
-    odds.roiWithoutTopTwoPercent =
-        n * static_cast<long double>(prizeSum - topTwoSum) / allTickets / stake * 100;
+    odds.roiWithoutTopPercent = n * toLongDouble(prizeSum - topSum) / all / stake * 100;
     // Tickets are independent and alike, so a run's variance is n times one ticket's:
     // Var = (N * sum(x^2) - sum(x)^2) / N^2, with an exact numerator.
-    const int128 varianceNumerator = prizeSquareSum * allTickets - prizeSum * prizeSum;
-    const long double ticketVariance = static_cast<long double>(varianceNumerator) /
-                                       (static_cast<long double>(allTickets) * allTickets);
+    const BigInt varianceNumerator = prizeSquareSum * game.allTickets - prizeSum * prizeSum;
+    const long double ticketVariance = toLongDouble(varianceNumerator) / (all * all);
     odds.roiStandardDeviation = std::sqrt(n * ticketVariance) / stake * 100;
 }
 
-// Refusal: some tier t has more than referenceWinners[t] winners. Tiers 1 to 3 are taken
-// together exactly, as a sum of positive terms: two first prizes or more; at most one first prize
-// and two second prizes or more; at most one of each and too many third prizes. Given the counts
-// of the tiers above it, a tier's count is binomial over the tickets left, with its probability
-// among the tiers left.
-void addRefusal(ExactOdds& odds) {
-    const std::int64_t tickets = odds.tickets;
-    const std::int64_t firstLimit = referenceWinners[1], secondLimit = referenceWinners[2],
-                       thirdLimit = referenceWinners[3];
-    const long double p1 = odds.probability[1], p2 = odds.probability[2], p3 = odds.probability[3];
-    long double topThree = binomialUpperTail(tickets, firstLimit + 1, p1);
-    for (std::int64_t first = 0; first <= firstLimit; ++first) {
-        const long double firstWeight = binomialTerm(tickets, first, p1);
-        topThree +=
-            firstWeight * binomialUpperTail(tickets - first, secondLimit + 1, p2 / (1 - p1));
-        for (std::int64_t second = 0; second <= secondLimit; ++second)
-            topThree +=
-                firstWeight * binomialTerm(tickets - first, second, p2 / (1 - p1)) *
-                binomialUpperTail(tickets - first - second, thirdLimit + 1, p3 / (1 - p1 - p2));
+// Refusal: some tier t has more than its limit of winners. The limited tiers with the smallest
+// limits, as many as a nested sum of at most jointBudget terms allows, are taken together exactly,
+// as a sum of positive terms: too many winners of the first; within its limit and too many of the
+// second; and so on. Given the counts of the tiers before it, a tier's count is binomial over the
+// tickets left, with its probability among the tiers left.
+struct JointRefusal {
+    const ExactOdds& odds;
+    const GameModel& game;
+    const std::vector<int>& tiers; // taken together, in this order
+
+    // Adds to total P(the tiers from `next` on overflow first | those before leave `left` tickets
+    // and `share` of the probability), times `weight`: one running sum, term by term.
+    void add(std::size_t next, std::int64_t left, long double share, long double weight,
+             long double& total) const {
+        const auto tier = static_cast<std::size_t>(tiers[next]);
+        const long double p = odds.probability[tier] / share;
+        const std::int64_t limit = game.maxWinners[tier];
+        total += weight * binomialUpperTail(left, limit + 1, p);
+        if (next + 1 == tiers.size())
+            return;
+        for (std::int64_t count = 0; count <= limit; ++count)
+            add(next + 1, left - count, share - odds.probability[tier],
+                weight * binomialTerm(left, count, p), total);
     }
-    // The other tiers' limits lie far above their means. Their overflows are added on; counts of
-    // a multinomial are negatively associated, so two of these events (or one of them and the
-    // top three's) meet with at most the product of their chances, which bounds what the sum
-    // counts twice.
-    long double sum = topThree, overlap = 0, seen = topThree;
-    for (int tier = 4; tier < tierCount; ++tier) {
+};
+
+void addRefusal(const GameModel& game, ExactOdds& odds) {
+    // The limited tiers, the smallest limits first.
+    std::vector<int> limited;
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (game.limited(tier))
+            limited.push_back(tier);
+    if (limited.empty())
+        return;
+    std::stable_sort(limited.begin(), limited.end(), [&](int a, int b) {
+        return game.maxWinners[static_cast<std::size_t>(a)] <
+               game.maxWinners[static_cast<std::size_t>(b)];
+    });
+    constexpr std::int64_t jointBudget = 100;
+    std::size_t joint = 1;
+    for (std::int64_t terms = 1; joint < limited.size(); ++joint) {
+        terms *= game.maxWinners[static_cast<std::size_t>(limited[joint - 1])] + 1;
+        if (terms > jointBudget)
+            break;
+    }
+    const std::vector<int> together(limited.begin(), limited.begin() + static_cast<long>(joint));
+    long double first = 0;
+    JointRefusal{odds, game, together}.add(0, odds.tickets, 1, 1, first);
+
+    // The other limited tiers' limits lie far above their means. Their overflows are added on, in
+    // tier order; counts of a multinomial are negatively associated, so two of these events (or
+    // one of them and the first ones') meet with at most the product of their chances, which
+    // bounds what the sum counts twice.
+    std::vector<int> others(limited.begin() + static_cast<long>(joint), limited.end());
+    std::sort(others.begin(), others.end());
+    long double sum = first, overlap = 0, seen = first;
+    for (const int tier : others) {
+        const auto t = static_cast<std::size_t>(tier);
         const long double overflow =
-            binomialUpperTail(tickets, referenceWinners[tier] + 1, odds.probability[tier]);
+            binomialUpperTail(odds.tickets, game.maxWinners[t] + 1, odds.probability[t]);
         overlap += seen * overflow;
         seen += overflow;
         sum += overflow;
@@ -133,19 +153,22 @@ void addRefusal(ExactOdds& odds) {
     odds.refusalProbability = std::min<long double>(sum, 1);
     // Rounding: the longest product has a term for each winner up to the limit, and the power of q
     // about 2 log2(n) more, each rounding by at most 2^-64 relative.
-    const long double roundings = referenceWinners[tierCount - 1] + 200;
+    std::int64_t largestLimit = 0;
+    for (const int tier : limited)
+        largestLimit = std::max(largestLimit, game.maxWinners[static_cast<std::size_t>(tier)]);
+    const long double roundings = static_cast<long double>(largestLimit + 200);
     odds.refusalErrorBound = overlap + odds.refusalProbability * roundings * 0x1p-63L;
 }
 
 } // namespace
 
-ExactOdds exactOdds(std::int64_t tickets) {
+ExactOdds exactOdds(const GameModel& game, std::int64_t tickets) {
     ExactOdds odds;
     odds.tickets = tickets;
-    odds.stake = lottery::stakeOf(tickets);
-    countWinningTickets(odds);
-    addMoments(odds);
-    addRefusal(odds);
+    odds.stake = game.stakeOf(tickets);
+    countWinningTickets(game, odds);
+    addMoments(game, odds);
+    addRefusal(game, odds);
     return odds;
 }
 

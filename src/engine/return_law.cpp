@@ -1,58 +1,102 @@
 #include "engine/return_law.h"
 
+#include "engine/exact_integer.h"
 #include "engine/lottery_odds.h"
 #include "engine/parallel.h"
 #include "engine/scaled_float.h"
-#include "lottery/prize_table.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 
 namespace engine {
-
-using lottery::allTickets;
-using lottery::prizeAmounts;
 
 namespace {
 
 constexpr long double unitRoundoff = 0x1p-64L; // of a long double operation
 
-// One ticket's prize among the tiers below the second: each amount with the number of tickets
-// that win it, as a ratio to the number that win nothing.
+// The recurrence runs through a ring of this many values: the other tiers' largest amount, and the
+// smallest beside it, must fit in it.
+constexpr std::int64_t ringSize = std::int64_t{1} << 16;
+constexpr std::size_t maxAmounts = 32; // distinct amounts of the other tiers
+
+// One ticket's prize among the other tiers: each amount, in units of the amounts' greatest common
+// divisor, with the number of tickets that win it as a ratio to the number that win nothing.
 struct OtherPrize {
     std::int64_t amount;
     long double ratio;
 };
 
 struct OtherTiers {
-    std::vector<OtherPrize> prizes; // by ascending amount
-    long double nothing;            // P(a ticket wins nothing | no first or second prize)
-    long double mean;               // of one ticket's prize
+    std::int64_t unit = 1;          // money per unit of amount
+    std::int64_t base = 0;          // units every ticket wins, when none wins nothing
+    std::vector<OtherPrize> prizes; // by ascending amount, above base
+    long double nothing = 1;        // P(a ticket wins no more than base | no top prize)
+    long double mean = 0;           // of one ticket's prize above base, in units
+    // Roundings per value of the recurrence and of its undoing, for the error bounds: the ratio,
+    // two products, the sum of the terms and the division; a product and a product and a
+    // difference per term.
+    long double roundings = 10, undoRoundings = 11;
 };
 
-OtherTiers otherTiers() {
-    const ExactOdds odds = exactOdds(1);
-    std::map<std::int64_t, std::int64_t> ticketsByAmount; // tiers 7 and 8 both pay 400
-    for (int tier = 3; tier < tierCount; ++tier)
-        ticketsByAmount[prizeAmounts[tier]] += odds.winningTickets[tier];
-    const std::int64_t losing = odds.winningTickets[0];
-    const std::int64_t left = allTickets - odds.winningTickets[1] - odds.winningTickets[2];
+// The top prizes' distinct amounts, in the order of their first tier, with their probabilities.
+struct TopPrize {
+    std::int64_t amount;
+    long double probability;
+};
+
+std::vector<TopPrize> topPrizes(const GameModel& game, const ExactOdds& odds) {
+    std::vector<TopPrize> top;
+    for (const int tier : topTiers(game)) {
+        const auto t = static_cast<std::size_t>(tier);
+        auto same = std::find_if(top.begin(), top.end(), [&](const TopPrize& prize) {
+            return prize.amount == game.prizes[t];
+        });
+        if (same == top.end())
+            top.push_back({game.prizes[t], odds.probability[t]});
+        else
+            same->probability += odds.probability[t];
+    }
+    return top;
+}
+
+OtherTiers otherTiers(const GameModel& game) {
+    const std::vector<int> top = topTiers(game);
+    std::map<std::int64_t, std::int64_t> ticketsByAmount; // tiers of one amount pay alike
+    std::int64_t left = game.allTickets;
+    for (int tier = 0; tier < game.tierCount(); ++tier) {
+        const auto t = static_cast<std::size_t>(tier);
+        if (std::find(top.begin(), top.end(), tier) != top.end())
+            left -= game.winningTickets[t];
+        else
+            ticketsByAmount[game.prizes[t]] += game.winningTickets[t];
+    }
+    std::erase_if(ticketsByAmount, [](const auto& entry) { return entry.second == 0; });
     OtherTiers tiers;
-    std::int64_t prizeSum = 0;
-    for (auto [amount, tickets] : ticketsByAmount) {
-        tiers.prizes.push_back({amount, static_cast<long double>(tickets) / losing});
-        prizeSum += amount * tickets;
+    std::int64_t unit = 0;
+    for (const auto& [amount, tickets] : ticketsByAmount)
+        unit = std::gcd(unit, amount);
+    tiers.unit = unit > 0 ? unit : 1;
+    // When every ticket wins something, the smallest amount is every ticket's base.
+    const auto& [smallest, smallestTickets] = *ticketsByAmount.begin();
+    tiers.base = smallest / tiers.unit;
+    const std::int64_t losing = smallestTickets;
+    int128 prizeSum = 0;
+    for (const auto& [amount, tickets] : ticketsByAmount) {
+        const std::int64_t units = amount / tiers.unit - tiers.base;
+        if (units == 0)
+            continue;
+        tiers.prizes.push_back({units, static_cast<long double>(tickets) / losing});
+        prizeSum += static_cast<int128>(units) * tickets;
     }
     tiers.nothing = static_cast<long double>(losing) / left;
     tiers.mean = static_cast<long double>(prizeSum) / left;
-    return tiers;
-}
-
-const OtherTiers& otherTiersOnce() {
-    static const OtherTiers tiers = otherTiers();
+    const auto terms = static_cast<long double>(tiers.prizes.size());
+    tiers.roundings = std::max(10.0L, terms + 5);
+    tiers.undoRoundings = std::max(11.0L, 2 * terms + 1);
     return tiers;
 }
 
@@ -109,7 +153,8 @@ struct PowerWindow {
 //
 // Up to (n + 1) j1 every term is positive, so a value's relative error exceeds the largest
 // relative error of the values it uses by its own roundings at most: 10 units of 2^-64 (the
-// ratio f(j)/f(0), two products, a sum of up to five terms and the division round once each),
+// ratio f(j)/f(0), two products, the sum of the terms and the division round once each, and at
+// least 10 are counted),
 // for each step of at least j1 back to g(0), which carries the error of f(0)^n. Beyond, where
 // terms of both signs meet (for a few hundred tickets or fewer), each value carries a bound on
 // its absolute error by the same recurrence on absolute values, plus its own roundings relative
@@ -124,8 +169,9 @@ struct PowerWindow {
 // are kept.
 class PowerRecurrence {
   public:
-    PowerRecurrence(std::int64_t tickets, long double tolerance, const WorkControl& control)
-        : control_(control), tiers_(otherTiersOnce()), tolerance_(tolerance),
+    PowerRecurrence(const OtherTiers& tiers, std::int64_t tickets, long double tolerance,
+                    const WorkControl& control)
+        : control_(control), tiers_(tiers), tolerance_(tolerance),
           step_(tiers_.prizes.front().amount), largest_(tiers_.prizes.back().amount),
           last_(tickets * largest_), expected_(static_cast<long double>(tickets) * tiers_.mean),
           value_(ringSize), error_(ringSize), allPositiveBelow_((tickets + 1) * step_) {
@@ -140,6 +186,9 @@ class PowerRecurrence {
             ratio_[k] = tiers_.prizes[k].ratio;
         }
     }
+
+    PowerRecurrence(const PowerRecurrence&) = delete;
+    PowerRecurrence& operator=(const PowerRecurrence&) = delete;
 
     PowerWindow run() {
         const std::vector<OtherPrize>& prizes = tiers_.prizes;
@@ -171,12 +220,8 @@ class PowerRecurrence {
     }
 
   private:
-    static constexpr std::int64_t ringSize = std::int64_t{1} << 16;
     static constexpr std::int64_t ringMask = ringSize - 1;
     static constexpr std::int64_t progressMask = (std::int64_t{1} << 16) - 1; // how often to tell
-    static_assert(ringSize > *std::max_element(prizeAmounts + 3, prizeAmounts + tierCount) +
-                                 *std::min_element(prizeAmounts + 3, prizeAmounts + tierCount),
-                  "the ring holds the largest prize's worth of values");
 
     // The values of [from, to) from the `count` smallest amounts, all of them at most from.
     void advance(std::int64_t from, std::int64_t to, std::size_t count) {
@@ -190,7 +235,7 @@ class PowerRecurrence {
                 const long double steps = static_cast<long double>(x / step_ + 1);
                 value_[x & ringMask] = sum / static_cast<long double>(x);
                 error_[x & ringMask] =
-                    value_[x & ringMask] * (startError_ + 10 * steps * unitRoundoff);
+                    value_[x & ringMask] * (startError_ + tiers_.roundings * steps * unitRoundoff);
             }
             return;
         }
@@ -206,7 +251,8 @@ class PowerRecurrence {
             }
             const long double at = static_cast<long double>(x);
             value_[x & ringMask] = sum / at;
-            error_[x & ringMask] = (propagated + 10 * unitRoundoff * absoluteSum) / at;
+            error_[x & ringMask] =
+                (propagated + tiers_.roundings * unitRoundoff * absoluteSum) / at;
         }
     }
 
@@ -256,8 +302,8 @@ class PowerRecurrence {
     const std::int64_t allPositiveBelow_;
     long double startError_ = 0;
     std::int64_t scale_ = 0; // a true value is value * 2^scale
-    std::int64_t weightBase_[tierCount] = {};
-    long double ratio_[tierCount] = {};
+    std::int64_t weightBase_[maxAmounts] = {};
+    long double ratio_[maxAmounts] = {};
 
     PowerWindow window_;
     CompensatedSum cumulative_;
@@ -269,11 +315,11 @@ class PowerRecurrence {
 //   g'(x) = g(x) / f(0) - sum over j of f(j) / f(0) g'(x - j),
 // with g' taken as 0 below the window. A ticket that wins nothing does not move the money, so
 // P(g' < lowest) <= P(g < lowest) / f(0), and g' <= g in order, so P(g' > highest) <=
-// P(g > highest). With s = 1 - f(0) = 0.031 for the other prizes, errors of the values used come
-// back multiplied by s / f(0) in sum, so over the window they add up to at most
+// P(g > highest). With s = 1 - f(0) (0.031 for the built-in game's other prizes) below f(0),
+// errors of the values used come back multiplied by s / f(0) in sum, so over the window they add
+// up to at most
 //   (error of g + s * (g' below the window)) / (f(0) - s), plus the roundings.
-void withOneTicketLess(const PowerWindow& window, PowerWindow& fewer) {
-    const OtherTiers& tiers = otherTiersOnce();
+void withOneTicketLess(const OtherTiers& tiers, const PowerWindow& window, PowerWindow& fewer) {
     const std::vector<OtherPrize>& prizes = tiers.prizes;
     const long double nothing = tiers.nothing, something = 1 - tiers.nothing;
     const long double inverse = 1 / nothing;
@@ -291,10 +337,11 @@ void withOneTicketLess(const PowerWindow& window, PowerWindow& fewer) {
     }
     fewer.below = window.below / nothing;
     fewer.above = window.above;
-    // Each value rounds at most 10 times, relative to |g(x)| / f(0) plus its subtracted terms;
-    // summed, that is 10 units of (1 + s) / f(0), taken as 11.
-    fewer.error = (window.error + something * fewer.below + nothing * 11 * unitRoundoff) /
-                  (nothing - something);
+    // Each value rounds at most 2k + 1 times for k amounts, relative to |g(x)| / f(0) plus its
+    // subtracted terms; summed, that is 2k + 1 units of (1 + s) / f(0), taken as at least 11.
+    fewer.error =
+        (window.error + something * fewer.below + nothing * tiers.undoRoundings * unitRoundoff) /
+        (nothing - something);
 }
 
 // The tails of a window, cut to where the law holds more than the tolerance.
@@ -355,24 +402,42 @@ OtherTiersLaw lawOf(const PowerWindow& window, long double tolerance) {
 
 } // namespace
 
+namespace {
+
+// Whole divisions that round down and up, for negative numerators too.
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
+}
+
+std::int64_t ceilDivide(std::int64_t a, std::int64_t b) {
+    return -floorDivide(-a, b);
+}
+
+} // namespace
+
 double ReturnLaw::atMost(std::int64_t x) const {
     long double sum = 0;
     for (const Piece& piece : pieces)
-        sum += piece.weight * piece.rest->atMost(x - piece.shift);
+        sum += piece.weight * piece.rest->atMost(floorDivide(x - piece.shift, unit));
     return static_cast<double>(sum);
 }
 
 double ReturnLaw::atLeast(std::int64_t x) const {
     long double sum = 0;
     for (const Piece& piece : pieces)
-        sum += piece.weight * piece.rest->above(x - 1 - piece.shift);
+        sum += piece.weight * piece.rest->above(ceilDivide(x - piece.shift, unit) - 1);
     return static_cast<double>(sum);
 }
 
-std::int64_t ReturnLaw::quantile(double p) const {
-    std::int64_t below = -1, atOrAbove = 0; // atMost(below) < p <= atMost(atOrAbove)
+std::int64_t ReturnLaw::largestReturn() const {
+    std::int64_t largest = 0;
     for (const Piece& piece : pieces)
-        atOrAbove = std::max(atOrAbove, piece.shift + piece.rest->highest());
+        largest = std::max(largest, piece.shift + unit * piece.rest->highest());
+    return largest;
+}
+
+std::int64_t ReturnLaw::quantile(double p) const {
+    std::int64_t below = -1, atOrAbove = largestReturn(); // atMost(below) < p <= atMost(atOrAbove)
     while (atOrAbove - below > 1) {
         const std::int64_t middle = below + (atOrAbove - below) / 2;
         (atMost(middle) >= p ? atOrAbove : below) = middle;
@@ -380,69 +445,147 @@ std::int64_t ReturnLaw::quantile(double p) const {
     return atOrAbove;
 }
 
-ReturnLaw returnLaw(std::int64_t tickets, const WorkControl& control) {
-    const ExactOdds odds = exactOdds(1);
-    const long double p1 = odds.probability[1], p2 = odds.probability[2];
-    const long double topTwo = p1 + p2;
+std::vector<int> topTiers(const GameModel& game) {
+    // The paying tiers, the largest prize first. The largest leaves the others, with every tier of
+    // its amount, while the ring cannot hold it beside the smallest, in units of the others' common
+    // divisor.
+    std::vector<int> paying;
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (game.prizes[static_cast<std::size_t>(tier)] > 0 &&
+            game.winningTickets[static_cast<std::size_t>(tier)] > 0)
+            paying.push_back(tier);
+    std::stable_sort(paying.begin(), paying.end(), [&](int a, int b) {
+        return game.prizes[static_cast<std::size_t>(a)] > game.prizes[static_cast<std::size_t>(b)];
+    });
+    std::size_t top = 0;
+    while (top < paying.size()) {
+        std::int64_t unit = 0;
+        for (std::size_t i = top; i < paying.size(); ++i)
+            unit = std::gcd(unit, game.prizes[static_cast<std::size_t>(paying[i])]);
+        const std::int64_t largest = game.prizes[static_cast<std::size_t>(paying[top])] / unit;
+        const std::int64_t smallest = game.prizes[static_cast<std::size_t>(paying.back())] / unit;
+        if (largest + smallest < ringSize)
+            break;
+        const std::int64_t amount = game.prizes[static_cast<std::size_t>(paying[top])];
+        while (top < paying.size() && game.prizes[static_cast<std::size_t>(paying[top])] == amount)
+            ++top;
+    }
+    std::vector<int> tiers(paying.begin(), paying.begin() + static_cast<long>(top));
+    std::sort(tiers.begin(), tiers.end());
+    return tiers;
+}
+
+namespace {
+
+// The laws of the other tiers' money above its base of tickets, tickets - 1, ... tickets,
+// each as precise as its tolerance asks: the most tickets by the recurrence, then one ticket fewer
+// at a time, which is stable while a ticket wins nothing more often than something; else each by
+// a recurrence of its own.
+std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
+                                          const std::vector<long double>& tolerances,
+                                          const WorkControl& control) {
+    std::vector<OtherTiersLaw> laws;
+    const long double heaviest = *std::min_element(tolerances.begin(), tolerances.end());
+    if (tiers.prizes.empty()) { // nothing beyond the base: one value, held whole
+        OtherTiersLaw nothingMore;
+        nothingMore.tails = {0};
+        nothingMore.mass = 1;
+        nothingMore.errorBound = 0x1p-52;
+        return std::vector<OtherTiersLaw>(tolerances.size(), nothingMore);
+    }
+    const bool undoable = tiers.nothing > 1 - tiers.nothing;
+    PowerWindow window = PowerRecurrence(tiers, tickets, heaviest, control).run(), fewer;
+    for (std::size_t count = 0; count < tolerances.size(); ++count) {
+        control.checkStop();
+        if (count > 0 && undoable) {
+            withOneTicketLess(tiers, window, fewer);
+            std::swap(window, fewer);
+        } else if (count > 0) {
+            window = PowerRecurrence(tiers, tickets - static_cast<std::int64_t>(count),
+                                     tolerances[count], control)
+                         .run();
+        }
+        laws.push_back(lawOf(window, tolerances[count]));
+    }
+    return laws;
+}
+
+// The compositions of `count` top prizes among their amounts, each with its weight and what it
+// wins: the first amount's count first, then the next one's among those left, each binomial with
+// its share of the probability left.
+void addPieces(ReturnLaw& law, const std::vector<TopPrize>& top, std::size_t next,
+               std::int64_t left, long double share, long double weight, std::int64_t shift,
+               const OtherTiersLaw& rest) {
+    if (next + 1 >= top.size()) {
+        const std::int64_t amount = top.empty() ? 0 : top[next].amount;
+        law.pieces.push_back({weight, shift + left * amount, &rest});
+        return;
+    }
+    const long double p = top[next].probability / share;
+    for (std::int64_t count = 0; count <= left; ++count)
+        addPieces(law, top, next + 1, left - count, share - top[next].probability,
+                  weight * binomialTerm(left, count, p), shift + count * top[next].amount, rest);
+}
+
+} // namespace
+
+ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
+    const ExactOdds odds = exactOdds(game, 1);
+    const std::vector<TopPrize> top = topPrizes(game, odds);
+    const OtherTiers tiers = otherTiers(game);
+    long double topProbability = 0;
+    for (const TopPrize& prize : top)
+        topProbability += prize.probability;
     ReturnLaw law;
     law.tickets = tickets;
-    law.stake = lottery::stakeOf(tickets);
-    law.topPrizeProbability = static_cast<double>(1 - power(1 - topTwo, tickets).value());
+    law.stake = game.stakeOf(tickets);
+    law.unit = tiers.unit;
+    law.topPrizeProbability = static_cast<double>(1 - power(1 - topProbability, tickets).value());
 
-    // The number c of first and second prizes is binomial; counts beyond the last one kept hold
-    // less than omitTolerance together: so little that not even the moments, which the rare
-    // prizes dominate, feel it.
+    // The number c of top prizes is binomial; counts beyond the last one kept hold less than
+    // omitTolerance together: so little that not even the moments, which the rare prizes
+    // dominate, feel it.
     constexpr long double omitTolerance = 1e-24L;
+    constexpr std::size_t mostCounts = 400;
     std::vector<long double> countWeights;
     for (std::int64_t count = 0;; ++count) {
-        countWeights.push_back(binomialTerm(tickets, count, topTwo));
-        law.omittedWeight = binomialUpperTail(tickets, count + 1, topTwo);
+        countWeights.push_back(binomialTerm(tickets, count, topProbability));
+        law.omittedWeight = binomialUpperTail(tickets, count + 1, topProbability);
         if (count == tickets || law.omittedWeight <= omitTolerance)
             break;
+        if (countWeights.size() == mostCounts)
+            throw OutOfReach("the top prizes of " + std::to_string(tickets) +
+                             " tickets come in too many counts to take apart");
     }
 
-    // The law of the other tiers for every count, each as precise as its weight asks: the most
-    // tickets by the recurrence, then one ticket fewer at a time.
+    // The law of the other tiers for every count, each as precise as its weight asks.
     const int counts = static_cast<int>(countWeights.size());
     auto toleranceFor = [&](long double weight) {
         return std::min(1e-4L, 1e-13L / counts / std::max(weight, 1e-300L));
     };
-    long double heaviest = 0;
-    for (long double weight : countWeights)
-        heaviest = std::max(heaviest, weight);
-    PowerWindow window = PowerRecurrence(tickets, toleranceFor(heaviest), control).run(), fewer;
-    for (int count = 0; count < counts; ++count) {
-        control.checkStop();
-        if (count > 0) {
-            withOneTicketLess(window, fewer);
-            std::swap(window, fewer);
-        }
-        law.rests.push_back(
-            lawOf(window, toleranceFor(countWeights[static_cast<std::size_t>(count)])));
-    }
+    std::vector<long double> tolerances;
+    for (const long double weight : countWeights)
+        tolerances.push_back(toleranceFor(weight));
+    law.rests = otherTiersLaws(tiers, tickets, tolerances, control);
 
-    // Given c, the first prizes among them are binomial with p1 / (p1 + p2).
+    // Given c, the top prizes among them are multinomial with their shares of the probability.
     long double errorSum = 0;
     for (int count = 0; count < counts; ++count) {
         const OtherTiersLaw& rest = law.rests[static_cast<std::size_t>(count)];
         const long double weight = countWeights[static_cast<std::size_t>(count)];
         errorSum += weight * rest.errorBound;
-        for (int first = 0; first <= count; ++first) {
-            const int second = count - first;
-            law.pieces.push_back(
-                {weight * binomialTerm(count, first, p1 / topTwo),
-                 first * std::int64_t{prizeAmounts[1]} + second * std::int64_t{prizeAmounts[2]},
-                 &rest});
-        }
+        const std::int64_t base = (tickets - count) * tiers.base * tiers.unit;
+        addPieces(law, top, 0, count, topProbability, weight, base, rest);
     }
-
-    // Moments by pieces, each rest's taken over the values it holds: the first and second prizes
-    // move the money so far that a rest's missing tail, weighed at their distance, would show.
+    // Moments by pieces, each rest's taken over the values it holds: the top prizes move the money
+    // so far that a rest's missing tail, weighed at their distance, would show.
     long double weights = 0, sum = 0, squareSum = 0;
+    const auto unit = static_cast<long double>(law.unit);
     for (const ReturnLaw::Piece& piece : law.pieces) {
         const long double shift = static_cast<long double>(piece.shift);
         const OtherTiersLaw& rest = *piece.rest;
-        const long double mean = rest.sum / rest.mass, square = rest.squareSum / rest.mass;
+        const long double mean = unit * (rest.sum / rest.mass),
+                          square = unit * unit * (rest.squareSum / rest.mass);
         weights += piece.weight;
         sum += piece.weight * (shift + mean);
         squareSum += piece.weight * (shift * shift + 2 * shift * mean + square);
@@ -468,7 +611,8 @@ LawSummary summarizeLaw(const ReturnLaw& law) {
     return summary;
 }
 
-std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads,
+std::vector<LawSummary> summarizeLaws(const GameModel& game,
+                                      const std::vector<std::int64_t>& tickets, int threads,
                                       const WorkControl& control) {
     std::vector<LawSummary> summaries(tickets.size());
     // The largest first, so that the others fill in beside it.
@@ -484,7 +628,7 @@ std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, 
                   [&](int, const std::atomic<bool>& failed) {
                       for (std::size_t i; !failed && (i = next.fetch_add(1)) < order.size();) {
                           summaries[order[i]] =
-                              summarizeLaw(returnLaw(tickets[order[i]], stopOnly));
+                              summarizeLaw(returnLaw(game, tickets[order[i]], stopOnly));
                           control.report(static_cast<std::int64_t>(++done), total);
                       }
                   });

@@ -3,14 +3,29 @@
 // alike, so R is the sum of `tickets` copies of one ticket's prize.
 #pragma once
 
+#include "engine/game_model.h"
 #include "engine/work_control.h"
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace engine {
 
-// The law of the money won by n tickets that are known to win neither a first nor a second prize:
+// The tiers whose prizes the law takes apart, by their counts in a run: the rare large ones (the
+// built-in game's first and second prizes), found from the game's prizes: those too large for
+// the recurrence on the other tiers' amounts to hold.
+std::vector<int> topTiers(const GameModel& game);
+
+// Thrown when a game's law cannot be taken apart in reasonable time and memory for so many
+// tickets: its large prizes come too often.
+struct OutOfReach : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The law of the money won by n tickets that are known to win no top prize, above what every such
+// ticket wins (nothing, for a game where some ticket wins nothing), in units of ReturnLaw::unit:
 // the n-th convolution power of one such ticket's prize, held as tail probabilities over the
 // values where all but a tolerance of it lies.
 struct OtherTiersLaw {
@@ -35,11 +50,12 @@ struct ReturnLaw {
 
     std::int64_t tickets = 0;
     std::int64_t stake = 0;
-    // R is first * (first prize) + second * (second prize) + the other tiers' money of the
-    // tickets left, for each count of first and second prizes that is not negligible.
+    std::int64_t unit = 1; // money per unit of the other tiers' laws
+    // R is what the top prizes win + unit * the other tiers' money of the tickets left, for each
+    // count of top prizes that is not negligible.
     struct Piece {
-        long double weight = 0; // P(that many first and second prizes, of each)
-        std::int64_t shift = 0; // what they win
+        long double weight = 0; // P(that many top prizes, of each amount)
+        std::int64_t shift = 0; // what they win, with what every other ticket wins
         const OtherTiersLaw* rest = nullptr;
     };
     std::vector<OtherTiersLaw> rests; // rests[c]: for tickets - c tickets
@@ -47,17 +63,18 @@ struct ReturnLaw {
     long double omittedWeight = 0; // of the counts left out
     long double mean = 0, standardDeviation = 0;
     double errorBound = 0;          // every probability below lies within this of the truth
-    double topPrizeProbability = 0; // P(at least one first or second prize)
+    double topPrizeProbability = 0; // P(at least one top prize)
 
     double atMost(std::int64_t x) const;  // P(R <= x)
     double atLeast(std::int64_t x) const; // P(R >= x)
+    std::int64_t largestReturn() const;   // beyond which the law holds nothing
     // The smallest whole x with P(R <= x) >= p, for 0 < p < 1.
     std::int64_t quantile(double p) const;
 };
 
 // The law of a run of `tickets` tickets. A stop asked for through control throws Stopped; progress
 // counts the values of the recurrence, out of an estimate of how far it goes.
-ReturnLaw returnLaw(std::int64_t tickets, const WorkControl& control = {});
+ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkControl& control = {});
 
 // A return as a share of the stake, in percent, with a single rounding.
 inline double roiPercent(std::int64_t returns, std::int64_t stake) {
@@ -82,7 +99,8 @@ LawSummary summarizeLaw(const ReturnLaw& law);
 
 // The summaries of the laws for each number of tickets, computed on up to `threads` threads.
 // Progress counts the laws done; a stop throws Stopped.
-std::vector<LawSummary> summarizeLaws(const std::vector<std::int64_t>& tickets, int threads,
+std::vector<LawSummary> summarizeLaws(const GameModel& game,
+                                      const std::vector<std::int64_t>& tickets, int threads,
                                       const WorkControl& control = {});
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/simulation.h"
 
+#include "engine/game_runs.h"
 #include "engine/parallel.h"
 #include "engine/ticket_kernel.h"
 
@@ -11,11 +12,14 @@
 
 namespace engine {
 
-RunTally tallyRun(std::uint64_t seed, std::int64_t run, std::int64_t tickets) {
+RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run,
+                  std::int64_t tickets) {
     const std::uint64_t index = static_cast<std::uint64_t>(run);
+    if (!game.builtinDraws)
+        return tallyGameRun(game, seed, index, tickets);
     std::int64_t counts[tierCount] = {};
     activeKernel().tally(seed, index, tickets, drawOfRun(seed, index), counts);
-    RunTally tally;
+    RunTally tally{};
     for (int tier = 0; tier < tierCount; ++tier)
         tally[tier] = static_cast<std::uint32_t>(counts[tier]);
     return tally;
@@ -88,7 +92,7 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
     const RunSink& sink = control.sink;
     std::atomic<std::int64_t> nextBlock{0}, runsDone{0};
     OrderedBlocks ordered(sink, perBlock, 4 * static_cast<std::int64_t>(threads));
-    std::vector<RunCounts> counts(static_cast<std::size_t>(threads));
+    std::vector<RunCounts> counts(static_cast<std::size_t>(threads), RunCounts(*plan.game));
     auto stopped = [&] {
         return control.stop != nullptr && control.stop->load(std::memory_order_relaxed);
     };
@@ -110,7 +114,7 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
                 const std::int64_t last = std::min(first + perBlock, plan.runs);
                 tallies.clear();
                 for (std::int64_t run = first; run < last; ++run) {
-                    tallies.push_back(tallyRun(plan.seed, run, plan.tickets));
+                    tallies.push_back(tallyRun(*plan.game, plan.seed, run, plan.tickets));
                     mine.add(tallies.back());
                 }
                 const std::int64_t done =
@@ -124,7 +128,7 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
         [&] { ordered.abandon(); });
     // Blocks are claimed in order and every claimed block is finished, so the completed runs are
     // exactly the first ones.
-    SimulatedRuns result;
+    SimulatedRuns result{0, RunCounts(*plan.game)};
     result.completed = std::min(nextBlock.load() * perBlock, plan.runs);
     for (const RunCounts& part : counts)
         result.counts.merge(part);

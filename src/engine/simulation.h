@@ -11,14 +11,17 @@
 
 namespace engine {
 
-// One run of `tickets` tickets, as the study makes it: the run's draw and its tickets, tallied.
-RunTally tallyRun(std::uint64_t seed, std::int64_t run, std::int64_t tickets);
+// One run of `tickets` tickets of the game, as the study makes it: the run's draw and its tickets,
+// tallied; by the ticket kernels for the built-in game's draws, else as game_runs.h draws them.
+RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run,
+                  std::int64_t tickets);
 
 // Runs per block of work: about a million tickets, a millisecond or two, so that the threads end
 // together and a stop is quick.
 std::int64_t runsPerBlock(std::int64_t tickets);
 
 struct SimulationPlan {
+    const GameModel* game = &builtinModel();
     std::uint64_t seed = 0;
     std::int64_t tickets = 0; // per run
     std::int64_t runs = 0;
@@ -39,7 +42,7 @@ struct SimulationControl {
 
 struct SimulatedRuns {
     std::int64_t completed = 0; // always the first runs
-    RunCounts counts;
+    RunCounts counts{builtinModel()};
 };
 
 // Simulates runs 0 .. runs - 1 on plan.threads threads. Once stop is set, no new block starts and

@@ -13,11 +13,6 @@ namespace engine {
 
 namespace {
 
-// The shared valuation takes int counts; a tally holds at most a million in each tier.
-void toCounts(const RunTally& tally, int* counts) {
-    std::copy(tally.begin(), tally.end(), counts);
-}
-
 struct Cell {
     double observed = 0, expected = 0;
 };
@@ -62,41 +57,45 @@ FitTest chiSquare(const std::vector<Cell>& cells) {
 
 } // namespace
 
-std::int64_t runReturns(const RunTally& tally) {
-    int counts[tierCount];
-    toCounts(tally, counts);
-    return lottery::totalReturns(counts);
+std::int64_t runReturns(const GameModel& game, const RunTally& tally) {
+    std::int64_t total = 0;
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        total +=
+            game.prizes[static_cast<std::size_t>(tier)] * tally[static_cast<std::size_t>(tier)];
+    return total;
 }
 
-bool runAccepted(const RunTally& tally) {
-    int counts[tierCount];
-    toCounts(tally, counts);
-    return lottery::tallyAccepted(counts);
+bool runAccepted(const GameModel& game, const RunTally& tally) {
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (game.limited(tier) &&
+            tally[static_cast<std::size_t>(tier)] > game.maxWinners[static_cast<std::size_t>(tier)])
+            return false;
+    return true;
 }
 
 void RunCounts::add(const RunTally& tally) {
     ++runs;
-    refusedRuns += !runAccepted(tally);
-    for (int tier = 0; tier < tierCount; ++tier)
+    refusedRuns += !runAccepted(*game, tally);
+    for (std::size_t tier = 0; tier < tierTickets.size(); ++tier)
         tierTickets[tier] += tally[tier];
-    ++runsByReturn[runReturns(tally)];
+    ++runsByReturn[runReturns(*game, tally)];
 }
 
 void RunCounts::merge(const RunCounts& other) {
     runs += other.runs;
     refusedRuns += other.refusedRuns;
-    for (int tier = 0; tier < tierCount; ++tier)
+    for (std::size_t tier = 0; tier < tierTickets.size(); ++tier)
         tierTickets[tier] += other.tierTickets[tier];
     for (const auto& [returns, count] : other.runsByReturn)
         runsByReturn[returns] += count;
 }
 
-FitTest tierGoodnessOfFit(const std::int64_t* tierTickets, const ExactOdds& odds) {
+FitTest tierGoodnessOfFit(const std::vector<std::int64_t>& tierTickets, const ExactOdds& odds) {
     std::int64_t tickets = 0;
-    for (int tier = 0; tier < tierCount; ++tier)
-        tickets += tierTickets[tier];
+    for (const std::int64_t count : tierTickets)
+        tickets += count;
     std::vector<Cell> prizeCells;
-    for (int tier = 1; tier < tierCount; ++tier)
+    for (std::size_t tier = 1; tier < tierTickets.size(); ++tier)
         prizeCells.push_back(
             {static_cast<double>(tierTickets[tier]),
              static_cast<double>(tickets) * static_cast<double>(odds.probability[tier])});
@@ -161,22 +160,21 @@ SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
 
     summary.returns.assign(counts.runsByReturn.begin(), counts.runsByReturn.end());
     std::sort(summary.returns.begin(), summary.returns.end());
-    int128 returnsSum = 0, returnsSquareSum = 0;
+    BigInt returnsSum = 0, returnsSquareSum = 0;
     for (const auto& [value, count] : summary.returns) {
-        returnsSum += static_cast<int128>(value) * count;
-        returnsSquareSum += static_cast<int128>(value) * value * count;
+        returnsSum += BigInt(value) * count;
+        returnsSquareSum += BigInt(value) * value * count;
         if (value >= odds.stake)
             summary.runsAtLeastStake += count;
     }
     const long double n = static_cast<long double>(counts.runs);
     const long double stake = static_cast<long double>(odds.stake);
-    summary.meanRoi = static_cast<double>(static_cast<long double>(returnsSum) / n / stake * 100);
+    summary.meanRoi = static_cast<double>(toLongDouble(returnsSum) / n / stake * 100);
     summary.confidenceLow = summary.confidenceHigh = summary.meanRoi;
     if (counts.runs > 1) {
         // Sample variance from exact sums: (n * sum(x^2) - sum(x)^2) / (n (n - 1)).
-        const long double numerator =
-            static_cast<long double>(returnsSquareSum) * n -
-            static_cast<long double>(returnsSum) * static_cast<long double>(returnsSum);
+        const long double numerator = toLongDouble(returnsSquareSum) * n -
+                                      toLongDouble(returnsSum) * toLongDouble(returnsSum);
         const long double variance = std::max(numerator, 0.0L) / (n * (n - 1));
         summary.roiStandardDeviation = static_cast<double>(std::sqrt(variance) / stake * 100);
         const double t = boost::math::quantile(
@@ -192,11 +190,10 @@ SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
         summary.quantiles[i] = returnQuantile(summary.returns, counts.runs, quantilePercents[i]);
 
     const long double tickets = n * static_cast<long double>(odds.tickets);
-    for (int tier = 0; tier < tierCount; ++tier) {
-        summary.tierTickets[tier] = counts.tierTickets[tier];
-        summary.simulatedFrequency[tier] =
-            static_cast<double>(static_cast<long double>(counts.tierTickets[tier]) / tickets);
-    }
+    summary.tierTickets = counts.tierTickets;
+    for (const std::int64_t count : counts.tierTickets)
+        summary.simulatedFrequency.push_back(
+            static_cast<double>(static_cast<long double>(count) / tickets));
     summary.tierTest = tierGoodnessOfFit(counts.tierTickets, odds);
     summary.returnTest = returnGoodnessOfFit(summary.returns, law);
     return summary;

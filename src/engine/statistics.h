@@ -15,18 +15,25 @@
 
 namespace engine {
 
-// A run's tickets in each tier, for runs of up to a million tickets.
-using RunTally = std::array<std::uint32_t, tierCount>;
+// A run's tickets in each tier, tier 0 first, for runs of up to a million tickets; the slots past
+// the game's tiers stay 0.
+inline constexpr int maxTierSlots = 32;
+using RunTally = std::array<std::uint32_t, maxTierSlots>;
 
-// The value of one run with the fixed prize table, refused or not.
-std::int64_t runReturns(const RunTally& tally);
-bool runAccepted(const RunTally& tally);
+// The value of one run with the game's prize table, refused or not.
+std::int64_t runReturns(const GameModel& game, const RunTally& tally);
+// Whether the prize table can value the run: no tier has more winners than it allows.
+bool runAccepted(const GameModel& game, const RunTally& tally);
 
 // The counts many runs leave behind. Runs may be added in any order, and counts merged.
 struct RunCounts {
+    explicit RunCounts(const GameModel& game)
+        : game(&game), tierTickets(static_cast<std::size_t>(game.tierCount())) {}
+
+    const GameModel* game;
     std::int64_t runs = 0;
     std::int64_t refusedRuns = 0;
-    std::int64_t tierTickets[tierCount] = {};
+    std::vector<std::int64_t> tierTickets;
     std::unordered_map<std::int64_t, std::int64_t> runsByReturn;
 
     void add(const RunTally& tally);
@@ -43,7 +50,7 @@ struct FitTest {
 
 // The tier counts against the exact odds. Neighbouring prize tiers are pooled, from the first
 // prize down, until each cell expects at least five tickets.
-FitTest tierGoodnessOfFit(const std::int64_t* tierTickets, const ExactOdds& odds);
+FitTest tierGoodnessOfFit(const std::vector<std::int64_t>& tierTickets, const ExactOdds& odds);
 
 // Distinct returns, ascending, each with the number of runs that gave it.
 using ReturnCounts = std::vector<std::pair<std::int64_t, std::int64_t>>;
@@ -68,8 +75,8 @@ struct SimulationSummary {
     std::int64_t minimumReturn = 0, maximumReturn = 0;
     std::int64_t quantiles[quantileCount] = {}; // returns, at quantilePercents
     std::int64_t runsAtLeastStake = 0;
-    std::int64_t tierTickets[tierCount] = {};
-    double simulatedFrequency[tierCount] = {};
+    std::vector<std::int64_t> tierTickets; // per tier, tier 0 first
+    std::vector<double> simulatedFrequency;
     FitTest tierTest;
     FitTest returnTest;
     ReturnCounts returns;

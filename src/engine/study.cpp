@@ -24,13 +24,16 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
     };
     const WorkControl work{control.stop, control.progress};
     StudyReport report;
+    report.game = request.game;
+    const GameModel& game = report.game;
     begin(StudyPhase::ExactLaw);
-    report.odds = exactOdds(request.tickets);
-    report.law = returnLaw(request.tickets, work);
+    report.odds = exactOdds(game, request.tickets);
+    report.law = returnLaw(game, request.tickets, work);
     report.exact = summarizeLaw(report.law);
     if (request.budgets) {
         begin(StudyPhase::Budgets);
-        report.budgets = summarizeLaws(budgetTicketsFor(request.tickets), request.threads, work);
+        report.budgets =
+            summarizeLaws(game, budgetTicketsFor(request.tickets), request.threads, work);
     }
     if (request.runs == 0)
         return report;
@@ -42,8 +45,8 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
         runControl.progress = [&](std::int64_t runsDone) {
             control.progress(runsDone, request.runs);
         };
-    const SimulatedRuns runs =
-        simulateRuns({request.seed, request.tickets, request.runs, request.threads}, runControl);
+    const SimulatedRuns runs = simulateRuns(
+        {&game, request.seed, request.tickets, request.runs, request.threads}, runControl);
     SimulationReport& simulation = report.simulation.emplace();
     simulation.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

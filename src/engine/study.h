@@ -4,6 +4,7 @@
 // front-end through the control it hands in.
 #pragma once
 
+#include "engine/game_model.h"
 #include "engine/histogram.h"
 #include "engine/lottery_odds.h"
 #include "engine/return_law.h"
@@ -20,6 +21,7 @@
 namespace engine {
 
 struct StudyRequest {
+    GameModel game = builtinModel();
     std::int64_t tickets = lottery::ticketCount; // in a run
     std::int64_t runs = 0;                       // to simulate; 0 for the exact figures alone
     std::uint64_t seed = 0;                      // of the simulation
@@ -59,6 +61,7 @@ struct SimulationReport {
 };
 
 struct StudyReport {
+    GameModel game;
     ExactOdds odds;
     ReturnLaw law;
     LawSummary exact; // the law's answers for the request's tickets

@@ -11,7 +11,6 @@
 namespace render {
 
 using namespace engine;
-using lottery::tierCount;
 
 namespace {
 
@@ -50,9 +49,10 @@ std::string jsonReport(const StudyReport& report) {
     json["stake"] = odds.stake;
 
     Json tiers = Json::array();
-    for (int tier = 0; tier < tierCount; ++tier)
+    const GameModel& game = report.game;
+    for (std::size_t tier = 0; tier < odds.winningTickets.size(); ++tier)
         tiers.push_back({{"tier", tier},
-                         {"name", tierLabel(tier)},
+                         {"name", game.tierNames[tier]},
                          {"winning_tickets", odds.winningTickets[tier]},
                          {"probability", static_cast<double>(odds.probability[tier])}});
     json["exact"] = {

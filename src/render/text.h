@@ -5,9 +5,17 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace render {
+
+// The columns a UTF-8 text takes on a terminal: two for the wide characters of East Asian
+// scripts, none for combining marks, one for the rest.
+int displayWidth(std::string_view text);
+
+// The text followed by spaces up to `width` columns.
+std::string padded(std::string_view text, int width);
 
 template <class... Args>
 void append(std::string& out, fmt::format_string<Args...> format, Args&&... args) {

@@ -11,10 +11,22 @@
 namespace render {
 
 using namespace engine;
-using lottery::allTickets;
-using lottery::tierCount;
-
 namespace {
+
+// The width of the tier names' column: the widest name, and at least the heading's.
+int nameColumn(const GameModel& game) {
+    int width = displayWidth("name");
+    for (const std::string& name : game.tierNames)
+        width = std::max(width, displayWidth(name));
+    return width;
+}
+
+bool anyLimit(const GameModel& game) {
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (game.limited(tier))
+            return true;
+    return false;
+}
 
 // A chi-square test's line.
 void appendFit(std::string& out, const char* what, const FitTest& test, const char* cells,
@@ -61,22 +73,23 @@ std::string probabilityText(double probability) {
                        oneIn < 1000 ? fmt::format("{:.1f}", oneIn) : fmt::format("{:.0f}", oneIn));
 }
 
-const char* tierLabel(int tier) {
-    return tier == 0 ? "none" : lottery::tierNamesUtf8[tier];
-}
-
 std::string exactReport(const StudyReport& report) {
+    const GameModel& game = report.game;
     const ExactOdds& odds = report.odds;
     const LawSummary& law = report.exact;
+    const std::int64_t allTickets = game.allTickets;
+    const int tierCount = game.tierCount();
+    const int names = nameColumn(game);
     std::string out;
-    append(out, "A run of {} tickets at {} each: {} staked\n\n", odds.tickets, lottery::ticketPrice,
+    append(out, "A run of {} tickets at {} each: {} staked\n\n", odds.tickets, game.ticketPrice,
            odds.stake);
-    append(out, "Exact odds of one ticket, out of C({},{}) = {} tickets\n", lottery::poolSize,
-           lottery::ticketSize, allTickets);
-    append(out, "tier  name  winning tickets  odds                expected in a run\n");
+    append(out, "Exact odds of one ticket, out of {} = {} tickets\n", game.ticketsFormula,
+           allTickets);
+    append(out, "tier  {}  winning tickets  odds                expected in a run\n",
+           padded("name", names));
     const double tickets = static_cast<double>(odds.tickets);
     for (int step = 1; step <= tierCount; ++step) {
-        const int tier = step % tierCount; // prize tiers first, no prize last
+        const auto tier = static_cast<std::size_t>(step % tierCount); // prizes first, none last
         const std::int64_t winning = odds.winningTickets[tier];
         std::string oddsText;
         if (tier != 0)
@@ -84,7 +97,8 @@ std::string exactReport(const StudyReport& report) {
                            ? fmt::format("1 in {}", allTickets / winning)
                            : fmt::format("1 in {:.2f}", static_cast<double>(allTickets) /
                                                             static_cast<double>(winning));
-        append(out, "{:4}  {}  {:15}  {:<18}  {:17.6f}\n", tier, tierLabel(tier), winning, oddsText,
+        append(out, "{:4}  {}  {:15}  {:<18}  {:17.6f}\n", tier,
+               padded(game.tierNames[tier], names), winning, oddsText,
                tickets * static_cast<double>(odds.probability[tier]));
     }
     append(out, "Expected return of a run: {:.2f} of the {} staked, an ROI of {:.2f}%\n",
@@ -92,15 +106,20 @@ std::string exactReport(const StudyReport& report) {
            static_cast<double>(odds.roiPercent));
     append(out, "Standard deviation of one run's ROI: {:.2f} percentage points\n",
            static_cast<double>(odds.roiStandardDeviation));
-    append(out, "ROI without the first and second prize (what a typical run shows): {:.2f}%\n",
-           static_cast<double>(odds.roiWithoutTopTwoPercent));
-    append(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
-           static_cast<double>(odds.refusalProbability));
+    if (game.builtinDraws)
+        append(out, "ROI without the first and second prize (what a typical run shows): {:.2f}%\n",
+               static_cast<double>(odds.roiWithoutTopPercent));
+    else
+        append(out, "ROI without the {} (what a typical run shows): {:.2f}%\n", game.topPrizesText,
+               static_cast<double>(odds.roiWithoutTopPercent));
+    if (anyLimit(game))
+        append(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
+               static_cast<double>(odds.refusalProbability));
 
     append(out, "\nExact law of a run's return\n");
     append(out, "Probability of getting back at least the stake: {}\n",
            probabilityText(law.atLeastStake));
-    append(out, "Probability of at least one first or second prize: {}\n",
+    append(out, "Probability of at least one {}: {}\n", game.topPrizesText,
            probabilityText(law.topPrize));
     append(out, "Return that a run stays at or below with probability p:\n");
     append(out, "    p       return       ROI\n");
@@ -117,8 +136,10 @@ std::string budgetsReport(const StudyReport& report) {
     std::string out;
     append(out, "What the budget changes (the expected ROI is {:.2f}% whatever the budget)\n",
            expectedRoi);
-    append(out, "  tickets        stake  back at least the stake   median ROI   "
-                "ROI, 5% to 95%        first or second prize\n");
+    append(out,
+           "  tickets        stake  back at least the stake   median ROI   "
+           "ROI, 5% to 95%        {}\n",
+           report.game.topPrizesText);
     for (const LawSummary& budget : *report.budgets) {
         const auto at = [&](int percent) {
             for (int i = 0; i < quantileCount; ++i)
@@ -173,13 +194,16 @@ std::string simulationReport(const StudyReport& report) {
            summary.runsAtLeastStake, summary.runs,
            static_cast<double>(summary.runsAtLeastStake) / static_cast<double>(summary.runs) * 100,
            law.atLeastStake * 100);
+    const GameModel& game = report.game;
+    const int tierCount = game.tierCount();
+    const int names = nameColumn(game);
     append(out, "Tier frequencies, simulated against exact:\n");
-    append(out, "tier  name            tickets     simulated         exact\n");
+    append(out, "tier  {}            tickets     simulated         exact\n", padded("name", names));
     for (int step = 1; step <= tierCount; ++step) {
-        const int tier = step % tierCount;
-        append(out, "{:4}  {}  {:17}  {:12.6e}  {:12.6e}\n", tier, tierLabel(tier),
-               summary.tierTickets[tier], summary.simulatedFrequency[tier],
-               static_cast<double>(odds.probability[tier]));
+        const auto tier = static_cast<std::size_t>(step % tierCount);
+        append(out, "{:4}  {}  {:17}  {:12.6e}  {:12.6e}\n", tier,
+               padded(game.tierNames[tier], names), summary.tierTickets[tier],
+               summary.simulatedFrequency[tier], static_cast<double>(odds.probability[tier]));
     }
     appendFit(out, "Chi-square of the tiers", summary.tierTest, "cells", "too few tickets");
     appendFit(out, "Chi-square of the returns against the exact law", summary.returnTest,

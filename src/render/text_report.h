@@ -8,9 +8,6 @@
 
 namespace render {
 
-// A tier's name in UTF-8, "none" for tier 0.
-const char* tierLabel(int tier);
-
 // The exact odds, expected return and spread, and the law's answers for the run's tickets.
 std::string exactReport(const engine::StudyReport& report);
 

@@ -20,7 +20,7 @@ TEST(Binomial, SmallCases) {
 
 // Hand-checked: C(6,h) C(1,s) C(42, 6-h-s) for each tier's hits h and special s.
 TEST(ExactOdds, WinningTicketsPerTier) {
-    const ExactOdds odds = exactOdds(ticketCount);
+    const ExactOdds odds = exactOdds(builtinModel(), ticketCount);
     const std::int64_t expected[tierCount] = {13550992, 1,     6,      252,   630,
                                               12915,    17220, 172200, 229600};
     std::int64_t all = 0;
@@ -34,10 +34,10 @@ TEST(ExactOdds, WinningTicketsPerTier) {
 // Hand-checked: the prize money over all 13983816 tickets is 237471840, of which tiers 1 and 2
 // take 28519460; the prize squares sum to 380037117127238.
 TEST(ExactOdds, ExpectationSpreadAndRefusal) {
-    const ExactOdds odds = exactOdds(ticketCount);
+    const ExactOdds odds = exactOdds(builtinModel(), ticketCount);
     EXPECT_NEAR(static_cast<double>(odds.expectedReturn), 6000.0 * 237471840 / 13983816, 1e-9);
     EXPECT_NEAR(static_cast<double>(odds.roiPercent), 33.9638, 1e-4);
-    EXPECT_NEAR(static_cast<double>(odds.roiWithoutTopTwoPercent), 29.8848, 1e-4);
+    EXPECT_NEAR(static_cast<double>(odds.roiWithoutTopPercent), 29.8848, 1e-4);
     const double ticketVariance =
         380037117127238.0 / 13983816 - (237471840.0 / 13983816) * (237471840.0 / 13983816);
     EXPECT_NEAR(static_cast<double>(odds.roiStandardDeviation),

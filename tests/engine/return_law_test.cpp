@@ -25,7 +25,7 @@ struct EnumeratedLaw {
 };
 
 EnumeratedLaw enumerate(int tickets) {
-    const ExactOdds odds = exactOdds(1);
+    const ExactOdds odds = exactOdds(builtinModel(), 1);
     EnumeratedLaw law;
     law.all = cpp_int(allTickets);
     law.all = pow(law.all, static_cast<unsigned>(tickets));
@@ -70,7 +70,7 @@ long double ratio(const cpp_int& part, const cpp_int& all) {
 TEST(ReturnLaw, AgreesWithEveryTallyEnumeratedForFewTickets) {
     for (int tickets : {1, 2, 3, 7, 12}) {
         const EnumeratedLaw exact = enumerate(tickets);
-        const ReturnLaw law = returnLaw(tickets);
+        const ReturnLaw law = returnLaw(builtinModel(), tickets);
         EXPECT_LE(law.errorBound, 1e-10);
         cpp_int below = 0;
         double largestError = 0;
@@ -97,7 +97,7 @@ TEST(ReturnLaw, AgreesWithEveryTallyEnumeratedForFewTickets) {
             }
             EXPECT_EQ(law.quantile(p), quantile) << tickets << " tickets, p = " << p;
         }
-        const ExactOdds odds = exactOdds(tickets);
+        const ExactOdds odds = exactOdds(builtinModel(), tickets);
         EXPECT_NEAR(static_cast<double>(odds.refusalProbability),
                     static_cast<double>(ratio(exact.refused, exact.all)),
                     static_cast<double>(odds.refusalErrorBound) + 1e-30)
@@ -108,8 +108,8 @@ TEST(ReturnLaw, AgreesWithEveryTallyEnumeratedForFewTickets) {
 // The law's mean and spread are the closed forms, n times one ticket's, whatever n; its mass is 1.
 TEST(ReturnLaw, MeanAndSpreadAreTheClosedForms) {
     for (std::int64_t tickets : {1, 5, 999, 6000, 100000}) {
-        const ReturnLaw law = returnLaw(tickets);
-        const ExactOdds odds = exactOdds(tickets);
+        const ReturnLaw law = returnLaw(builtinModel(), tickets);
+        const ExactOdds odds = exactOdds(builtinModel(), tickets);
         EXPECT_NEAR(static_cast<double>(law.mean / odds.expectedReturn), 1, 1e-9) << tickets;
         const long double spread = odds.roiStandardDeviation * odds.stake / 100;
         EXPECT_NEAR(static_cast<double>(law.standardDeviation / spread), 1, 1e-9) << tickets;
@@ -122,7 +122,7 @@ TEST(ReturnLaw, MeanAndSpreadAreTheClosedForms) {
 // Hand-checked figures of the 6000-ticket run: a first or second prize alone brings the stake
 // back, and nothing else does; the quantiles are where the law crosses each p.
 TEST(ReturnLaw, TheSimulatorsRun) {
-    const ReturnLaw law = returnLaw(ticketCount);
+    const ReturnLaw law = returnLaw(builtinModel(), ticketCount);
     EXPECT_EQ(law.stake, investmentTotal);
     EXPECT_NEAR(law.atLeast(law.stake), law.topPrizeProbability, 1e-9);
     EXPECT_NEAR(law.topPrizeProbability, -std::expm1(6000 * std::log1p(-7.0 / allTickets)), 1e-15);

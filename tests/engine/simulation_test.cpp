@@ -38,7 +38,7 @@ Study study(std::uint64_t seed, std::int64_t tickets, std::int64_t runs, int thr
         if (stopAfter >= 0 && first + count >= stopAfter)
             stop = true;
     };
-    study.result = simulateRuns({seed, tickets, runs, threads}, control);
+    study.result = simulateRuns({&builtinModel(), seed, tickets, runs, threads}, control);
     EXPECT_EQ(done.load(), study.result.completed);
     return study;
 }
@@ -51,7 +51,9 @@ TEST(SimulateRuns, SameSeedSameRunsWhateverTheThreads) {
     ASSERT_EQ(one.result.completed, runs);
     ASSERT_EQ(static_cast<std::int64_t>(one.streamed.size()), runs);
     for (std::int64_t run : {std::int64_t{0}, runs / 2, runs - 1})
-        EXPECT_EQ(one.streamed[static_cast<std::size_t>(run)], tallyRun(5, run, tickets)) << run;
+        EXPECT_EQ(one.streamed[static_cast<std::size_t>(run)],
+                  tallyRun(builtinModel(), 5, run, tickets))
+            << run;
     for (int threads : {2, 7}) {
         const Study many = study(5, tickets, runs, threads);
         EXPECT_EQ(many.streamed, one.streamed) << threads;
@@ -60,7 +62,7 @@ TEST(SimulateRuns, SameSeedSameRunsWhateverTheThreads) {
     }
     EXPECT_NE(study(6, tickets, runs, 2).streamed, one.streamed);
 
-    RunCounts counts;
+    RunCounts counts(builtinModel());
     for (const RunTally& tally : one.streamed) {
         EXPECT_EQ(std::accumulate(tally.begin(), tally.end(), std::int64_t{0}), tickets);
         counts.add(tally);
@@ -85,10 +87,10 @@ TEST(SimulateRuns, AStoppedStudyKeepsTheFirstRuns) {
 
 // Runs drawn from a multinomial over the tiers, as independent tickets would give, with the tier
 // odds given: a stand-in for a simulation whose odds are right or slightly wrong.
-RunCounts multinomialRuns(std::int64_t tickets, std::int64_t runs, const long double* odds,
-                          std::uint64_t seed) {
+RunCounts multinomialRuns(std::int64_t tickets, std::int64_t runs,
+                          const std::vector<long double>& odds, std::uint64_t seed) {
     std::mt19937_64 engine(seed);
-    RunCounts counts;
+    RunCounts counts(builtinModel());
     for (std::int64_t run = 0; run < runs; ++run) {
         RunTally tally{};
         std::int64_t left = tickets;
@@ -111,8 +113,8 @@ RunCounts multinomialRuns(std::int64_t tickets, std::int64_t runs, const long do
 // The seeds are fixed, so the outcomes are too; 0.001 is the significance level.
 TEST(ReturnGoodnessOfFit, PassesTheSimulationAndCatchesWrongOdds) {
     const std::int64_t tickets = ticketCount, runs = 20000;
-    const ExactOdds odds = exactOdds(tickets);
-    const ReturnLaw law = returnLaw(tickets);
+    const ExactOdds odds = exactOdds(builtinModel(), tickets);
+    const ReturnLaw law = returnLaw(builtinModel(), tickets);
     for (std::uint64_t seed : {1u, 2u, 3u}) {
         const SimulationSummary summary =
             summarizeRuns(study(seed, tickets, runs, 2).result.counts, odds, law);
@@ -125,9 +127,8 @@ TEST(ReturnGoodnessOfFit, PassesTheSimulationAndCatchesWrongOdds) {
                   .returnTest.pValue,
               0.001);
     for (int tier : {7, 8}) {
-        long double wrong[tierCount];
-        std::copy(odds.probability, odds.probability + tierCount, wrong);
-        wrong[tier] *= 1.05L;
+        std::vector<long double> wrong = odds.probability;
+        wrong[static_cast<std::size_t>(tier)] *= 1.05L;
         const SimulationSummary summary =
             summarizeRuns(multinomialRuns(tickets, runs, wrong, 5), odds, law);
         EXPECT_LT(summary.returnTest.pValue, 0.001) << "tier " << tier << " 5% too likely";

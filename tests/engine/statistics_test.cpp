@@ -30,9 +30,9 @@ TEST(ReturnQuantile, IsTheSmallestReturnWithEnoughRunsAtOrBelow) {
 }
 
 TEST(Summarize, ValuesEveryRunWithTheFixedTable) {
-    const ExactOdds odds = exactOdds(ticketCount);
-    const ReturnLaw law = returnLaw(ticketCount);
-    RunCounts counts;
+    const ExactOdds odds = exactOdds(builtinModel(), ticketCount);
+    const ReturnLaw law = returnLaw(builtinModel(), ticketCount);
+    RunCounts counts(builtinModel());
     for (const RunTally& run : {
              tally(5847, {{5, 3}, {6, 4}, {7, 51}, {8, 95}}), // 66258, 22.086%
              tally(5998, {{1, 2}}),                           // refused, valued all the same
@@ -54,7 +54,7 @@ TEST(Summarize, ValuesEveryRunWithTheFixedTable) {
 }
 
 TEST(TierGoodnessOfFit, PoolsRareTiersAndScoresAPerfectFit) {
-    const ExactOdds odds = exactOdds(ticketCount);
+    const ExactOdds odds = exactOdds(builtinModel(), ticketCount);
     // Exactly the expected counts of all 13983816 tickets: chi-square 0. The one first prize
     // expects fewer than five tickets and pools with the second prize.
     const FitTest perfect = tierGoodnessOfFit(odds.winningTickets, odds);
@@ -63,7 +63,7 @@ TEST(TierGoodnessOfFit, PoolsRareTiersAndScoresAPerfectFit) {
     EXPECT_NEAR(perfect.pValue, 1, 1e-9);
 
     // 60000 tickets expect well under five in tiers 1 to 4, so they pool with tier 5.
-    const std::int64_t few[tierCount] = {58144, 0, 0, 1, 3, 55, 74, 739, 984};
+    const std::vector<std::int64_t> few = {58144, 0, 0, 1, 3, 55, 74, 739, 984};
     const FitTest pooled = tierGoodnessOfFit(few, odds);
     EXPECT_EQ(pooled.cells, 5);
     EXPECT_EQ(pooled.degreesOfFreedom, 4);

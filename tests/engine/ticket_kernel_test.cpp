@@ -244,14 +244,14 @@ TEST_P(TicketKernelTest, AddsToTheCountsAndCountsNothingForNoTickets) {
 // 0.001 is the significance level (a sound kernel fails one seed in a thousand).
 TEST_P(TicketKernelTest, TierFrequenciesPassTheChiSquareTest) {
     constexpr std::int64_t runs = 1000;
-    std::int64_t tierTickets[tierCount] = {};
+    std::vector<std::int64_t> tierTickets(tierCount);
     for (std::int64_t run = 0; run < runs; ++run) {
         const auto r = static_cast<std::uint64_t>(run);
         const Tally counts = tally(21, r, ticketCount, drawOfRun(21, r));
         for (int tier = 0; tier < tierCount; ++tier)
             tierTickets[tier] += counts[tier];
     }
-    const FitTest test = tierGoodnessOfFit(tierTickets, exactOdds(ticketCount));
+    const FitTest test = tierGoodnessOfFit(tierTickets, exactOdds(builtinModel(), ticketCount));
     EXPECT_GT(test.pValue, 0.001);
     EXPECT_GE(test.degreesOfFreedom, 5);
 }

@@ -21,8 +21,12 @@ using namespace engine;
 
 const StudyReport& fixedReport() {
     static const StudyReport report = [] {
-        StudyReport made = computeStudy({100, 3000, 42, 1, false, 24});
-        made.budgets = summarizeLaws({1, 10, 100}, 1);
+        StudyRequest request;
+        request.tickets = 100;
+        request.runs = 3000;
+        request.seed = 42;
+        StudyReport made = computeStudy(request);
+        made.budgets = summarizeLaws(builtinModel(), {1, 10, 100}, 1);
         return made;
     }();
     return report;

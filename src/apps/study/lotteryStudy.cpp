@@ -62,8 +62,9 @@ struct Outputs {
     }
 };
 
-engine::StudyRequest requestOf(const StudyOptions& options) {
+engine::StudyRequest requestOf(const StudyOptions& options, const engine::GameModel& game) {
     engine::StudyRequest request;
+    request.game = game;
     request.tickets = options.tickets;
     request.runs = options.runs;
     request.seed = options.seed.value_or(
@@ -135,11 +136,12 @@ void printThroughput(const engine::SimulationReport& simulation, const StudyOpti
 
 // The study proper, once the options are known and the outputs claimed. `work` follows what it
 // is doing, for a message if that fails.
-int study(const StudyOptions& options, Outputs& outputs, std::string& work) {
+int study(const StudyOptions& options, const engine::GameModel& game, Outputs& outputs,
+          std::string& work) {
     // The runs go to the CSV as they complete. One that cannot be written stops the study, which
     // still reports its runs; csvError then says why.
     int csvError = 0;
-    const std::int64_t stake = lottery::stakeOf(options.tickets);
+    const std::int64_t stake = game.stakeOf(options.tickets);
     std::optional<ProgressLine> progress;
     engine::StudyControl control;
     control.stop = &stopRequested;
@@ -155,18 +157,18 @@ int study(const StudyOptions& options, Outputs& outputs, std::string& work) {
             progress->update(done);
     };
     if (outputs.csv.stream() != nullptr) {
-        outputs.csv.write(render::csvHeader());
+        outputs.csv.write(render::csvHeader(game));
         control.runs = [&](std::int64_t firstRun, const engine::RunTally* tallies,
                            std::int64_t count) {
             std::string rows;
-            render::appendCsvRows(rows, firstRun, tallies, count, stake);
+            render::appendCsvRows(rows, game, firstRun, tallies, count, stake);
             if (csvError == 0 && !outputs.csv.write(rows)) {
                 csvError = outputs.csv.writeError();
                 stopRequested = true;
             }
         };
     }
-    const engine::StudyReport report = engine::computeStudy(requestOf(options), control);
+    const engine::StudyReport report = engine::computeStudy(requestOf(options, game), control);
     progress.reset();
     work = "the report";
 
@@ -226,7 +228,7 @@ int main(int argc, char** argv) {
         stopOnInterrupt(stopRequested);
         if (options.runs > 0)
             chooseKernelFromEnvironment();
-        return study(options, outputs, work);
+        return study(options, engine::builtinModel(), outputs, work);
     } catch (const engine::Stopped&) {
         // Stopped before there was anything to report: every file stays as it was.
         std::fprintf(stderr, "lotteryStudy: interrupted during %s; nothing was written\n",

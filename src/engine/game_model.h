@@ -1,0 +1,49 @@
+// What the engine needs of a game, worked out once: each tier's prize, its limit and its exact
+// number of winning tickets, and how to simulate a ticket. Tier 0 (no prize) comes first in every
+// per-tier list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct GameModel {
+    std::string name;     // the game's own name; empty for the built-in game
+    std::string currency; // may be empty
+    std::int64_t ticketPrice = 0;
+    std::int64_t allTickets = 0; // distinct tickets, against any one draw
+    // How allTickets comes about, for the report: C(49,6), or C(69,5) x C(26,1).
+    std::string ticketsFormula;
+    std::vector<std::string> tierNames;       // UTF-8; tier 0 is "none"
+    std::vector<std::int64_t> prizes;         // paid to one winning ticket; 0 for tier 0
+    std::vector<std::int64_t> maxWinners;     // the most winners the table allows; -1: any
+    std::vector<std::int64_t> winningTickets; // exact, out of allTickets; [0] win nothing
+    // The rare large prizes a report names: "first or second prize".
+    std::string topPrizesText;
+    // The drums: a ticket holds mainPick of 1..mainNumbers and secondPick of 1..secondNumbers; a
+    // draw is mainPick winning numbers and `special` special numbers from the main drum, and
+    // secondPick numbers from the second.
+    int mainNumbers = 0, mainPick = 0, special = 0, secondNumbers = 0, secondPick = 0;
+    // The tier of a ticket with h winning numbers, s special ones and t of the second drum's:
+    // classTier[(h * (special + 1) + s) * (secondPick + 1) + t].
+    std::vector<int> classTier;
+    // The built-in game's drums and tiers, whose fast ticket kernels and streams then apply
+    // (the prizes may differ).
+    bool builtinDraws = false;
+
+    int tierOf(int mainHits, int specialHits, int secondHits) const {
+        return classTier[static_cast<std::size_t>(
+            (mainHits * (special + 1) + specialHits) * (secondPick + 1) + secondHits)];
+    }
+
+    int tierCount() const { return static_cast<int>(prizes.size()); }
+    std::int64_t stakeOf(std::int64_t tickets) const { return tickets * ticketPrice; }
+    bool limited(int tier) const { return maxWinners[static_cast<std::size_t>(tier)] >= 0; }
+};
+
+// The built-in game: six of 1..49 and a special number, the fixed prize table of lottery/.
+const GameModel& builtinModel();
+
+} // namespace engine
