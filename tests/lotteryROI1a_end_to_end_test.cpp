@@ -82,12 +82,34 @@ TEST(Simulator, EndsWithStatusZeroWithoutAKeyboard) {
     }
 }
 
+// However stdout fails, the status is 1 with a line that says why, never a silent end by a signal:
+// SIGPIPE for a reader that has gone, SIGXFSZ (left at its default, as a shell leaves it) for a
+// file-size limit.
 TEST(Simulator, ReportsAFailingStdoutWithStatusOne) {
-    const ProcessResult result = runProcess({simulator}, Stdin::DevNull, Stdout::DevFull);
-    EXPECT_EQ(result.exitCode(), 1);
-    EXPECT_EQ(
-        result.err,
-        "lotteryROI1a: cannot write the report to standard output: No space left on device\n");
+    char file[] = "/tmp/lotteryROI1a-stdout-XXXXXX";
+    ASSERT_GE(mkstemp(file), 0);
+    const struct {
+        const char* what;
+        Stdout out;
+        long long fileSizeLimit;
+        std::string reason;
+    } cases[] = {
+        {"a full disk", Stdout::DevFull, -1, "No space left on device"},
+        {"a reader that has gone", Stdout::ClosedPipe, -1, "Broken pipe"},
+        {"a file-size limit", Stdout::File, 0, "File too large"},
+    };
+    for (const auto& c : cases) {
+        ProcessOptions options;
+        options.out = c.out;
+        options.stdoutFile = file;
+        options.fileSizeLimit = c.fileSizeLimit;
+        const ProcessResult result = runProcess({simulator}, options);
+        EXPECT_EQ(result.exitCode(), 1) << c.what << ": wait status " << result.waitStatus;
+        EXPECT_EQ(result.err,
+                  "lotteryROI1a: cannot write the report to standard output: " + c.reason + "\n")
+            << c.what;
+    }
+    std::remove(file);
 }
 
 // The simulator on the slave side of a pseudo-terminal that the test holds on to, so it can
