@@ -37,9 +37,15 @@ std::string expectedReport(std::time_t second, const char* const* names = tierNa
     return reportOf(counts, names);
 }
 
+// faketime -f holds the clock at that second; without -f it would run on from it, and the run
+// could read the next second.
+std::vector<std::string> atSecond(const char* when) {
+    return {faketime, "-f", when, simulator};
+}
+
 ProcessResult runAtSecond(const char* when, std::vector<std::string> environment = {}) {
     environment.push_back("TZ=UTC");
-    return runProcess({faketime, when, simulator}, Stdin::DevNull, Stdout::Captured, environment);
+    return runProcess(atSecond(when), Stdin::DevNull, Stdout::Captured, environment);
 }
 
 class AtAFixedSecond : public testing::Test {
@@ -426,7 +432,7 @@ class TerminalAtAFixedSecond : public ThroughATerminal {
     // The whole screen of a run to its end, a key pressed at the prompt.
     std::string screenOfARun(std::vector<std::string> environment) {
         environment.push_back("TZ=UTC");
-        start({faketime, "2026-01-01 00:00:00", simulator}, environment);
+        start(atSecond("2026-01-01 00:00:00"), environment);
         if (!readUntil(prompt))
             return "no prompt: " + screen;
         waitingForAKey();
