@@ -72,8 +72,11 @@ std::string inChild(const std::function<std::string()>& body) {
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        const std::string result = body();
-        if (write(channel[1], result.data(), result.size()) < 0)
+        // Out of the way of the descriptors that body sets up.
+        const int result = fcntl(channel[1], F_DUPFD, 100);
+        close(channel[1]);
+        const std::string text = body();
+        if (write(result, text.data(), text.size()) < 0)
             _exit(1);
         _exit(0);
     }
