@@ -1,7 +1,6 @@
 #include "terminal_pause.h"
 
 #include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
@@ -10,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cwchar>
 
@@ -183,11 +183,11 @@ bool namesCodeset(const char* codeset, const char* name) {
 // terminal_encoding_posix.cpp reasons too. A byte that cannot continue the character is taken
 // all the same: a terminal cannot give a byte back.
 void readRestOfCharacter(unsigned char first) {
-    const locale_t terminal = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    const char* codeset =
-        terminal != static_cast<locale_t>(0) ? nl_langinfo_l(CODESET, terminal) : "ANSI_X3.4-1968";
-    if (!namesCodeset(codeset, "ANSI_X3.4-1968") && !namesCodeset(codeset, "US-ASCII")) {
-        const locale_t previous = uselocale(terminal);
+    // The locale is looked at, then put back: all the output has been written by now.
+    const bool readsLocale = std::setlocale(LC_CTYPE, "") != nullptr;
+    const char* codeset = nl_langinfo(CODESET);
+    if (readsLocale && !namesCodeset(codeset, "ANSI_X3.4-1968") &&
+        !namesCodeset(codeset, "US-ASCII")) {
         std::mbstate_t state = {};
         char byte = static_cast<char>(first);
         for (int i = 1; i < MB_LEN_MAX && std::mbrlen(&byte, 1, &state) == static_cast<size_t>(-2);
@@ -197,15 +197,13 @@ void readRestOfCharacter(unsigned char first) {
                 break;
             byte = static_cast<char>(next);
         }
-        uselocale(previous);
     } else {
         const int following = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
         for (int i = 0; i < following; ++i)
             if (readByte(restOfKeyMs) < 0)
                 break;
     }
-    if (terminal != static_cast<locale_t>(0))
-        freelocale(terminal);
+    std::setlocale(LC_CTYPE, "C");
 }
 
 // The rest of a key that began with Escape: a control sequence (ESC [, parameters and a final

@@ -380,7 +380,7 @@ TEST_F(ThroughATerminal, TakesABig5CharacterWholeUnderABig5Locale) {
     const int status = waitForExit();
     std::filesystem::remove_all(localeFolder);
     ASSERT_TRUE(waiting && written) << screen;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << (readUntil(prompt + "\r\n"), screen);
     EXPECT_EQ(unreadInput(), "");
 }
 
