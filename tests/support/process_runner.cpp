@@ -1,6 +1,7 @@
 #include "support/process_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -99,6 +100,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     if (pid == 0) {
         // A test that fails or times out must not leave its program running.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A program ended by a signal leaves no core file in the build folder.
+        const rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         if (options.in == Stdin::Closed) {
             close(STDIN_FILENO);
         } else {
@@ -111,6 +115,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
             if (out == Stdout::Captured)
                 close(outPipe[0]);
             close(outPipe[1]);
+        } else if (out == Stdout::Closed) {
+            close(STDOUT_FILENO);
         } else {
             const int file = out == Stdout::DevFull ? open("/dev/full", O_WRONLY)
                                                     : open(options.stdoutFile.c_str(),
@@ -119,7 +125,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
             close(file);
         }
         if (options.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, SIG_DFL);
             const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
                                   static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -129,7 +135,25 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
                                   static_cast<rlim_t>(options.addressSpaceLimit)};
             setrlimit(RLIMIT_AS, &limit);
         }
-        dup2(errPipe[1], STDERR_FILENO);
+        if (options.cpuTimeLimit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(options.cpuTimeLimit),
+                                  static_cast<rlim_t>(options.cpuTimeLimit + 10)};
+            setrlimit(RLIMIT_CPU, &limit);
+        }
+        if (options.group != -1 &&
+            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.group)) != 0))
+            _exit(126);
+        if (options.user != -1 && setuid(static_cast<uid_t>(options.user)) != 0)
+            _exit(126);
+        if (options.stderrClosed) {
+            close(STDERR_FILENO);
+        } else if (!options.stderrFile.empty()) {
+            const int file = open(options.stderrFile.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+            dup2(file, STDERR_FILENO);
+            close(file);
+        } else {
+            dup2(errPipe[1], STDERR_FILENO);
+        }
         close(errPipe[0]);
         close(errPipe[1]);
         execProgram(argv, options.extraEnvironment);

@@ -8,8 +8,8 @@
 enum class Stdin { DevNull, Closed };
 // Captured: a pipe read to its end. DevFull: every write fails with ENOSPC. ClosedPipe: a pipe
 // whose reader has gone, so writes fail with EPIPE (or raise SIGPIPE). File: ProcessOptions'
-// stdoutFile, created or emptied.
-enum class Stdout { Captured, DevFull, ClosedPipe, File };
+// stdoutFile, created or emptied. Closed: no stdout at all, as after `>&-`.
+enum class Stdout { Captured, DevFull, ClosedPipe, File, Closed };
 
 struct ProcessResult {
     std::string out; // what the program wrote to stdout, when captured
@@ -22,14 +22,23 @@ struct ProcessResult {
 struct ProcessOptions {
     Stdin in = Stdin::DevNull;
     Stdout out = Stdout::Captured;
-    std::string stdoutFile;                    // with Stdout::File
+    std::string stdoutFile; // with Stdout::File
+    // No stderr at all (as after `2>&-`), or stderr appending to stderrFile (as after `2>>FILE`)
+    // when that is set; either way err stays empty.
+    bool stderrClosed = false;
+    std::string stderrFile;
     std::vector<std::string> extraEnvironment; // NAME=value
     // The program gets `signal` this many milliseconds after it starts (-1: never).
     int signalAfterMs = -1;
     int signal = SIGINT;
-    // A file-size limit (RLIMIT_FSIZE) in bytes, -1 for none. SIGXFSZ is then ignored, so that a
-    // write past the limit fails with EFBIG.
+    // A file-size limit (RLIMIT_FSIZE) in bytes, -1 for none. SIGXFSZ is left at its default
+    // action, as a shell leaves it: a write past the limit ends the program unless it sees to it.
     long long fileSizeLimit = -1;
+    // A CPU-time limit (RLIMIT_CPU) in seconds, -1 for none: SIGXCPU when it is reached, SIGKILL
+    // ten seconds later.
+    int cpuTimeLimit = -1;
+    // Runs the program as this user and group (and no other groups) when it is not -1. Needs root.
+    int user = -1, group = -1;
     // An address-space limit (RLIMIT_AS) in bytes, -1 for none.
     long long addressSpaceLimit = -1;
 };

@@ -4,12 +4,29 @@
 #include "apps/simulator/terminal_pause.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+namespace {
+
+// A reader that has gone and a file-size limit fail the write (EPIPE, EFBIG), which is reported
+// and still followed by the pause, instead of ending the process silently.
+void failWritesInsteadOfEnding() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+} // namespace
+
 int main() {
+    failWritesInsteadOfEnding();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     int tierCounts[lottery::tierCount] = {};
     simulator::simulateRun(tierCounts);

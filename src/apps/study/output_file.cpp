@@ -64,6 +64,10 @@ bool claimOutputs(const std::vector<OutputClaim>& outputs, std::string& error) {
             file.kind_ = OutputFile::Kind::Direct;
             file.stream_ = openDirect(claim->path);
             break;
+        case Destination::Descriptor:
+            file.kind_ = OutputFile::Kind::Direct;
+            file.stream_ = writeThrough(target.descriptor);
+            break;
         }
         if (file.stream_ == nullptr) {
             cannotWrite(claim->path, errno, error);

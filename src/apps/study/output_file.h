@@ -4,17 +4,25 @@
 //
 // - "-" is standard output, and so is a path naming the file that standard output already is
 //   (such as /dev/stdout, or the file stdout is redirected to), unless that is a character
-//   device such as a terminal, where a second writer does no harm.
+//   device such as a terminal, where a second writer does no harm. A stdout that is not open for
+//   writing (closed when the process started) is refused.
+// - A path naming another descriptor of the process (/dev/stderr, /dev/fd/N), or the file that
+//   stderr writes to, is written through that descriptor, as it was opened (appending, say): it
+//   is never replaced. A descriptor that is not open for writing is refused.
 // - A regular file, new or existing, named directly or through symbolic links, appears whole or
 //   not at all: it is written to a temporary file beside the final target of the links and
 //   renamed over it. The links stay links, and an existing file keeps its mode (and its owner
-//   and group, where the process may set them).
+//   and group, where the process may set them). A file that the kernel will not let the process
+//   rename over (someone else's in a sticky folder, an immutable file, a mount point) is refused
+//   when it is claimed.
 // - Anything else (a FIFO, a character device, a terminal) is opened and written straight into:
 //   it is never renamed over or replaced.
 //
 // No temporary file outlives the process but after SIGKILL or a crash: a failed write, an output
-// discarded or never committed, exit(), and a signal that ends the process (SIGHUP, SIGINT,
-// SIGQUIT, SIGTERM, SIGPIPE or SIGXFSZ, while it is left at its default action) all remove it.
+// discarded or never committed, exit(), and every signal whose default action ends the process,
+// while it is left at that action (SIGHUP, SIGTERM, SIGUSR1, SIGALRM, SIGXCPU, the real-time
+// signals, ...), all remove it; the signal then ends the process as it would have. Only the
+// faults of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE) are left alone.
 //
 // Windows has the same, with its own means: files are known by volume serial number and file
 // index (and a new one by its folder's and its name, whatever its case), MoveFileExW replaces the

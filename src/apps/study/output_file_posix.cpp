@@ -1,6 +1,6 @@
 // The output files' platform part on POSIX: paths resolved through symbolic links, files known
-// by device and inode, temporary files made with mkstemp and removed at exit and on the signals
-// that end the process.
+// by device and inode, the process's own open descriptors written through, temporary files made
+// with mkstemp and removed at exit and on the signals that end the process.
 #include "apps/study/output_target.h"
 
 #include <fcntl.h>
@@ -8,6 +8,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -26,7 +30,46 @@ std::atomic<bool> removingAll{false};
 static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "read from a signal handler");
 
-constexpr int endingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ};
+// Whether a signal's default action ends the process. Those that report a fault of the program
+// itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE) are left out: after one, its memory, the list of
+// temporary files included, is not to be trusted, and it crashes as it would.
+bool endsTheProcess(int signal) {
+    switch (signal) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGSYS:
+#ifdef SIGPOLL
+    case SIGPOLL:
+#elif defined(SIGIO)
+    case SIGIO:
+#endif
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+        return true;
+    default:
+#ifdef SIGRTMIN
+        return signal >= SIGRTMIN && signal <= SIGRTMAX;
+#else
+        return false;
+#endif
+    }
+}
 
 void removeTemporaryFiles() {
     removingAll.store(true);
@@ -56,7 +99,9 @@ void installCleanup() {
         struct sigaction action = {};
         action.sa_handler = onEndingSignal;
         sigfillset(&action.sa_mask);
-        for (int signal : endingSignals) {
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (!endsTheProcess(signal))
+                continue;
             struct sigaction current;
             if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
                 current.sa_handler == SIG_DFL)
@@ -65,14 +110,12 @@ void installCleanup() {
     });
 }
 
-// Creates a temporary file from the template in path and remembers it. The ending signals are
-// held off meanwhile, so that none can find the file made but not yet remembered.
+// Creates a temporary file from the template in path and remembers it. Signals are held off
+// meanwhile, so that none can find the file made but not yet remembered.
 int makeTemporaryFile(std::string& path, int& slot) {
     installCleanup();
     sigset_t held, previous;
-    sigemptyset(&held);
-    for (int signal : endingSignals)
-        sigaddset(&held, signal);
+    sigfillset(&held);
     pthread_sigmask(SIG_BLOCK, &held, &previous);
     int fd = mkstemp(path.data());
     int failure = errno;
@@ -128,10 +171,25 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+constexpr int mostLinks = 40; // as the kernel allows in one lookup
+
+// Replaces path, a symbolic link, by the path it leads to. False, with failure, when the link
+// cannot be read.
+bool followLink(std::string& path, int& failure) {
+    std::string link(4096, '\0');
+    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) == link.size()) {
+        failure = length < 0 ? errno : ENAMETOOLONG;
+        return false;
+    }
+    link.resize(static_cast<std::size_t>(length));
+    path = link.front() == '/' ? link : folderOf(path) + "/" + link;
+    return true;
+}
+
 // Follows symbolic links from path, which does not exist, to the name where the new file is to
 // be made.
 bool followLinksToNewFile(std::string& path, int& failure) {
-    constexpr int mostLinks = 40; // as the kernel allows in one lookup
     for (int links = 0; links <= mostLinks; ++links) {
         struct stat status;
         if (lstat(path.c_str(), &status) != 0) {
@@ -142,17 +200,105 @@ bool followLinksToNewFile(std::string& path, int& failure) {
             failure = EEXIST; // made by someone else since the first look
             return false;
         }
-        std::string link(4096, '\0');
-        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-        if (length < 0 || static_cast<std::size_t>(length) == link.size()) {
-            failure = length < 0 ? errno : ENAMETOOLONG;
+        if (!followLink(path, failure))
             return false;
-        }
-        link.resize(static_cast<std::size_t>(length));
-        path = link.front() == '/' ? link : folderOf(path) + "/" + link;
     }
     failure = ELOOP;
     return false;
+}
+
+bool writable(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The descriptor that path names through /dev/fd or /proc/self/fd, directly or by way of links
+// such as /dev/stdout and /dev/stderr; -1 when it names none. Whether that descriptor is open is
+// not looked at.
+int namedDescriptor(std::string path) {
+    const std::string folders[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                   "/proc/" + std::to_string(getpid()) + "/fd/"};
+    for (int links = 0; links <= mostLinks; ++links) {
+        for (const std::string& folder : folders) {
+            if (!path.starts_with(folder))
+                continue;
+            const std::string number = path.substr(folder.size());
+            if (!number.empty() && number.size() <= 9 &&
+                number.find_first_not_of("0123456789") == std::string::npos)
+                return std::stoi(number);
+        }
+        struct stat status;
+        int failure;
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) ||
+            !followLink(path, failure))
+            return -1;
+    }
+    return -1;
+}
+
+// The descriptor that an output on this file is written through: the one that its path names,
+// or stderr or stdin when the file is theirs; -1 for none. Only a descriptor open for writing
+// counts. (Standard output has rules of its own.)
+int descriptorFor(const struct stat& file, int named) {
+    for (const int fd : {named, STDERR_FILENO, STDIN_FILENO}) {
+        struct stat status;
+        if (fd >= 0 && writable(fd) && fstat(fd, &status) == 0 && sameFile(status, file))
+            return fd;
+    }
+    return -1;
+}
+
+// Whether the process may remove someone else's file from a sticky folder: CAP_FOWNER on Linux,
+// being root elsewhere.
+bool overridesOwnership() {
+#ifdef __linux__
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) == 0)
+        return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+#endif
+    return geteuid() == 0;
+}
+
+// Whether the file at path has one of the attributes (STATX_ATTR_*) that the kernel reports.
+bool hasAttribute([[maybe_unused]] const std::string& path, [[maybe_unused]] std::uint64_t mask) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx status;
+    return statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &status) == 0 &&
+           (status.stx_attributes & status.stx_attributes_mask & mask) != 0;
+#else
+    return false;
+#endif
+}
+
+// 0 when the kernel will let the process rename a file over the existing regular file at path
+// (links resolved), or the errno that the rename would fail with: EPERM for someone else's file
+// in a sticky folder such as /tmp that is not the process's own either, for an immutable or
+// append-only file, or in an append-only folder; EBUSY for a mount point, such as a file
+// bind-mounted over another. Known when the output is claimed, this fails the claim, not the
+// study after all its work.
+int replacementRefusal(const std::string& path, const struct stat& file) {
+    const std::string folder = folderOf(path);
+    struct stat folderStatus;
+    if (stat(folder.c_str(), &folderStatus) != 0)
+        return errno;
+    const uid_t user = geteuid();
+    if ((folderStatus.st_mode & S_ISVTX) != 0 && file.st_uid != user &&
+        folderStatus.st_uid != user && !overridesOwnership())
+        return EPERM;
+#ifdef STATX_ATTR_MOUNT_ROOT
+    if (hasAttribute(path, STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND) ||
+        hasAttribute(folder, STATX_ATTR_APPEND))
+        return EPERM;
+    if (hasAttribute(path, STATX_ATTR_MOUNT_ROOT))
+        return EBUSY;
+#endif
+    // Mounted from another file system.
+    return file.st_dev != folderStatus.st_dev ? EBUSY : 0;
 }
 
 } // namespace
@@ -160,8 +306,11 @@ bool followLinksToNewFile(std::string& path, int& failure) {
 // A file is known by its device and inode; a new one by its folder's and its name.
 bool output_target::resolve(const std::string& path, Target& target, std::string& error) {
     struct stat out;
-    const bool haveStdout = fstat(STDOUT_FILENO, &out) == 0;
+    // A stdout that the process was started without is /dev/null for reading (prepareConsole).
+    const bool haveStdout = fstat(STDOUT_FILENO, &out) == 0 && writable(STDOUT_FILENO);
     if (path == "-") {
+        if (!haveStdout)
+            return cannotWrite(path, EBADF, error);
         target.destination = Destination::StandardOutput;
         if (haveStdout) {
             target.device = out.st_dev;
@@ -169,15 +318,23 @@ bool output_target::resolve(const std::string& path, Target& target, std::string
         }
         return true;
     }
+    // /dev/stderr, /dev/fd/3 and the like are that descriptor, which must be open for writing.
+    const int named = namedDescriptor(path);
+    if (named >= 0 && !writable(named))
+        return cannotWrite(path, EBADF, error);
     struct stat status;
     if (stat(path.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode))
             return cannotWrite(path, EISDIR, error);
         target.device = status.st_dev;
         target.index = status.st_ino;
-        if (haveStdout && out.st_dev == status.st_dev && out.st_ino == status.st_ino &&
-            !S_ISCHR(status.st_mode)) {
+        if (haveStdout && sameFile(out, status) && !S_ISCHR(status.st_mode)) {
             target.destination = Destination::StandardOutput;
+        } else if (!S_ISCHR(status.st_mode) &&
+                   (target.descriptor = descriptorFor(status, named)) >= 0) {
+            // A file that the process already writes to, such as the log that stderr appends
+            // to, is written through that descriptor as the shell opened it, never replaced.
+            target.destination = Destination::Descriptor;
         } else if (!S_ISREG(status.st_mode)) {
             target.destination = Destination::Direct;
         } else {
@@ -186,6 +343,8 @@ bool output_target::resolve(const std::string& path, Target& target, std::string
                 return cannotWrite(path, errno, error);
             target.path = resolved;
             std::free(resolved);
+            if (const int refusal = replacementRefusal(target.path, status))
+                return cannotWrite(path, refusal, error);
             target.exists = true;
             target.mode = status.st_mode & 07777;
             target.owner = status.st_uid;
@@ -252,6 +411,19 @@ std::FILE* output_target::openTemporaryFile(const Target& target, std::string& t
 // Opening a FIFO waits for its reader.
 std::FILE* output_target::openDirect(const std::string& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = fdopen(fd, "w");
+    if (stream == nullptr) {
+        const int failure = errno;
+        close(fd);
+        errno = failure;
+    }
+    return stream;
+}
+
+std::FILE* output_target::writeThrough(int descriptor) {
+    const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
     std::FILE* stream = fdopen(fd, "w");

@@ -338,6 +338,21 @@ std::FILE* output_target::openDirect(const std::string& path) {
     return streamOn(file);
 }
 
+// Windows has no paths that name a descriptor, so resolve never leads here; binary, as every
+// output file here is.
+std::FILE* output_target::writeThrough(int descriptor) {
+    const int fd = _dup(descriptor);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int failure = errno;
+        _close(fd);
+        errno = failure;
+    }
+    return stream;
+}
+
 int output_target::syncToDisk(std::FILE* stream) {
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))))
                ? 0

@@ -9,14 +9,17 @@
 
 namespace output_target {
 
-enum class Destination { StandardOutput, Replaced, Direct };
+// Descriptor: a file that one of the process's open descriptors writes to (POSIX), written
+// through that descriptor.
+enum class Destination { StandardOutput, Replaced, Direct, Descriptor };
 
 // Where an output path leads, and which file that is: a file by its device (or volume) and its
 // index (inode, or file index); a new file by its folder's and its own name; a Windows device by
 // its full path, as its name.
 struct Target {
     Destination destination = Destination::Replaced;
-    std::string path; // a regular file's final target, links resolved
+    std::string path;    // a regular file's final target, links resolved
+    int descriptor = -1; // with Destination::Descriptor
     std::uint64_t device = 0;
     std::uint64_t index = 0;
     std::string name;
@@ -40,6 +43,9 @@ std::FILE* openTemporaryFile(const Target& target, std::string& temporary, int& 
 
 // A FIFO, a device, a terminal or a pipe, opened to be written straight into; null with errno.
 std::FILE* openDirect(const std::string& path);
+
+// A stream of its own on an open descriptor, which closing it leaves open; null with errno.
+std::FILE* writeThrough(int descriptor);
 
 // Each gives 0, or the errno that says why it failed.
 int syncToDisk(std::FILE* stream);

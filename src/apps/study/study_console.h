@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-// Readies the process before anything is written. On POSIX a closed pipe becomes a write error
-// (SIGPIPE ignored), not a silent end that skips the outputs' commits. On Windows a console that
-// stdout or stderr writes to shows the UTF-8 that the study writes (its output code page is
+// Readies the process before anything is written or opened. On POSIX a closed pipe and a
+// file-size limit become write errors (SIGPIPE and SIGXFSZ ignored), not a silent end that skips
+// the outputs' commits, and a standard stream that was closed keeps its number taken (by
+// /dev/null, which it cannot write either), so that no output file gets it. On Windows a console
+// that stdout or stderr writes to shows the UTF-8 that the study writes (its output code page is
 // UTF-8 while the study runs), and a console on stderr takes escape sequences.
 void prepareConsole();
 

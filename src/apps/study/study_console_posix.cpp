@@ -1,10 +1,14 @@
 #include "apps/study/study_console.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -15,10 +19,32 @@ void onStopSignal(int) {
     stopFlag->store(true);
 }
 
+// A standard stream that the process was started without gets /dev/null, opened the other way
+// round (stdin for writing, stdout and stderr for reading), before any file is opened. Its number
+// then cannot go to an output file, which would take in what is printed, and using the stream
+// still fails with EBADF, as using the closed one did: a report to a closed stdout is an error,
+// and "-" is refused.
+void keepStandardStreamsOpen() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number: fd itself, as the ones below it are open by now.
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened != fd) {
+            const int failure = errno;
+            std::fprintf(stderr, "lotteryStudy: cannot open /dev/null for a closed stream: %s\n",
+                         std::strerror(failure));
+            std::exit(EXIT_FAILURE);
+        }
+    }
+}
+
 } // namespace
 
 void prepareConsole() {
+    keepStandardStreamsOpen();
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void stopOnInterrupt(std::atomic<bool>& stop) {

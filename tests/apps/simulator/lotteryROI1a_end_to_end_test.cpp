@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,15 @@ std::string expectedReport(std::time_t second, const char* const* names = tierNa
     return reportOf(counts, names);
 }
 
+// faketime -f holds the clock at that second; without -f it would run on from it, and the run
+// could read the next second.
+std::vector<std::string> atSecond(const char* when) {
+    return {faketime, "-f", when, simulator};
+}
+
 ProcessResult runAtSecond(const char* when, std::vector<std::string> environment = {}) {
     environment.push_back("TZ=UTC");
-    return runProcess({faketime, when, simulator}, Stdin::DevNull, Stdout::Captured, environment);
+    return runProcess(atSecond(when), Stdin::DevNull, Stdout::Captured, environment);
 }
 
 class AtAFixedSecond : public testing::Test {
@@ -85,12 +93,50 @@ TEST(Simulator, EndsWithStatusZeroWithoutAKeyboard) {
     }
 }
 
+// However stdout fails, the status is 1 with a line that says why, never a silent end by a signal:
+// SIGPIPE for a reader that has gone, SIGXFSZ (left at its default, as a shell leaves it) for a
+// file-size limit.
 TEST(Simulator, ReportsAFailingStdoutWithStatusOne) {
-    const ProcessResult result = runProcess({simulator}, Stdin::DevNull, Stdout::DevFull);
-    EXPECT_EQ(result.exitCode(), 1);
-    EXPECT_EQ(
-        result.err,
-        "lotteryROI1a: cannot write the report to standard output: No space left on device\n");
+    char file[] = "/tmp/lotteryROI1a-stdout-XXXXXX";
+    ASSERT_GE(mkstemp(file), 0);
+    const struct {
+        const char* what;
+        Stdout out;
+        long long fileSizeLimit;
+        std::string reason;
+    } cases[] = {
+        {"a full disk", Stdout::DevFull, -1, "No space left on device"},
+        {"a reader that has gone", Stdout::ClosedPipe, -1, "Broken pipe"},
+        {"a file-size limit", Stdout::File, 0, "File too large"},
+    };
+    for (const auto& c : cases) {
+        ProcessOptions options;
+        options.out = c.out;
+        options.stdoutFile = file;
+        options.fileSizeLimit = c.fileSizeLimit;
+        const ProcessResult result = runProcess({simulator}, options);
+        EXPECT_EQ(result.exitCode(), 1) << c.what << ": wait status " << result.waitStatus;
+        EXPECT_EQ(result.err,
+                  "lotteryROI1a: cannot write the report to standard output: " + c.reason + "\n")
+            << c.what;
+    }
+    std::remove(file);
+}
+
+// Compiles the zh_TW.BIG5 locale into a new folder, from the locale sources (Debian's locales
+// package), which the system may not have generated; the folder's path, or empty when localedef
+// cannot. The caller removes the folder.
+std::string compileBig5Locale() {
+    char folder[] = "/tmp/lotteryROI1a-locale-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return "";
+    const std::string compile =
+        std::string("localedef -i zh_TW -f BIG5 ") + folder + "/zh_TW.BIG5 >/dev/null 2>&1";
+    if (std::system(compile.c_str()) != 0) {
+        std::filesystem::remove_all(folder);
+        return "";
+    }
+    return folder;
 }
 
 // The simulator on the slave side of a pseudo-terminal that the test holds on to, so it can
@@ -99,6 +145,7 @@ class ThroughATerminal : public testing::Test {
   protected:
     int master = -1, slave = -1;
     pid_t child = -1;
+    pid_t job = -1; // the program, when it runs as a job under child
     termios before{};
     std::string screen;
 
@@ -117,18 +164,68 @@ class ThroughATerminal : public testing::Test {
         if (child == 0) {
             setsid();
             ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, STDIN_FILENO);
-            dup2(slave, STDOUT_FILENO);
-            dup2(slave, STDERR_FILENO);
-            close(master);
-            close(slave);
-            for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"})
-                unsetenv(name);
-            execProgram(argv, environment);
+            runOnTheTerminal(argv, environment);
         }
     }
 
+    // Runs argv as a shell runs a job: in a process group of its own, in the foreground of the
+    // terminal, under a session leader that stands for the shell and waits for it. Ctrl-Z can stop
+    // such a job (a session leader's own group would have no shell to return to, and the kernel
+    // would not stop it). child is the leader, which ends with the job's status; job is the
+    // program.
+    void startAsAJob(const std::vector<std::string>& argv) {
+        stop();
+        screen.clear();
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        int channel[2], go[2];
+        ASSERT_EQ(pipe(channel), 0);
+        ASSERT_EQ(pipe(go), 0);
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            const pid_t program = fork();
+            if (program == 0) {
+                setpgid(0, 0);
+                char ready;
+                if (read(go[0], &ready, 1) != 1) // once it is in the foreground
+                    _exit(127);
+                runOnTheTerminal(argv, {});
+            }
+            setpgid(program, program);
+            tcsetpgrp(slave, program);
+            if (write(go[1], "g", 1) != 1 ||
+                write(channel[1], &program, sizeof program) != sizeof program)
+                _exit(127);
+            int status = 0;
+            waitpid(program, &status, 0); // a stop is not its end
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+        close(go[0]);
+        close(go[1]);
+        close(channel[1]);
+        ASSERT_EQ(read(channel[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+        close(channel[0]);
+    }
+
+    [[noreturn]] void runOnTheTerminal(const std::vector<std::string>& argv,
+                                       const std::vector<std::string>& environment) {
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        close(master);
+        close(slave);
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"})
+            unsetenv(name);
+        execProgram(argv, environment);
+    }
+
     void stop() {
+        if (job > 0)
+            kill(job, SIGKILL);
+        job = -1;
         if (child > 0 && waitpid(child, nullptr, WNOHANG) == 0) {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
@@ -172,7 +269,43 @@ class ThroughATerminal : public testing::Test {
         int status = 0;
         waitpid(child, &status, 0);
         child = -1;
+        job = -1;
         return status;
+    }
+
+    // Whether the job is stopped, within ten seconds.
+    bool jobStopped() {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            std::ifstream file("/proc/" + std::to_string(job) + "/stat");
+            std::stringstream stat;
+            stat << file.rdbuf();
+            const std::string text = stat.str();
+            const std::size_t nameEnd = text.rfind(')');
+            if (nameEnd != std::string::npos && text.substr(nameEnd, 3) == ") T")
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
+    // What the terminal holds unread once the program has gone: what the shell would read next.
+    // A line end is typed to finish the line.
+    std::string unreadInput() {
+        if (write(master, "\n", 1) != 1)
+            return "no line end";
+        std::string unread;
+        while (!unread.ends_with("\n")) {
+            pollfd fd = {slave, POLLIN, 0};
+            if (poll(&fd, 1, 10000) <= 0)
+                return "nothing to read: " + unread;
+            char buffer[64];
+            const ssize_t got = read(slave, buffer, sizeof buffer);
+            if (got <= 0)
+                return "no read: " + unread;
+            unread.append(buffer, static_cast<std::size_t>(got));
+        }
+        unread.pop_back();
+        return unread;
     }
 
     void expectSettingsAsBefore() {
@@ -197,6 +330,80 @@ TEST_F(ThroughATerminal, WaitsForOneKeyWithoutEnterOrEcho) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(screen.ends_with(prompt + "\r\n")) << "the key was echoed: " << screen;
     expectSettingsAsBefore();
+}
+
+// The pause takes one whole key, however many bytes it sends, and nothing typed after it: the
+// shell must not get the tail of a key as a command. UTF-8 is read by hand without a locale and
+// through the C library with one.
+TEST_F(ThroughATerminal, TakesOneWholeKeyAndNothingAfterIt) {
+    const struct {
+        const char* what;
+        std::string key;
+        std::string left; // for the shell
+    } cases[] = {
+        {"an arrow key", "\x1b[A", ""},
+        {"F1", "\x1bOP", ""},
+        {"F5", "\x1b[15~", ""},
+        {"the Linux console's F1", "\x1b[[A", ""},
+        {"Alt-x", "\x1bx", ""},
+        {"the Escape key alone", "\x1b", ""},
+        {"e acute, two bytes of UTF-8", "\xc3\xa9", ""},
+        {"a tier name's character, three bytes", "\xe7\x8d\x8e", ""},
+        {"a die, four bytes", "\xf0\x9f\x8e\xb2", ""},
+        {"an arrow key, then x typed at once", "\x1b[Ax", "x"},
+        {"x, then an arrow key typed at once", "x\x1b[A", "\x1b[A"},
+    };
+    for (const char* locale : {"", "LANG=C.UTF-8"}) {
+        for (const auto& c : cases) {
+            const std::string what =
+                std::string(c.what) + " under " + (*locale ? locale : "no locale");
+            start({simulator},
+                  *locale ? std::vector<std::string>{locale} : std::vector<std::string>{});
+            ASSERT_TRUE(readUntil(prompt)) << what << ": " << screen;
+            ASSERT_TRUE(waitingForAKey()) << what;
+            ASSERT_EQ(write(master, c.key.data(), c.key.size()),
+                      static_cast<ssize_t>(c.key.size()));
+            const int status = waitForExit();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": " << status;
+            EXPECT_TRUE(readUntil(prompt + "\r\n")) << what << ": " << screen;
+            expectSettingsAsBefore();
+            EXPECT_EQ(unreadInput(), c.left) << what;
+        }
+    }
+}
+
+TEST_F(ThroughATerminal, TakesABig5CharacterWholeUnderABig5Locale) {
+    const std::string localeFolder = compileBig5Locale();
+    if (localeFolder.empty())
+        GTEST_SKIP() << "localedef cannot compile zh_TW.BIG5 (scripts/setup.sh installs locales)";
+    start({simulator}, {"LOCPATH=" + localeFolder, "LANG=zh_TW.BIG5"});
+    const bool waiting = readUntil(prompt) && waitingForAKey();
+    const std::string key = "\xbc\xfa"; // 獎 in Big5, whose second byte is ASCII in UTF-8's eyes
+    const bool written = write(master, key.data(), key.size()) == static_cast<ssize_t>(key.size());
+    const int status = waitForExit();
+    std::filesystem::remove_all(localeFolder);
+    ASSERT_TRUE(waiting && written) << screen;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << (readUntil(prompt + "\r\n"), screen);
+    EXPECT_EQ(unreadInput(), "");
+}
+
+// Ctrl-Z gives the shell its terminal back before the program stops; when it goes on (fg, or
+// SIGCONT), it waits for a single key again, and puts the terminal back at the end.
+TEST_F(ThroughATerminal, CtrlZStopsWithTheTerminalBackAndContinuingWaitsKeyByKey) {
+    startAsAJob({simulator});
+    ASSERT_TRUE(readUntil(prompt)) << screen;
+    ASSERT_TRUE(waitingForAKey());
+    ASSERT_EQ(write(master, "\x1a", 1), 1); // Ctrl-Z
+    ASSERT_TRUE(jobStopped());
+    expectSettingsAsBefore();
+
+    ASSERT_EQ(kill(job, SIGCONT), 0);
+    ASSERT_TRUE(waitingForAKey()) << "not key by key after SIGCONT";
+    ASSERT_EQ(write(master, "x", 1), 1);
+    const int status = waitForExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expectSettingsAsBefore();
+    EXPECT_EQ(unreadInput(), "");
 }
 
 // Ended by Ctrl-C on the terminal or by a signal from elsewhere, the wait puts the terminal back.
@@ -231,7 +438,7 @@ class TerminalAtAFixedSecond : public ThroughATerminal {
     // The whole screen of a run to its end, a key pressed at the prompt.
     std::string screenOfARun(std::vector<std::string> environment) {
         environment.push_back("TZ=UTC");
-        start({faketime, "2026-01-01 00:00:00", simulator}, environment);
+        start(atSecond("2026-01-01 00:00:00"), environment);
         if (!readUntil(prompt))
             return "no prompt: " + screen;
         waitingForAKey();
@@ -271,19 +478,11 @@ TEST_F(TerminalAtAFixedSecond, ShowsUtf8UnlessTheLocaleReadsBig5) {
 }
 
 TEST_F(TerminalAtAFixedSecond, ABig5LocaleGetsTheBig5Bytes) {
-    // Compiled here from the locale sources (Debian's locales package), which the system may not
-    // have generated.
-    char folder[] = "/tmp/lotteryROI1a-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string compile =
-        std::string("localedef -i zh_TW -f BIG5 ") + folder + "/zh_TW.BIG5 >/dev/null 2>&1";
-    const bool compiled = std::system(compile.c_str()) == 0;
-    std::string big5Screen;
-    if (compiled)
-        big5Screen = screenOfARun({std::string("LOCPATH=") + folder, "LANG=zh_TW.BIG5"});
-    std::filesystem::remove_all(folder);
-    if (!compiled)
+    const std::string folder = compileBig5Locale();
+    if (folder.empty())
         GTEST_SKIP() << "localedef cannot compile zh_TW.BIG5 (scripts/setup.sh installs locales)";
+    const std::string big5Screen = screenOfARun({"LOCPATH=" + folder, "LANG=zh_TW.BIG5"});
+    std::filesystem::remove_all(folder);
     EXPECT_EQ(big5Screen, asShown(expectedReport(1767225600) + prompt + "\n"));
 }
 
