@@ -102,6 +102,20 @@ int lineOfTooManyDots(std::string_view text) {
     return 0;
 }
 
+// Text the user wrote, quoted in a message: printable, and cut short past 40 characters.
+std::string excerpt(std::string_view text) {
+    std::string shown = printable(text);
+    int characters = 0;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        const bool starts = (static_cast<unsigned char>(shown[at]) & 0xC0) != 0x80;
+        if (starts && ++characters > 40) {
+            shown.resize(at);
+            return shown + "...";
+        }
+    }
+    return shown;
+}
+
 std::string typeName(const toml::node& node) {
     switch (node.type()) {
     case toml::node_type::string:
@@ -188,7 +202,7 @@ bool GameReader::knownKeys(const Scope& scope, std::initializer_list<std::string
                      : i + 1 == keys.size() ? " or "
                                             : ", ") +
                     std::string(keys.begin()[i]);
-    std::string what = prefix(scope) + "unknown key \"" + printable(unknown->str()) + "\"";
+    std::string what = prefix(scope) + "unknown key \"" + excerpt(unknown->str()) + "\"";
     if (scope.label.empty())
         what += " at the top level";
     what += "; expected " + expected;
@@ -259,7 +273,8 @@ bool GameReader::readDrum(const toml::table& root, std::string_view key, Drum& d
     const bool isMain = key == "main";
     if (!node)
         return isMain ? fail(1, "missing table [main]") : true;
-    const std::string label = "[" + std::string(key) + "]";
+    // Appended, not "[" + key: GCC 12 at -O3 warns falsely (-Wrestrict) of the latter.
+    const std::string label = std::string("[").append(key).append("]");
     if (!node->is_table())
         return fail(lineOf(*node),
                     std::string(key) + " must be a table (" + label + "), not " + typeName(*node));
@@ -450,7 +465,7 @@ bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view am
             for (std::size_t i = 0; i < game.tiers.size(); ++i)
                 tiers += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " \"" +
                          printable(game.tiers[i].name) + "\"";
-            error = "no tier is named or numbered \"" + printable(tierNameOrNumber) +
+            error = "no tier is named or numbered \"" + excerpt(tierNameOrNumber) +
                     "\"; the tiers are " + tiers;
             return false;
         }
@@ -464,7 +479,7 @@ bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view am
         isDigits(digits) && digits.size() <= 13 && std::stoll(std::string(digits)) <= maxAmount;
     if (!valid) {
         error =
-            "the prize \"" + printable(amount) + "\" is not a whole amount from 0 to 1000000000000";
+            "the prize \"" + excerpt(amount) + "\" is not a whole amount from 0 to 1000000000000";
         return false;
     }
     game.tiers[index].prize = std::stoll(std::string(digits));

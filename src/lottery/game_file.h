@@ -36,8 +36,9 @@
 // Refused: a file that is not TOML; a missing, unknown or mistyped key; a value out of range; a
 // pick or special numbers that do not fit the drum; a tier no ticket can meet, or one that every
 // ticket meeting it wins an earlier tier instead; more than 2^62 distinct tickets (exact counts
-// stay in 64 bits); more than 30 tiers; a file over 64 KiB, or with keys nested more than 200
-// deep (their parsing would recurse that deep). A refusal is one line, FILE:LINE: what is wrong.
+// stay in 64 bits); more than 30 tiers; a file over 64 KiB, or with more than 200 dots outside
+// quotes and comments (keys nested that deep would make the parser recurse as deep). A refusal is
+// one line: FILE:LINE: what is wrong.
 #pragma once
 
 #include "lottery/game.h"

@@ -218,6 +218,9 @@ const BadFile badFiles[] = {
     {"misspelt tier key", "prize = 1000", "prise = 1000",
      "bad.toml:17: tier 1 (\"Top\"): unknown key \"prise\"; expected name, main, special, second, "
      "prize, max_winners, shared or note"},
+    {"long unknown key", "pick = 3", "pick = 3\nabcdefghijabcdefghijabcdefghijabcdefghijXYZ = 1",
+     "bad.toml:7: [main]: unknown key \"abcdefghijabcdefghijabcdefghijabcdefghij...\"; expected "
+     "numbers, pick or special"},
     {"special numbers in the second drum", "pick = 1", "pick = 1\nspecial = 1",
      "bad.toml:12: [second]: unknown key \"special\"; expected numbers or pick (special numbers "
      "are drawn from the main drum only)"},
