@@ -238,16 +238,6 @@ std::optional<GameIssue> checkTierReached(const Game& game, const TicketCounts& 
 
 } // namespace
 
-bool validUtf8(std::string_view text, int* characters) {
-    int count = 0;
-    for (std::size_t at = 0; at < text.size(); ++count)
-        if (nextCharacter(text, at) < 0)
-            return false;
-    if (characters)
-        *characters = count;
-    return true;
-}
-
 std::string printable(std::string_view text) {
     std::string result;
     for (std::size_t at = 0; at < text.size();) {

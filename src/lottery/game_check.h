@@ -26,9 +26,6 @@ std::optional<GameIssue> checkGame(const Game& game);
 // How a tier is named in messages: tier 2 ("Second").
 std::string tierLabel(const Game& game, int index);
 
-// Whether text is well-formed UTF-8; characters counts its code points.
-bool validUtf8(std::string_view text, int* characters = nullptr);
-
 // The text with each control character and each malformed UTF-8 byte replaced by '?', so that a
 // message quoting it stays on one line.
 std::string printable(std::string_view text);
