@@ -200,6 +200,7 @@ const BadFile badFiles[] = {
     {"number beyond 64 bits", "prize = 1000", "prize = 99999999999999999999",
      "bad.toml:17: not valid TOML (column..."},
     {"not UTF-8", "\"Small\"", "\"Sm\xff\"", "bad.toml:1: not valid TOML (column..."},
+    {"table header without a key", "[second]", "[=]", "bad.toml:9: not valid TOML (column..."},
     {"accented bare key", "numbers = 10", "numéros = 10", "bad.toml:5: not valid TOML (column..."},
     // Missing keys, at the line of their table.
     {"missing name", "name = \"Small\"\n", "", "bad.toml:1: missing key \"name\""},
