@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev faketime
-          libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libxml2-utils locales)
+          libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libtomlplusplus-dev
+          libxml2-utils locales)
 if [[ "${1:-}" == "--windows" ]]; then
     # The posix thread model's compiler, which the toolchain file names (std::thread needs it).
     packages+=(g++-mingw-w64-x86-64-posix wine wine64)

@@ -1,0 +1,29 @@
+// The games the programs ship with: the built-in game and a few real lotteries, each a game file
+// under src/lottery/games/ compiled into the program.
+#pragma once
+
+#include "lottery/game.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lottery {
+
+struct BuiltinGame {
+    std::string_view name;   // for the command line: builtin, lotto649, powerball, eurojackpot
+    std::string description; // one line: the game's name, drums and price
+    std::string_view text;   // the game file, for a player to copy
+    Game game;
+};
+
+// Every shipped game, the built-in one first. Read once, on the first call.
+const std::vector<BuiltinGame>& builtinGames();
+
+// The shipped game of that name, or null.
+const BuiltinGame* findBuiltinGame(std::string_view name);
+
+// "6 of 1..49 and 1 special number", "5 of 1..69 and 1 of 1..26".
+std::string describeDrums(const Game& game);
+
+} // namespace lottery

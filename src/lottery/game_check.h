@@ -1,0 +1,33 @@
+// Whether a game, read from a file or built in code, is one the study can work with: drums and
+// amounts in range, names that fit a table, and tiers that some ticket can win.
+#pragma once
+
+#include "lottery/game.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lottery {
+
+// What is wrong with a game, and where, so that a file reader can point at the line.
+struct GameIssue {
+    enum class Part { game, mainDrum, secondDrum, tier };
+    Part part = Part::game;
+    int tier = -1;       // index into Game::tiers when part is tier
+    std::string key;     // the game file's key at fault ("pick", "prize"...); empty: the whole part
+    std::string message; // one line, complete on its own: "tier 2 (\"Second\"): ..."
+};
+
+// The first problem found, or empty when the game is sound. Problems are looked for in the order
+// a game file states them: the game's own keys, the drums, then each tier in turn.
+std::optional<GameIssue> checkGame(const Game& game);
+
+// How a tier is named in messages: tier 2 ("Second").
+std::string tierLabel(const Game& game, int index);
+
+// The text with each control character and each malformed UTF-8 byte replaced by '?', so that a
+// message quoting it stays on one line.
+std::string printable(std::string_view text);
+
+} // namespace lottery

@@ -1,0 +1,67 @@
+// Reading a game from a TOML file.
+//
+// A game file names the game, its ticket price, its drums and its prize tiers:
+//
+//   name = "6 of 49 with a special number"   # required, up to 80 characters
+//   ticket_price = 50      # required: a whole amount, 1 to 10^12
+//   currency = "TWD"       # optional text, up to 16 characters
+//   source = "..."         # optional: where the rules and prizes come from, and as of when
+//   note = "..."           # optional
+//
+//   [main]                 # required: the drum the ticket's numbers come from
+//   numbers = 49           # the drum holds 1..numbers, 1 to 99
+//   pick = 6               # a ticket holds pick numbers, and pick winning numbers are drawn
+//   special = 1            # optional: then as many special numbers from the same drum (0)
+//
+//   [second]               # optional: a second drum that draws pick of 1..numbers, and a
+//   numbers = 12           # ticket holds pick of its numbers; it has no special numbers
+//   pick = 2
+//
+//   [[tiers]]              # 1 to 30 tiers, tested in order: the first that holds wins, and
+//   name = "First"         # a ticket that meets none wins nothing. Name: up to 40 characters,
+//   main = 6               # unique, not a plain number. main: winning numbers held (required)
+//   special = true         # special number held (true/false), or how many of several;
+//                          # absent: any. Only in a game that draws special numbers
+//   second = 1             # second drum's drawn numbers held; absent: any
+//   prize = 1000000        # required: a whole amount, 0 to 10^12
+//   max_winners = 1        # optional: a run with more winners cannot be valued
+//   shared = true          # optional: the prize is shared among the tier's winners, and
+//                          # prize holds a stated typical amount
+//   note = "..."           # optional
+//
+// `true`/`false` for special are for a game that draws one special number; with several, say how
+// many the ticket holds. Every key must be one of these: a misspelt key is an error, not ignored.
+// Texts are UTF-8 without control characters (a source or a note may break lines).
+//
+// Refused: a file that is not TOML; a missing, unknown or mistyped key; a value out of range; a
+// pick or special numbers that do not fit the drum; a tier no ticket can meet, or one that every
+// ticket meeting it wins an earlier tier instead; more than 2^62 distinct tickets (exact counts
+// stay in 64 bits); more than 30 tiers; a file over 64 KiB, or with more than 200 dots outside
+// quotes and comments (keys nested that deep would make the parser recurse as deep). A refusal is
+// one line: FILE:LINE: what is wrong.
+#pragma once
+
+#include "lottery/game.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lottery {
+
+inline constexpr std::size_t maxGameFileSize = 64 * 1024;
+
+// The game that text states, or empty with error set to one line: "FILE:LINE: what is wrong".
+// fileName is what the message calls the text. The game returned passes checkGame.
+std::optional<Game> readGame(std::string_view text, std::string_view fileName, std::string& error);
+
+// The same for the file at path; a file that cannot be read gives "PATH: why".
+std::optional<Game> readGameFile(const std::string& path, std::string& error);
+
+// Sets the prize of a tier, named exactly (UTF-8) or by its number from 1, to amount, a whole
+// amount from 0 to 10^12. On failure, error says why in one line and the game is unchanged.
+bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view amount,
+              std::string& error);
+
+} // namespace lottery
