@@ -49,7 +49,7 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #define LOTTERY_SOFT_EXTENDED_INLINE inline __attribute__((always_inline))
-#define LOTTERY_SOFT_EXTENDED_COLD __attribute__((noinline, cold))
+#define LOTTERY_SOFT_EXTENDED_COLD __attribute__((cold))
 #else
 #define LOTTERY_SOFT_EXTENDED_INLINE inline
 #define LOTTERY_SOFT_EXTENDED_COLD
@@ -88,9 +88,8 @@ LOTTERY_SOFT_EXTENDED_INLINE constexpr Wide multiply(std::uint64_t a, std::uint6
 }
 
 // (high * 2^64 + low) / divisor and its remainder, for high < divisor and divisor >= 2^63.
-LOTTERY_SOFT_EXTENDED_INLINE constexpr std::uint64_t divide(std::uint64_t high, std::uint64_t low,
-                                                            std::uint64_t divisor,
-                                                            std::uint64_t& remainder) {
+LOTTERY_SOFT_EXTENDED_INLINE constexpr std::uint64_t
+divide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor, std::uint64_t& remainder) {
 #if LOTTERY_SOFT_EXTENDED_X86_DIVIDE
     if (!std::is_constant_evaluated()) {
         std::uint64_t quotient, rest;
@@ -140,8 +139,8 @@ class SoftExtended {
         if constexpr (sizeof(Integer) > 8) {
             *this = fromWide(value);
         } else if constexpr (std::is_signed_v<Integer>) {
-            const std::uint64_t magnitude =
-                value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+            const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                                      : static_cast<std::uint64_t>(value);
             *this = fromMagnitude(value < 0 ? soft_extended_detail::signBit : 0, magnitude);
         } else {
             *this = fromMagnitude(0, static_cast<std::uint64_t>(value));
@@ -183,7 +182,8 @@ class SoftExtended {
         signExponent_ = bits.signExponent;
 #elif LDBL_MANT_DIG == 113
         const auto bits = __builtin_bit_cast(soft_extended_detail::Uint128, value);
-        *this = fromBinary128Bits(static_cast<std::uint64_t>(bits >> 64), static_cast<std::uint64_t>(bits));
+        *this = fromBinary128Bits(static_cast<std::uint64_t>(bits >> 64),
+                                  static_cast<std::uint64_t>(bits));
 #elif LDBL_MANT_DIG == 53
         *this = SoftExtended(static_cast<double>(value));
 #else
@@ -199,8 +199,12 @@ class SoftExtended {
         result.signExponent_ = signExponent;
         return result;
     }
-    constexpr std::uint64_t significand() const { return significand_; }
-    constexpr std::uint16_t signExponent() const { return signExponent_; }
+    constexpr std::uint64_t significand() const {
+        return significand_;
+    }
+    constexpr std::uint16_t signExponent() const {
+        return signExponent_;
+    }
 
     // From the bits of an IEEE binary128 value (sign, 15-bit exponent, 112-bit fraction), rounded
     // to nearest, ties to even; and to them, exactly. These are what the conversions from and to a
@@ -217,23 +221,26 @@ class SoftExtended {
         return fromBits(static_cast<std::uint16_t>(signExponent_ ^ soft_extended_detail::signBit),
                         significand_);
     }
-    LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended operator+() const { return *this; }
+    LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended operator+() const {
+        return *this;
+    }
 
     LOTTERY_SOFT_EXTENDED_INLINE friend constexpr SoftExtended operator+(SoftExtended a,
                                                                          SoftExtended b) {
-        return add(a, b, 0);
+        return add(a.significand_, a.signExponent_, b.significand_, b.signExponent_, 0);
     }
     LOTTERY_SOFT_EXTENDED_INLINE friend constexpr SoftExtended operator-(SoftExtended a,
                                                                          SoftExtended b) {
-        return add(a, b, soft_extended_detail::signBit);
+        return add(a.significand_, a.signExponent_, b.significand_, b.signExponent_,
+                   soft_extended_detail::signBit);
     }
     LOTTERY_SOFT_EXTENDED_INLINE friend constexpr SoftExtended operator*(SoftExtended a,
                                                                          SoftExtended b) {
-        return multiplyValues(a, b);
+        return multiply(a.significand_, a.signExponent_, b.significand_, b.signExponent_);
     }
     LOTTERY_SOFT_EXTENDED_INLINE friend constexpr SoftExtended operator/(SoftExtended a,
                                                                          SoftExtended b) {
-        return divideValues(a, b);
+        return divide(a.significand_, a.signExponent_, b.significand_, b.signExponent_);
     }
 
     LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended& operator+=(SoftExtended other) {
@@ -294,7 +301,9 @@ class SoftExtended {
     std::uint64_t significand_ = 0;
     std::uint16_t signExponent_ = 0;
 
-    constexpr bool isZero() const { return significand_ == 0; }
+    constexpr bool isZero() const {
+        return significand_ == 0;
+    }
     constexpr bool isInfinite() const {
         return (signExponent_ & soft_extended_detail::exponentMask) ==
                    soft_extended_detail::exponentMask &&
@@ -307,13 +316,14 @@ class SoftExtended {
     }
 
     // A nonzero 64-bit magnitude, exactly.
-    LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended fromMagnitude(unsigned sign,
-                                                                            std::uint64_t magnitude) {
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended
+    fromMagnitude(unsigned sign, std::uint64_t magnitude) {
         if (magnitude == 0)
             return {};
         const int shift = std::countl_zero(magnitude);
-        return fromBits(static_cast<std::uint16_t>(sign | (soft_extended_detail::bias + 63 - shift)),
-                        magnitude << shift);
+        return fromBits(
+            static_cast<std::uint16_t>(sign | (soft_extended_detail::bias + 63 - shift)),
+            magnitude << shift);
     }
     template <class Wide128> static constexpr SoftExtended fromWide(Wide128 value);
 
@@ -329,13 +339,14 @@ class SoftExtended {
             // infinity's encoding when the exponent was the largest.
             const std::uint64_t carry = significand == 0;
             significand |= carry << 63;
-            return fromBits(static_cast<std::uint16_t>(sign | static_cast<unsigned>(exponent + static_cast<int>(carry))),
+            return fromBits(static_cast<std::uint16_t>(
+                                sign | static_cast<unsigned>(exponent + static_cast<int>(carry))),
                             significand);
         }
         return roundPackOutside(sign, exponent, significand, extra);
     }
-    static constexpr SoftExtended roundPackOutside(unsigned sign, int exponent,
-                                                   std::uint64_t significand, std::uint64_t extra);
+    LOTTERY_SOFT_EXTENDED_COLD static constexpr SoftExtended
+    roundPackOutside(unsigned sign, int exponent, std::uint64_t significand, std::uint64_t extra);
 
     static constexpr SoftExtended infinity(unsigned sign) {
         return fromBits(static_cast<std::uint16_t>(sign | soft_extended_detail::exponentMask),
@@ -343,7 +354,8 @@ class SoftExtended {
     }
     // The x87's "real indefinite", the result of an invalid operation.
     static constexpr SoftExtended defaultNan() {
-        return fromBits(0xffff, soft_extended_detail::integerBit | soft_extended_detail::integerBit >> 1);
+        return fromBits(0xffff,
+                        soft_extended_detail::integerBit | soft_extended_detail::integerBit >> 1);
     }
     static constexpr SoftExtended quiet(SoftExtended x) {
         x.significand_ |= soft_extended_detail::integerBit >> 1;
@@ -371,19 +383,34 @@ class SoftExtended {
         return {x.signExponent_ & signBit, exponent, significand};
     }
 
-    static constexpr SoftExtended add(SoftExtended a, SoftExtended b, unsigned flip);
-    static constexpr SoftExtended addUnpacked(Unpacked a, Unpacked b);
-    static constexpr SoftExtended addSlow(SoftExtended a, SoftExtended b, unsigned flip);
-    static constexpr SoftExtended multiplyValues(SoftExtended a, SoftExtended b);
-    static constexpr SoftExtended multiplySlow(SoftExtended a, SoftExtended b);
-    static constexpr SoftExtended divideValues(SoftExtended a, SoftExtended b);
-    static constexpr SoftExtended divideSlow(SoftExtended a, SoftExtended b);
-    LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended divideNormal(unsigned sign, int exponent,
-                                                                            std::uint64_t dividend,
-                                                                            std::uint64_t divisor);
+    // The operations work on the fields (significand, sign and exponent field) of their operands:
+    // the fast paths, inline, take operands that are both normal; the rest goes out of line, with
+    // scalar arguments, so that the fast paths keep their operands in registers.
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended
+    add(std::uint64_t a, unsigned aSignExponent, std::uint64_t b, unsigned bSignExponent,
+        unsigned flip);
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended
+    addOrdered(unsigned sign, int exponent, std::uint64_t big, bool sameSign, unsigned difference,
+               std::uint64_t small);
+    LOTTERY_SOFT_EXTENDED_COLD static constexpr SoftExtended
+    addSlow(std::uint64_t a, unsigned aSignExponent, std::uint64_t b, unsigned bSignExponent,
+            unsigned flip);
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended
+    multiply(std::uint64_t a, unsigned aSignExponent, std::uint64_t b, unsigned bSignExponent);
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended
+    multiplyNormal(unsigned sign, int exponent, std::uint64_t a, std::uint64_t b);
+    LOTTERY_SOFT_EXTENDED_COLD static constexpr SoftExtended
+    multiplySlow(std::uint64_t a, unsigned aSignExponent, std::uint64_t b, unsigned bSignExponent);
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended
+    divide(std::uint64_t a, unsigned aSignExponent, std::uint64_t b, unsigned bSignExponent);
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended
+    divideNormal(unsigned sign, int exponent, std::uint64_t dividend, std::uint64_t divisor);
+    LOTTERY_SOFT_EXTENDED_COLD static constexpr SoftExtended
+    divideSlow(std::uint64_t a, unsigned aSignExponent, std::uint64_t b, unsigned bSignExponent);
 
     // Magnitudes ordered as their (exponent field, significand) pairs are.
-    LOTTERY_SOFT_EXTENDED_INLINE static constexpr bool magnitudeLess(SoftExtended a, SoftExtended b) {
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr bool magnitudeLess(SoftExtended a,
+                                                                     SoftExtended b) {
         const unsigned ea = a.signExponent_ & soft_extended_detail::exponentMask;
         const unsigned eb = b.signExponent_ & soft_extended_detail::exponentMask;
         return ea < eb || (ea == eb && a.significand_ < b.significand_);
@@ -508,44 +535,38 @@ constexpr SoftExtended SoftExtended::propagateNan(SoftExtended a, SoftExtended b
 
 // ---- Addition and subtraction ----
 
-LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended SoftExtended::addUnpacked(Unpacked a,
-                                                                             Unpacked b) {
-    using namespace soft_extended_detail;
-    // Order the operands so that |a| >= |b|.
-    if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
-        const Unpacked swap = a;
-        a = b;
-        b = swap;
-    }
-    const unsigned difference = static_cast<unsigned>(a.exponent - b.exponent);
-    // b aligned to a's exponent: bHigh * 2^64 + bLow, with what falls below bLow kept in its last
-    // bit (a sticky bit).
-    std::uint64_t bHigh, bLow;
-    if (difference < 64) {
-        bHigh = b.significand >> difference;
-        bLow = (b.significand << 1) << (63 - difference);
+// big + small or big - small (sameSign false), |big| >= |small|, both normalised, big's exponent
+// `exponent`, small's `difference` below it.
+LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended
+SoftExtended::addOrdered(unsigned sign, int exponent, std::uint64_t big, bool sameSign,
+                         unsigned difference, std::uint64_t small) {
+    // small aligned to big's exponent: smallHigh * 2^64 + smallLow, with what falls below
+    // smallLow kept in its last bit (a sticky bit).
+    std::uint64_t smallHigh, smallLow;
+    if (difference < 64) [[likely]] {
+        smallHigh = small >> difference;
+        smallLow = (small << 1) << (63 - difference);
     } else if (difference == 64) {
-        bHigh = 0;
-        bLow = b.significand;
+        smallHigh = 0;
+        smallLow = small;
     } else if (difference < 128) {
-        bHigh = 0;
-        bLow = b.significand >> (difference - 64) | (b.significand << (128 - difference) != 0);
+        smallHigh = 0;
+        smallLow = small >> (difference - 64) | (small << (128 - difference) != 0);
     } else {
-        bHigh = 0;
-        bLow = 1;
+        smallHigh = 0;
+        smallLow = 1;
     }
-    if (a.sign == b.sign) {
-        std::uint64_t high = a.significand + bHigh;
-        const std::uint64_t carry = high < bHigh;
+    if (sameSign) {
+        std::uint64_t high = big + smallHigh;
+        const std::uint64_t carry = high < smallHigh;
         // On a carry the sum has 65 bits: shift it right by one. (A carry needs a gap below 64,
-        // where bLow's last bit is 0: nothing is lost.)
-        bLow = (bLow >> carry) | ((high & carry) << 63);
+        // where smallLow's last bit is 0: nothing is lost.)
+        smallLow = (smallLow >> carry) | ((high & carry) << 63);
         high = (high >> carry) | (carry << 63);
-        return roundPack(a.sign, a.exponent + static_cast<int>(carry), high, bLow);
+        return roundPack(sign, exponent + static_cast<int>(carry), high, smallLow);
     }
-    std::uint64_t low = 0 - bLow;
-    std::uint64_t high = a.significand - bHigh - (bLow != 0);
-    int exponent = a.exponent;
+    std::uint64_t low = 0 - smallLow;
+    std::uint64_t high = big - smallHigh - (smallLow != 0);
     if (difference <= 1) {
         // Cancellation: the result is exact and may need a long shift left.
         if (high == 0) {
@@ -556,34 +577,50 @@ LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended SoftExtended::addUnpacked(Un
             exponent -= 64;
         }
         const int shift = std::countl_zero(high);
-        if (shift) {
-            high = high << shift | low >> (64 - shift);
-            low <<= shift;
-            exponent -= shift;
-        }
-        return roundPack(a.sign, exponent, high, low);
+        high = high << shift | (low >> 1 >> (63 - shift));
+        low <<= shift;
+        return roundPack(sign, exponent - shift, high, low);
     }
     // A difference of 2 or more leaves at least 2^62: at most one bit to shift left.
     const std::uint64_t shift = (high >> 63) ^ 1;
     high = (high << shift) | ((low >> 63) & shift);
     low <<= shift;
-    return roundPack(a.sign, exponent - static_cast<int>(shift), high, low);
+    return roundPack(sign, exponent - static_cast<int>(shift), high, low);
 }
 
-LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b,
-                                                                     unsigned flip) {
+LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended
+SoftExtended::add(std::uint64_t a, unsigned aSignExponent, std::uint64_t b, unsigned bSignExponent,
+                  unsigned flip) {
     using namespace soft_extended_detail;
-    const unsigned aField = a.signExponent_ & exponentMask;
-    const unsigned bField = b.signExponent_ & exponentMask;
-    if (aField - 1 < 0x7ffe && bField - 1 < 0x7ffe) [[likely]]
-        return addUnpacked({a.signExponent_ & signBit, static_cast<int>(aField), a.significand_},
-                           {(b.signExponent_ ^ flip) & signBit, static_cast<int>(bField),
-                            b.significand_});
-    return addSlow(a, b, flip);
+    const unsigned aField = aSignExponent & exponentMask, bField = bSignExponent & exponentMask;
+    if (aField - 1 < 0x7ffe && bField - 1 < 0x7ffe) [[likely]] {
+        // The larger magnitude first, with masks rather than a branch: which one it is is
+        // anybody's guess.
+        const bool swap = (aField < bField) | ((aField == bField) & (a < b));
+        const std::uint64_t mask = 0 - static_cast<std::uint64_t>(swap);
+        const std::uint64_t big = a ^ ((a ^ b) & mask), small = a ^ b ^ big;
+        const unsigned bSigned = bSignExponent ^ flip;
+        const unsigned bigSignExponent =
+            aSignExponent ^ ((aSignExponent ^ bSigned) & static_cast<unsigned>(mask));
+        const unsigned bigField = bigSignExponent & exponentMask;
+        const unsigned smallField = (aSignExponent ^ bSigned ^ bigSignExponent) & exponentMask;
+        return addOrdered(bigSignExponent & signBit, static_cast<int>(bigField), big,
+                          ((aSignExponent ^ bSigned) & signBit) == 0, bigField - smallField, small);
+    }
+    // A zero and a normal value, as at the start of a sum.
+    if ((a | aField) == 0 && bField - 1 < 0x7ffe)
+        return fromBits(static_cast<std::uint16_t>(bSignExponent ^ flip), b);
+    if ((b | bField) == 0 && aField - 1 < 0x7ffe)
+        return fromBits(static_cast<std::uint16_t>(aSignExponent), a);
+    return addSlow(a, aSignExponent, b, bSignExponent, flip);
 }
 
-constexpr SoftExtended SoftExtended::addSlow(SoftExtended a, SoftExtended b, unsigned flip) {
+constexpr SoftExtended SoftExtended::addSlow(std::uint64_t aBits, unsigned aSignExponent,
+                                             std::uint64_t bBits, unsigned bSignExponent,
+                                             unsigned flip) {
     using namespace soft_extended_detail;
+    const SoftExtended a = fromBits(static_cast<std::uint16_t>(aSignExponent), aBits);
+    SoftExtended b = fromBits(static_cast<std::uint16_t>(bSignExponent), bBits);
     if (a.isNan() || b.isNan()) // a NaN keeps its sign through a subtraction
         return propagateNan(a, b);
     b.signExponent_ = static_cast<std::uint16_t>(b.signExponent_ ^ flip);
@@ -601,33 +638,50 @@ constexpr SoftExtended SoftExtended::addSlow(SoftExtended a, SoftExtended b, uns
         // +0 unless both are -0.
         return fromBits(static_cast<std::uint16_t>(a.signExponent_ & b.signExponent_ & signBit), 0);
     }
-    return addUnpacked(unpack(a), unpack(b));
+    Unpacked x = unpack(a), y = unpack(b);
+    if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
+        const Unpacked swap = x;
+        x = y;
+        y = swap;
+    }
+    return addOrdered(x.sign, x.exponent, x.significand, x.sign == y.sign,
+                      static_cast<unsigned>(x.exponent - y.exponent), y.significand);
 }
 
 // ---- Multiplication ----
 
-LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended SoftExtended::multiplyValues(SoftExtended a,
-                                                                                SoftExtended b) {
+LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended
+SoftExtended::multiplyNormal(unsigned sign, int exponent, std::uint64_t a, std::uint64_t b) {
     using namespace soft_extended_detail;
-    const unsigned aField = a.signExponent_ & exponentMask;
-    const unsigned bField = b.signExponent_ & exponentMask;
-    if (aField - 1 < 0x7ffe && bField - 1 < 0x7ffe) [[likely]] {
-        const Wide product = multiply(a.significand_, b.significand_);
-        // The product is in [2^126, 2^128): normalise it to [2^127, 2^128).
-        const std::uint64_t shift = (product.high >> 63) ^ 1;
-        const std::uint64_t high = (product.high << shift) | ((product.low >> 63) & shift);
-        const std::uint64_t low = product.low << shift;
-        return roundPack((a.signExponent_ ^ b.signExponent_) & signBit,
-                                       static_cast<int>(aField + bField) - bias + 1 -
-                                           static_cast<int>(shift),
-                                       high, low);
-    }
-    return multiplySlow(a, b);
+    const Wide product = soft_extended_detail::multiply(a, b);
+    // The product is in [2^126, 2^128): normalise it to [2^127, 2^128).
+    const std::uint64_t shift = (product.high >> 63) ^ 1;
+    const std::uint64_t high = (product.high << shift) | ((product.low >> 63) & shift);
+    const std::uint64_t low = product.low << shift;
+    return roundPack(sign, exponent - static_cast<int>(shift), high, low);
 }
 
-constexpr SoftExtended SoftExtended::multiplySlow(SoftExtended a, SoftExtended b) {
+LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended SoftExtended::multiply(std::uint64_t a,
+                                                                           unsigned aSignExponent,
+                                                                           std::uint64_t b,
+                                                                           unsigned bSignExponent) {
     using namespace soft_extended_detail;
-    const unsigned sign = (a.signExponent_ ^ b.signExponent_) & signBit;
+    const unsigned aField = aSignExponent & exponentMask, bField = bSignExponent & exponentMask;
+    const unsigned sign = (aSignExponent ^ bSignExponent) & signBit;
+    if (aField - 1 < 0x7ffe && bField - 1 < 0x7ffe) [[likely]]
+        return multiplyNormal(sign, static_cast<int>(aField + bField) - bias + 1, a, b);
+    // A zero and a normal value.
+    if (((a | aField) == 0 && bField - 1 < 0x7ffe) || ((b | bField) == 0 && aField - 1 < 0x7ffe))
+        return fromBits(static_cast<std::uint16_t>(sign), 0);
+    return multiplySlow(a, aSignExponent, b, bSignExponent);
+}
+
+constexpr SoftExtended SoftExtended::multiplySlow(std::uint64_t aBits, unsigned aSignExponent,
+                                                  std::uint64_t bBits, unsigned bSignExponent) {
+    using namespace soft_extended_detail;
+    const SoftExtended a = fromBits(static_cast<std::uint16_t>(aSignExponent), aBits);
+    const SoftExtended b = fromBits(static_cast<std::uint16_t>(bSignExponent), bBits);
+    const unsigned sign = (aSignExponent ^ bSignExponent) & signBit;
     if (a.isNan() || b.isNan())
         return propagateNan(a, b);
     if (a.isInfinite() || b.isInfinite()) {
@@ -638,24 +692,21 @@ constexpr SoftExtended SoftExtended::multiplySlow(SoftExtended a, SoftExtended b
     if (a.isZero() || b.isZero())
         return fromBits(static_cast<std::uint16_t>(sign), 0);
     const Unpacked x = unpack(a), y = unpack(b);
-    const Wide product = multiply(x.significand, y.significand);
-    const std::uint64_t shift = (product.high >> 63) ^ 1;
-    const std::uint64_t high = (product.high << shift) | ((product.low >> 63) & shift);
-    const std::uint64_t low = product.low << shift;
-    return roundPack(sign, x.exponent + y.exponent - bias + 1 - static_cast<int>(shift), high, low);
+    return multiplyNormal(sign, x.exponent + y.exponent - bias + 1, x.significand, y.significand);
 }
 
 // ---- Division ----
 
 LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended
-SoftExtended::divideNormal(unsigned sign, int exponent, std::uint64_t dividend, std::uint64_t divisor) {
+SoftExtended::divideNormal(unsigned sign, int exponent, std::uint64_t dividend,
+                           std::uint64_t divisor) {
     using namespace soft_extended_detail;
     // The quotient's 64 bits: dividend * 2^63 / divisor when dividend >= divisor, else
     // dividend * 2^64 / divisor. Both lie in [2^63, 2^64).
     const std::uint64_t atLeast = dividend >= divisor;
     std::uint64_t remainder = 0;
-    const std::uint64_t quotient =
-        divide(dividend >> atLeast, (dividend << 63) & (0 - atLeast), divisor, remainder);
+    const std::uint64_t quotient = soft_extended_detail::divide(
+        dividend >> atLeast, (dividend << 63) & (0 - atLeast), divisor, remainder);
     // The remainder against half the divisor gives the rounding: a synthetic `extra` with the
     // same top bit and the same zeroness of the rest. The remainder is never exactly half the
     // divisor (that would make a 65-bit odd factor of a 64-bit dividend), so a quotient of normal
@@ -665,21 +716,27 @@ SoftExtended::divideNormal(unsigned sign, int exponent, std::uint64_t dividend, 
     return roundPack(sign, exponent - 1 + static_cast<int>(atLeast), quotient, extra);
 }
 
-LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended SoftExtended::divideValues(SoftExtended a,
-                                                                              SoftExtended b) {
+LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended SoftExtended::divide(std::uint64_t a,
+                                                                         unsigned aSignExponent,
+                                                                         std::uint64_t b,
+                                                                         unsigned bSignExponent) {
     using namespace soft_extended_detail;
-    const unsigned aField = a.signExponent_ & exponentMask;
-    const unsigned bField = b.signExponent_ & exponentMask;
+    const unsigned aField = aSignExponent & exponentMask, bField = bSignExponent & exponentMask;
+    const unsigned sign = (aSignExponent ^ bSignExponent) & signBit;
     if (aField - 1 < 0x7ffe && bField - 1 < 0x7ffe) [[likely]]
-        return divideNormal((a.signExponent_ ^ b.signExponent_) & signBit,
-                                          static_cast<int>(aField) - static_cast<int>(bField) + bias,
-                                          a.significand_, b.significand_);
-    return divideSlow(a, b);
+        return divideNormal(sign, static_cast<int>(aField) - static_cast<int>(bField) + bias, a, b);
+    // Zero divided by a normal value.
+    if ((a | aField) == 0 && bField - 1 < 0x7ffe)
+        return fromBits(static_cast<std::uint16_t>(sign), 0);
+    return divideSlow(a, aSignExponent, b, bSignExponent);
 }
 
-constexpr SoftExtended SoftExtended::divideSlow(SoftExtended a, SoftExtended b) {
+constexpr SoftExtended SoftExtended::divideSlow(std::uint64_t aBits, unsigned aSignExponent,
+                                                std::uint64_t bBits, unsigned bSignExponent) {
     using namespace soft_extended_detail;
-    const unsigned sign = (a.signExponent_ ^ b.signExponent_) & signBit;
+    const SoftExtended a = fromBits(static_cast<std::uint16_t>(aSignExponent), aBits);
+    const SoftExtended b = fromBits(static_cast<std::uint16_t>(bSignExponent), bBits);
+    const unsigned sign = (aSignExponent ^ bSignExponent) & signBit;
     if (a.isNan() || b.isNan())
         return propagateNan(a, b);
     const bool aInfinite = a.isInfinite(), bInfinite = b.isInfinite();
@@ -703,8 +760,11 @@ constexpr SoftExtended::operator double() const {
     const int field = signExponent_ & exponentMask;
     if (field == static_cast<int>(exponentMask)) {
         const std::uint64_t nan = significand_ << 1 != 0;
-        return __builtin_bit_cast(double, sign | std::uint64_t{0x7ff} << 52 |
-                                     (nan ? std::uint64_t{1} << 51 | (significand_ >> 11 & ((std::uint64_t{1} << 52) - 1)) : 0));
+        return __builtin_bit_cast(
+            double, sign | std::uint64_t{0x7ff} << 52 |
+                        (nan ? std::uint64_t{1} << 51 |
+                                   (significand_ >> 11 & ((std::uint64_t{1} << 52) - 1))
+                             : 0));
     }
     if (significand_ == 0)
         return __builtin_bit_cast(double, sign);
@@ -782,7 +842,9 @@ template <std::same_as<SoftExtended> T> constexpr T fabs(T x) {
 template <std::same_as<SoftExtended> T> constexpr bool signbit(T x) {
     return x.signExponent_ >> 15;
 }
-template <std::same_as<SoftExtended> T> constexpr bool isnan(T x) { return x.isNan(); }
+template <std::same_as<SoftExtended> T> constexpr bool isnan(T x) {
+    return x.isNan();
+}
 template <std::same_as<SoftExtended> T> constexpr bool isinf(T x) {
     return (x.signExponent_ & soft_extended_detail::exponentMask) ==
                soft_extended_detail::exponentMask &&
@@ -838,8 +900,8 @@ template <std::same_as<SoftExtended> T> constexpr T sqrt(T x) {
     for (int pair = 0; pair < 65; ++pair) {
         // Bits 129 - 2 pair and 128 - 2 pair of m * 2^k.
         const int shift = 128 - 2 * pair - k; // of m
-        const std::uint64_t bits = shift >= 64  ? 0
-                                   : shift >= 0 ? (u.significand >> shift) & 3
+        const std::uint64_t bits = shift >= 64   ? 0
+                                   : shift >= 0  ? (u.significand >> shift) & 3
                                    : shift == -1 ? (u.significand << 1) & 3
                                                  : 0;
         remainder = remainder << 2 | bits;

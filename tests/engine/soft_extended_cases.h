@@ -37,7 +37,9 @@ class Random {
         return result;
     }
     // Uniform enough in [0, n) for the small n used here.
-    std::uint64_t below(std::uint64_t n) { return static_cast<std::uint64_t>((Uint128{next()} * n) >> 64); }
+    std::uint64_t below(std::uint64_t n) {
+        return static_cast<std::uint64_t>((Uint128{next()} * n) >> 64);
+    }
     // Uniform in [low, high].
     int between(int low, int high) {
         return low + static_cast<int>(below(static_cast<std::uint64_t>(high - low) + 1));
@@ -78,13 +80,16 @@ inline std::uint64_t significandBits(Random& random) {
     default: { // a run of ones
         const int length = static_cast<int>(random.below(64)) + 1;
         const int at = static_cast<int>(random.below(static_cast<std::uint64_t>(65 - length)));
-        const std::uint64_t run = length == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << length) - 1);
+        const std::uint64_t run =
+            length == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << length) - 1);
         return run << at ^ (random.coin() ? random.next() & 0xff : 0);
     }
     }
 }
 
-inline std::uint16_t signOf(Random& random) { return random.coin() ? 0x8000 : 0; }
+inline std::uint16_t signOf(Random& random) {
+    return random.coin() ? 0x8000 : 0;
+}
 
 // A finite value with the given exponent field: normal above 0, denormal or zero at 0.
 inline Bits withField(Random& random, int field, std::uint16_t sign) {
@@ -119,26 +124,37 @@ inline Bits special(Random& random) {
     case 1: // infinity
         return {static_cast<std::uint16_t>(sign | 0x7fff), integerBit};
     case 2: // quiet NaN
-        return {static_cast<std::uint16_t>(sign | 0x7fff), integerBit | integerBit >> 1 | (random.next() >> 2)};
+        return {static_cast<std::uint16_t>(sign | 0x7fff),
+                integerBit | integerBit >> 1 | (random.next() >> 2)};
     case 3: { // signalling NaN
         const std::uint64_t payload = random.next() >> 2;
         return {static_cast<std::uint16_t>(sign | 0x7fff), integerBit | (payload ? payload : 1)};
     }
     default: // the smallest denormal, the largest finite
-        return random.coin() ? Bits{sign, 1} : Bits{static_cast<std::uint16_t>(sign | 0x7ffe), ~std::uint64_t{0}};
+        return random.coin() ? Bits{sign, 1}
+                             : Bits{static_cast<std::uint16_t>(sign | 0x7ffe), ~std::uint64_t{0}};
     }
 }
 
-inline int fieldOf(Bits x) { return x.signExponent & 0x7fff; }
+inline int fieldOf(Bits x) {
+    return x.signExponent & 0x7fff;
+}
 
 enum class Operation { add, subtract, multiply, divide };
 
 constexpr int pairKinds = 11;
 inline const char* pairKindName(int kind) {
-    static const char* const names[pairKinds] = {
-        "random bits",       "close exponents",     "medium exponent gaps", "far exponent gaps",
-        "rounding ties",     "short significands",  "denormal results",     "overflow edges",
-        "denormal operands", "zeros, infinities and NaNs", "integers"};
+    static const char* const names[pairKinds] = {"random bits",
+                                                 "close exponents",
+                                                 "medium exponent gaps",
+                                                 "far exponent gaps",
+                                                 "rounding ties",
+                                                 "short significands",
+                                                 "denormal results",
+                                                 "overflow edges",
+                                                 "denormal operands",
+                                                 "zeros, infinities and NaNs",
+                                                 "integers"};
     return names[kind];
 }
 
@@ -179,17 +195,24 @@ inline void operands(Random& random, Operation operation, int kind, Bits& a, Bit
         } else {
             // Odd integers whose product (or a quotient of a product) has 65 or 66 bits.
             const int lengthA = random.between(2, 64);
-            const int lengthB = random.between(65 - lengthA < 1 ? 1 : 65 - lengthA, 66 - lengthA < 64 ? 66 - lengthA : 64);
-            const std::uint64_t x = (random.next() >> (64 - lengthA)) | 1 | (std::uint64_t{1} << (lengthA - 1));
-            const std::uint64_t y = (random.next() >> (64 - lengthB)) | 1 | (std::uint64_t{1} << (lengthB - 1));
+            const int lengthB = random.between(65 - lengthA < 1 ? 1 : 65 - lengthA,
+                                               66 - lengthA < 64 ? 66 - lengthA : 64);
+            const std::uint64_t x =
+                (random.next() >> (64 - lengthA)) | 1 | (std::uint64_t{1} << (lengthA - 1));
+            const std::uint64_t y =
+                (random.next() >> (64 - lengthB)) | 1 | (std::uint64_t{1} << (lengthB - 1));
             const int fieldA = random.between(12000, 20000), fieldB = random.between(12000, 20000);
             a = {static_cast<std::uint16_t>(signOf(random) | fieldA), x << (64 - lengthA)};
             b = {static_cast<std::uint16_t>(signOf(random) | fieldB), y << (64 - lengthB)};
             if (operation == Operation::divide) {
                 // (x*y rounded) / y: quotients within an ulp or two of a short odd integer.
                 const Uint128 product = Uint128{x} * y;
-                const int length = 128 - (product >> 64 ? __builtin_clzll(static_cast<std::uint64_t>(product >> 64)) : 64 + __builtin_clzll(static_cast<std::uint64_t>(product)));
-                const std::uint64_t top = static_cast<std::uint64_t>(length > 64 ? product >> (length - 64) : product << (64 - length));
+                const int length =
+                    128 - (product >> 64
+                               ? __builtin_clzll(static_cast<std::uint64_t>(product >> 64))
+                               : 64 + __builtin_clzll(static_cast<std::uint64_t>(product)));
+                const std::uint64_t top = static_cast<std::uint64_t>(
+                    length > 64 ? product >> (length - 64) : product << (64 - length));
                 a.significand = top + random.below(3) - 1;
                 if (!(a.significand >> 63))
                     a.significand = top;
@@ -206,7 +229,7 @@ inline void operands(Random& random, Operation operation, int kind, Bits& a, Bit
              (random.next() | integerBit) >> (64 - lengthB) << (64 - lengthB)};
         return;
     }
-    case 6: { // results in and around the denormal range
+    case 6: {                                      // results in and around the denormal range
         const int target = random.between(-70, 4); // the result's exponent field, about
         if (operation == Operation::multiply) {
             const int fieldA = random.between(target + 1 > 1 ? target + 1 : 1, 0x7ffe);
@@ -254,8 +277,7 @@ inline void operands(Random& random, Operation operation, int kind, Bits& a, Bit
     }
     case 8: // denormal operands, tiny ones included
         a = withField(random, 0);
-        b = random.coin() ? withField(random, 0)
-            : withField(random, random.between(1, 0x7ffe));
+        b = random.coin() ? withField(random, 0) : withField(random, random.between(1, 0x7ffe));
         if (random.coin()) {
             const Bits swap = a;
             a = b;
@@ -274,9 +296,11 @@ inline void operands(Random& random, Operation operation, int kind, Bits& a, Bit
     default: { // integers, as the exact law's weights are
         auto integer = [&random]() -> Bits {
             const int length = random.between(1, 64);
-            const std::uint64_t magnitude = (random.next() >> (64 - length)) | (std::uint64_t{1} << (length - 1));
+            const std::uint64_t magnitude =
+                (random.next() >> (64 - length)) | (std::uint64_t{1} << (length - 1));
             const int shift = __builtin_clzll(magnitude);
-            return {static_cast<std::uint16_t>(signOf(random) | (bias + 63 - shift)), magnitude << shift};
+            return {static_cast<std::uint16_t>(signOf(random) | (bias + 63 - shift)),
+                    magnitude << shift};
         };
         a = integer();
         b = random.coin() ? integer() : randomFinite(random);
@@ -294,7 +318,8 @@ inline Bits single(Random& random, int kind) {
     case 1: // near 1, where sqrt, floor and the integer conversion do most
         return withField(random, bias + random.between(-70, 70));
     case 2: // the edges of double's range, its subnormals and beyond
-        return withField(random, bias + (random.coin() ? random.between(1015, 1030) : -random.between(1015, 1080)));
+        return withField(random, bias + (random.coin() ? random.between(1015, 1030)
+                                                       : -random.between(1015, 1080)));
     case 3: // integers and halves of up to 66 bits
         return withField(random, bias + random.between(-2, 66));
     case 4:
@@ -351,7 +376,8 @@ inline void binary128Bits(Random& random, std::uint64_t& high, std::uint64_t& lo
         low = (low & ~((std::uint64_t{1} << 49) - 1)) | std::uint64_t{1} << 48;
         break;
     case 2: // a tie's neighbours
-        low = (low & ~((std::uint64_t{1} << 49) - 1)) | ((std::uint64_t{1} << 48) + random.below(3) - 1);
+        low = (low & ~((std::uint64_t{1} << 49) - 1)) |
+              ((std::uint64_t{1} << 48) + random.below(3) - 1);
         break;
     default:
         break;

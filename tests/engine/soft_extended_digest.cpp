@@ -33,7 +33,9 @@ struct X87Layout {
     std::uint16_t padding16 = 0;
     std::uint32_t padding32 = 0;
 };
-Number make(Bits x) { return __builtin_bit_cast(long double, X87Layout{x.significand, x.signExponent}); }
+Number make(Bits x) {
+    return __builtin_bit_cast(long double, X87Layout{x.significand, x.signExponent});
+}
 Bits bitsOf(Number x) {
     const X87Layout layout = __builtin_bit_cast(X87Layout, x);
     return {layout.signExponent, layout.significand};
@@ -42,7 +44,9 @@ __extension__ typedef __float128 Float128;
 Number fromBinary128(std::uint64_t high, std::uint64_t low) {
     return static_cast<long double>(__builtin_bit_cast(Float128, Uint128{high} << 64 | low));
 }
-Uint128 toBinary128(Number x) { return __builtin_bit_cast(Uint128, static_cast<Float128>(x)); }
+Uint128 toBinary128(Number x) {
+    return __builtin_bit_cast(Uint128, static_cast<Float128>(x));
+}
 using std::floor;
 using std::frexp;
 using std::ldexp;
@@ -55,16 +59,24 @@ const char* const numberName = "SoftExtended (long double is binary128)";
 Number fromBinary128(std::uint64_t high, std::uint64_t low) {
     return Number(__builtin_bit_cast(long double, Uint128{high} << 64 | low));
 }
-Uint128 toBinary128(Number x) { return __builtin_bit_cast(Uint128, static_cast<long double>(x)); }
+Uint128 toBinary128(Number x) {
+    return __builtin_bit_cast(Uint128, static_cast<long double>(x));
+}
 #else
 const char* const numberName = "SoftExtended";
 Number fromBinary128(std::uint64_t high, std::uint64_t low) {
     return Number::fromBinary128Bits(high, low);
 }
-Uint128 toBinary128(Number x) { return Number::toBinary128Bits(x); }
+Uint128 toBinary128(Number x) {
+    return Number::toBinary128Bits(x);
+}
 #endif
-Number make(Bits x) { return Number::fromBits(x.signExponent, x.significand); }
-Bits bitsOf(Number x) { return {x.signExponent(), x.significand()}; }
+Number make(Bits x) {
+    return Number::fromBits(x.signExponent, x.significand);
+}
+Bits bitsOf(Number x) {
+    return {x.signExponent(), x.significand()};
+}
 #endif
 
 // FNV-1a over 64-bit words.
@@ -77,7 +89,9 @@ class Digest {
         }
         ++count_;
     }
-    void add(Bits x) { add(std::uint64_t{x.signExponent} << 48 ^ x.significand ^ std::uint64_t{x.signExponent}); }
+    void add(Bits x) {
+        add(std::uint64_t{x.signExponent} << 48 ^ x.significand ^ std::uint64_t{x.signExponent});
+    }
     void add(Number x) {
         const Bits bits = bitsOf(x);
         add(std::uint64_t{bits.signExponent});
@@ -93,12 +107,15 @@ class Digest {
 
 std::uint64_t total = 0xcbf29ce484222325u;
 void print(const char* group, const Digest& digest) {
-    std::printf("%-14s %016llx  (%llu words)\n", group, static_cast<unsigned long long>(digest.value()),
+    std::printf("%-14s %016llx  (%llu words)\n", group,
+                static_cast<unsigned long long>(digest.value()),
                 static_cast<unsigned long long>(digest.count()));
     total = (total ^ digest.value()) * 0x100000001b3u;
 }
 
-template <class Apply> void binary(const char* group, Operation operation, std::uint64_t seed, std::uint64_t n, Apply apply) {
+template <class Apply>
+void binary(const char* group, Operation operation, std::uint64_t seed, std::uint64_t n,
+            Apply apply) {
     Digest digest;
     for (int kind = 0; kind < pairKinds; ++kind) {
         Random random(seed * 100 + static_cast<std::uint64_t>(kind));
@@ -129,10 +146,12 @@ int main(int argc, char** argv) {
             Bits a, b;
             operands(random, Operation::subtract, static_cast<int>(random.below(pairKinds)), a, b);
             if (random.coin())
-                b = random.coin() ? a : Bits{static_cast<std::uint16_t>(a.signExponent ^ 0x8000), a.significand};
+                b = random.coin()
+                        ? a
+                        : Bits{static_cast<std::uint16_t>(a.signExponent ^ 0x8000), a.significand};
             const Number x = make(a), y = make(b);
-            digest.add(static_cast<std::uint64_t>((x == y) | (x != y) << 1 | (x < y) << 2 | (x <= y) << 3 |
-                                                  (x > y) << 4 | (x >= y) << 5));
+            digest.add(static_cast<std::uint64_t>((x == y) | (x != y) << 1 | (x < y) << 2 |
+                                                  (x <= y) << 3 | (x > y) << 4 | (x >= y) << 5));
         }
         print("compare", digest);
     }
@@ -146,7 +165,8 @@ int main(int argc, char** argv) {
             int exponent = 0;
             split.add(frexp(x, &exponent));
             split.add(static_cast<std::uint64_t>(exponent));
-            const int by = random.coin() ? random.between(-80, 2) - fieldOf(a) : random.between(-40000, 40000);
+            const int by =
+                random.coin() ? random.between(-80, 2) - fieldOf(a) : random.between(-40000, 40000);
             scaled.add(ldexp(x, by));
             a.signExponent &= 0x7fff;
             roots.add(sqrt(make(a)));

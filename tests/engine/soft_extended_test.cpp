@@ -43,9 +43,15 @@ Bits bitsOf(long double x) {
     const X87Layout layout = std::bit_cast<X87Layout>(x);
     return {layout.signExponent, layout.significand};
 }
-SoftExtended soft(Bits x) { return SoftExtended::fromBits(x.signExponent, x.significand); }
-Bits bitsOf(SoftExtended x) { return {x.signExponent(), x.significand()}; }
-bool same(Bits a, Bits b) { return a.signExponent == b.signExponent && a.significand == b.significand; }
+SoftExtended soft(Bits x) {
+    return SoftExtended::fromBits(x.signExponent, x.significand);
+}
+Bits bitsOf(SoftExtended x) {
+    return {x.signExponent(), x.significand()};
+}
+bool same(Bits a, Bits b) {
+    return a.signExponent == b.signExponent && a.significand == b.significand;
+}
 
 std::string show(Bits x) {
     char text[64];
@@ -96,6 +102,50 @@ TEST(SoftExtendedTest, TheX87RoundsTo64Bits) {
     __asm__ volatile("fnstcw %0" : "=m"(control));
     EXPECT_EQ((control >> 8) & 3, 3) << "precision control is not the 64-bit significand";
     EXPECT_EQ((control >> 10) & 3, 0) << "rounding is not to nearest";
+}
+
+// ---- The wide integer helpers (in the portable build, what WebAssembly runs) ----
+
+TEST(SoftExtendedTest, WideMultiplyAndDivideAreExact) {
+    namespace detail = engine::soft_extended_detail;
+    Random random(16);
+    Mismatches mismatches("wide multiply and divide");
+    const std::uint64_t n = count(1 << 23);
+    auto edgy = [&random]() -> std::uint64_t {
+        switch (random.below(6)) {
+        case 0:
+            return ~std::uint64_t{0} - random.below(4);
+        case 1:
+            return integerBit + random.below(4);
+        case 2:
+            return integerBit |
+                   (random.next() | 0xffffffffu) >> random.below(3); // low half all ones
+        case 3:
+            return integerBit | (random.next() & ~std::uint64_t{0xffffffffu}); // low half zero
+        default:
+            return random.next() | integerBit;
+        }
+    };
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t divisor = edgy();
+        std::uint64_t high = edgy() >> random.below(2);
+        if (high >= divisor)
+            high = divisor - 1 - random.below(2);
+        const std::uint64_t low =
+            random.coin() ? random.next() : (random.coin() ? 0 : ~std::uint64_t{0});
+        const Uint128 dividend = Uint128{high} << 64 | low;
+        std::uint64_t remainder = 0;
+        const std::uint64_t quotient = detail::divide(high, low, divisor, remainder);
+        mismatches.check(quotient == dividend / divisor && remainder == dividend % divisor, [&] {
+            return show(dividend) + " / " + std::to_string(divisor) + ": " +
+                   std::to_string(quotient) + " remainder " + std::to_string(remainder);
+        });
+        const std::uint64_t a = random.coin() ? edgy() : random.next(),
+                            b = random.coin() ? edgy() : random.next();
+        const detail::Wide product = detail::multiply(a, b);
+        mismatches.check((Uint128{product.high} << 64 | product.low) == Uint128{a} * b,
+                         [&] { return std::to_string(a) + " * " + std::to_string(b); });
+    }
 }
 
 // ---- The four operations ----
@@ -193,7 +243,8 @@ TEST(SoftExtendedTest, ComparisonsMatchTheX87) {
             b = a;
             break;
         case 1: // the same magnitude, either sign
-            b = {static_cast<std::uint16_t>(a.signExponent ^ (random.coin() ? 0x8000 : 0)), a.significand};
+            b = {static_cast<std::uint16_t>(a.signExponent ^ (random.coin() ? 0x8000 : 0)),
+                 a.significand};
             break;
         case 2: // neighbours
             b = {a.signExponent, a.significand + (random.coin() ? 1 : -1)};
@@ -207,10 +258,10 @@ TEST(SoftExtendedTest, ComparisonsMatchTheX87) {
         }
         const long double x = native(a), y = native(b);
         const SoftExtended s = soft(a), t = soft(b);
-        const int expected = (x == y) | (x != y) << 1 | (x < y) << 2 | (x <= y) << 3 |
-                             (x > y) << 4 | (x >= y) << 5;
-        const int got = (s == t) | (s != t) << 1 | (s < t) << 2 | (s <= t) << 3 | (s > t) << 4 |
-                        (s >= t) << 5;
+        const int expected =
+            (x == y) | (x != y) << 1 | (x < y) << 2 | (x <= y) << 3 | (x > y) << 4 | (x >= y) << 5;
+        const int got =
+            (s == t) | (s != t) << 1 | (s < t) << 2 | (s <= t) << 3 | (s > t) << 4 | (s >= t) << 5;
         mismatches.check(expected == got, [&] {
             return show(a) + " against " + show(b) + ": x87 " + std::to_string(expected) +
                    ", SoftExtended " + std::to_string(got);
@@ -232,7 +283,8 @@ TEST(SoftExtendedTest, SqrtMatchesTheX87) {
             const Bits expected = bitsOf(std::sqrt(native(a)));
             const Bits got = bitsOf(sqrt(soft(a)));
             mismatches.check(same(expected, got), [&] {
-                return "sqrt " + show(a) + ": x87 " + show(expected) + ", SoftExtended " + show(got);
+                return "sqrt " + show(a) + ": x87 " + show(expected) + ", SoftExtended " +
+                       show(got);
             });
         }
     }
@@ -260,12 +312,13 @@ TEST(SoftExtendedTest, LdexpMatchesTheX87) {
             break;
         }
         if (random.below(64) == 0)
-            exponent = random.coin() ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+            exponent =
+                random.coin() ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
         const Bits expected = bitsOf(std::ldexp(native(a), exponent));
         const Bits got = bitsOf(ldexp(soft(a), exponent));
         mismatches.check(same(expected, got), [&] {
-            return "ldexp " + show(a) + ", " + std::to_string(exponent) + ": x87 " + show(expected) +
-                   ", SoftExtended " + show(got);
+            return "ldexp " + show(a) + ", " + std::to_string(exponent) + ": x87 " +
+                   show(expected) + ", SoftExtended " + show(got);
         });
     }
 }
@@ -299,7 +352,9 @@ TEST(SoftExtendedTest, FloorFabsAndNegationMatchTheX87) {
         const Bits got[3] = {bitsOf(floor(soft(a))), bitsOf(fabs(soft(a))), bitsOf(-soft(a))};
         for (int which = 0; which < 3; ++which)
             mismatches.check(same(expected[which], got[which]), [&] {
-                return std::string(which == 0 ? "floor " : which == 1 ? "fabs " : "negation ") +
+                return std::string(which == 0   ? "floor "
+                                   : which == 1 ? "fabs "
+                                                : "negation ") +
                        show(a) + ": x87 " + show(expected[which]) + ", SoftExtended " +
                        show(got[which]);
             });
@@ -323,18 +378,21 @@ TEST(SoftExtendedTest, ConversionsFromIntegersMatchTheX87) {
         const auto s = static_cast<std::int64_t>(bits);
         const int small = static_cast<int>(static_cast<std::uint32_t>(bits));
         const Uint128 wide = wideInteger(random);
-        const Int128 signedWide = random.coin() ? -static_cast<Int128>(wide) : static_cast<Int128>(wide);
-        const Bits expected[5] = {bitsOf(static_cast<long double>(u)), bitsOf(static_cast<long double>(s)),
-                                  bitsOf(static_cast<long double>(small)),
-                                  bitsOf(static_cast<long double>(wide)),
-                                  bitsOf(static_cast<long double>(signedWide))};
-        const Bits got[5] = {bitsOf(SoftExtended(u)), bitsOf(SoftExtended(s)), bitsOf(SoftExtended(small)),
-                             bitsOf(SoftExtended(wide)), bitsOf(SoftExtended(signedWide))};
+        const Int128 signedWide =
+            random.coin() ? -static_cast<Int128>(wide) : static_cast<Int128>(wide);
+        const Bits expected[5] = {
+            bitsOf(static_cast<long double>(u)), bitsOf(static_cast<long double>(s)),
+            bitsOf(static_cast<long double>(small)), bitsOf(static_cast<long double>(wide)),
+            bitsOf(static_cast<long double>(signedWide))};
+        const Bits got[5] = {bitsOf(SoftExtended(u)), bitsOf(SoftExtended(s)),
+                             bitsOf(SoftExtended(small)), bitsOf(SoftExtended(wide)),
+                             bitsOf(SoftExtended(signedWide))};
         static const char* const names[5] = {"uint64 ", "int64 ", "int ", "uint128 ", "int128 "};
         for (int which = 0; which < 5; ++which)
             mismatches.check(same(expected[which], got[which]), [&] {
-                return names[which] + (which < 3 ? std::to_string(which == 0 ? u : static_cast<std::uint64_t>(s))
-                                                 : show(which == 3 ? wide : static_cast<Uint128>(signedWide))) +
+                return names[which] +
+                       (which < 3 ? std::to_string(which == 0 ? u : static_cast<std::uint64_t>(s))
+                                  : show(which == 3 ? wide : static_cast<Uint128>(signedWide))) +
                        ": x87 " + show(expected[which]) + ", SoftExtended " + show(got[which]);
             });
     }
@@ -343,7 +401,8 @@ TEST(SoftExtendedTest, ConversionsFromIntegersMatchTheX87) {
                      bitsOf(static_cast<long double>(std::numeric_limits<std::int64_t>::min()))));
     const Int128 lowest = static_cast<Int128>(Uint128{1} << 127);
     EXPECT_TRUE(same(bitsOf(SoftExtended(lowest)), bitsOf(static_cast<long double>(lowest))));
-    EXPECT_TRUE(same(bitsOf(SoftExtended(~Uint128{0})), bitsOf(static_cast<long double>(~Uint128{0}))));
+    EXPECT_TRUE(
+        same(bitsOf(SoftExtended(~Uint128{0})), bitsOf(static_cast<long double>(~Uint128{0}))));
 }
 
 TEST(SoftExtendedTest, ConversionFromDoubleMatchesTheX87) {
@@ -369,7 +428,8 @@ TEST(SoftExtendedTest, ConversionFromDoubleMatchesTheX87) {
         const Bits expected = bitsOf(static_cast<long double>(value));
         const Bits got = bitsOf(SoftExtended(value));
         mismatches.check(same(expected, got), [&] {
-            return "double " + std::to_string(bits) + ": x87 " + show(expected) + ", SoftExtended " + show(got);
+            return "double " + std::to_string(bits) + ": x87 " + show(expected) +
+                   ", SoftExtended " + show(got);
         });
     }
 }
@@ -382,13 +442,16 @@ TEST(SoftExtendedTest, ConversionsToDoubleAndInt64MatchTheX87) {
         for (std::uint64_t i = 0; i < n; ++i) {
             Bits a = single(random, kind);
             if (kind == 2 && random.coin()) // ties at double's 53rd bit
-                a.significand = (a.significand & ~std::uint64_t{0x7ff}) | (0x400 + random.below(3) - 1);
+                a.significand =
+                    (a.significand & ~std::uint64_t{0x7ff}) | (0x400 + random.below(3) - 1);
             const double expected = static_cast<double>(native(a));
             const double got = static_cast<double>(soft(a));
-            toDouble.check(std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(got), [&] {
-                return "double of " + show(a) + ": x87 " + std::to_string(std::bit_cast<std::uint64_t>(expected)) +
-                       ", SoftExtended " + std::to_string(std::bit_cast<std::uint64_t>(got));
-            });
+            toDouble.check(
+                std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(got), [&] {
+                    return "double of " + show(a) + ": x87 " +
+                           std::to_string(std::bit_cast<std::uint64_t>(expected)) +
+                           ", SoftExtended " + std::to_string(std::bit_cast<std::uint64_t>(got));
+                });
             const std::int64_t expectedInteger = static_cast<std::int64_t>(native(a));
             const std::int64_t gotInteger = static_cast<std::int64_t>(soft(a));
             toInt64.check(expectedInteger == gotInteger, [&] {
@@ -417,10 +480,13 @@ TEST(SoftExtendedTest, ConversionFromBinary128RoundsAsLibgcc) {
         // And back, exactly, for what the x87 holds.
         const bool nan = (high >> 48 & 0x7fff) == 0x7fff && ((high << 16) | low) != 0;
         if (!nan) {
-            const Uint128 back = SoftExtended::toBinary128Bits(SoftExtended::fromBinary128Bits(high, low));
-            const Uint128 expectedBack = std::bit_cast<Uint128>(static_cast<Float128>(static_cast<long double>(value)));
+            const Uint128 back =
+                SoftExtended::toBinary128Bits(SoftExtended::fromBinary128Bits(high, low));
+            const Uint128 expectedBack =
+                std::bit_cast<Uint128>(static_cast<Float128>(static_cast<long double>(value)));
             mismatches.check(back == expectedBack, [&] {
-                return "binary128 of " + show(got) + ": libgcc " + show(expectedBack) + ", SoftExtended " + show(back);
+                return "binary128 of " + show(got) + ": libgcc " + show(expectedBack) +
+                       ", SoftExtended " + show(back);
             });
         }
     }
