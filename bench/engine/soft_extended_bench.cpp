@@ -30,13 +30,15 @@ namespace {
 // than the wall clock: node's process.cpuUsage() in WebAssembly.
 double processorSeconds() {
 #ifdef __EMSCRIPTEN__
+    // clang-format off
     return EM_ASM_DOUBLE({
-        if (typeof process != = 'undefined' && process.cpuUsage) {
+        if (typeof process !== 'undefined' && process.cpuUsage) {
             const usage = process.cpuUsage();
             return (usage.user + usage.system) / 1e6;
         }
         return performance.now() / 1e3;
     });
+    // clang-format on
 #else
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 #endif

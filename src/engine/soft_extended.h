@@ -81,9 +81,9 @@ LOTTERY_SOFT_EXTENDED_INLINE constexpr Wide multiply(std::uint64_t a, std::uint6
     // from 32-bit halves.
     const std::uint64_t aLow = a & 0xffffffffu, aHigh = a >> 32;
     const std::uint64_t bLow = b & 0xffffffffu, bHigh = b >> 32;
-    const std::uint64_t lowLow = aLow * bLow, lowHigh = aLow * bHigh, highLow = aHigh * bLow;
-    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xffffffffu) + (highLow & 0xffffffffu);
-    return {aHigh * bHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), a * b};
+    const std::uint64_t highLow = aHigh * bLow + ((aLow * bLow) >> 32);
+    const std::uint64_t lowHigh = aLow * bHigh + (highLow & 0xffffffffu);
+    return {aHigh * bHigh + (highLow >> 32) + (lowHigh >> 32), a * b};
 #endif
 }
 
@@ -294,8 +294,7 @@ class SoftExtended {
     struct X87Bits {
         std::uint64_t significand;
         std::uint16_t signExponent;
-        std::uint16_t padding16 = 0;
-        std::uint32_t padding32 = 0;
+        unsigned char padding[6] = {}; // unsigned char: what a bit cast may leave indeterminate
     };
 
     std::uint64_t significand_ = 0;
@@ -333,14 +332,17 @@ class SoftExtended {
     LOTTERY_SOFT_EXTENDED_INLINE static constexpr SoftExtended
     roundPack(unsigned sign, int exponent, std::uint64_t significand, std::uint64_t extra) {
         if (static_cast<unsigned>(exponent - 1) < 0x7ffe) [[likely]] {
-            const std::uint64_t up = (extra >> 63) & ((significand & 1) | (extra << 1 != 0));
-            significand += up;
-            // A carry out of the significand makes it 2^63 at the next exponent, which is the
-            // infinity's encoding when the exponent was the largest.
-            const std::uint64_t carry = significand == 0;
-            significand |= carry << 63;
-            return fromBits(static_cast<std::uint16_t>(
-                                sign | static_cast<unsigned>(exponent + static_cast<int>(carry))),
+            // Up when extra exceeds half, or equals it with an odd significand: exactly when
+            // extra + 2^63 - 1 + (significand & 1) carries out.
+            const std::uint64_t threshold = extra + ((significand & 1) + 0x7fffffffffffffffu);
+            significand += threshold < extra;
+            if (significand == 0) [[unlikely]] {
+                // The carry out of the significand makes it 2^63 at the next exponent, which is
+                // the infinity's encoding when the exponent was the largest.
+                significand = soft_extended_detail::integerBit;
+                ++exponent;
+            }
+            return fromBits(static_cast<std::uint16_t>(sign | static_cast<unsigned>(exponent)),
                             significand);
         }
         return roundPackOutside(sign, exponent, significand, extra);
@@ -535,8 +537,8 @@ constexpr SoftExtended SoftExtended::propagateNan(SoftExtended a, SoftExtended b
 
 // ---- Addition and subtraction ----
 
-// big + small or big - small (sameSign false), |big| >= |small|, both normalised, big's exponent
-// `exponent`, small's `difference` below it.
+// big + small or big - small (sameSign false), both normalised, big's exponent `exponent`, small's
+// `difference` below it (so |big| >= |small| unless the difference is 0).
 LOTTERY_SOFT_EXTENDED_INLINE constexpr SoftExtended
 SoftExtended::addOrdered(unsigned sign, int exponent, std::uint64_t big, bool sameSign,
                          unsigned difference, std::uint64_t small) {
@@ -568,7 +570,12 @@ SoftExtended::addOrdered(unsigned sign, int exponent, std::uint64_t big, bool sa
     std::uint64_t low = 0 - smallLow;
     std::uint64_t high = big - smallHigh - (smallLow != 0);
     if (difference <= 1) {
-        // Cancellation: the result is exact and may need a long shift left.
+        // Cancellation: the result is exact and may need a long shift left. With equal exponents
+        // small may be the larger: then the difference, below 2^63 in magnitude, came out
+        // negative.
+        const std::uint64_t negative = (high >> 63) & (difference == 0);
+        high = (high ^ (0 - negative)) + negative;
+        sign ^= static_cast<unsigned>(negative) << 15;
         if (high == 0) {
             if (low == 0)
                 return {}; // x - x is +0 when rounding to nearest
@@ -594,18 +601,20 @@ SoftExtended::add(std::uint64_t a, unsigned aSignExponent, std::uint64_t b, unsi
     using namespace soft_extended_detail;
     const unsigned aField = aSignExponent & exponentMask, bField = bSignExponent & exponentMask;
     if (aField - 1 < 0x7ffe && bField - 1 < 0x7ffe) [[likely]] {
-        // The larger magnitude first, with masks rather than a branch: which one it is is
-        // anybody's guess.
-        const bool swap = (aField < bField) | ((aField == bField) & (a < b));
-        const std::uint64_t mask = 0 - static_cast<std::uint64_t>(swap);
+        // The larger exponent first, with masks rather than a branch: which one it is is
+        // anybody's guess. (With equal exponents, addOrdered sorts out a negative difference.)
+        const int difference = static_cast<int>(aField) - static_cast<int>(bField);
+        const unsigned swap = static_cast<unsigned>(difference >> 31); // all ones or zero
+        const std::uint64_t mask =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(difference >> 31));
         const std::uint64_t big = a ^ ((a ^ b) & mask), small = a ^ b ^ big;
         const unsigned bSigned = bSignExponent ^ flip;
-        const unsigned bigSignExponent =
-            aSignExponent ^ ((aSignExponent ^ bSigned) & static_cast<unsigned>(mask));
-        const unsigned bigField = bigSignExponent & exponentMask;
-        const unsigned smallField = (aSignExponent ^ bSigned ^ bigSignExponent) & exponentMask;
-        return addOrdered(bigSignExponent & signBit, static_cast<int>(bigField), big,
-                          ((aSignExponent ^ bSigned) & signBit) == 0, bigField - smallField, small);
+        const unsigned bigSignExponent = aSignExponent ^ ((aSignExponent ^ bSigned) & swap);
+        return addOrdered(
+            bigSignExponent & signBit, static_cast<int>(bigSignExponent & exponentMask), big,
+            ((aSignExponent ^ bSigned) & signBit) == 0,
+            static_cast<unsigned>((difference ^ static_cast<int>(swap)) - static_cast<int>(swap)),
+            small);
     }
     // A zero and a normal value, as at the start of a sum.
     if ((a | aField) == 0 && bField - 1 < 0x7ffe)

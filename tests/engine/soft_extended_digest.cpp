@@ -30,8 +30,7 @@ const char* const numberName = "x87 long double";
 struct X87Layout {
     std::uint64_t significand;
     std::uint16_t signExponent;
-    std::uint16_t padding16 = 0;
-    std::uint32_t padding32 = 0;
+    unsigned char padding[6] = {}; // unsigned char: what a bit cast may leave indeterminate
 };
 Number make(Bits x) {
     return __builtin_bit_cast(long double, X87Layout{x.significand, x.signExponent});

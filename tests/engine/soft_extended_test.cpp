@@ -32,8 +32,7 @@ __extension__ typedef __float128 Float128;
 struct X87Layout {
     std::uint64_t significand;
     std::uint16_t signExponent;
-    std::uint16_t padding16 = 0;
-    std::uint32_t padding32 = 0;
+    unsigned char padding[6] = {}; // unsigned char: what a bit cast may leave indeterminate
 };
 
 long double native(Bits x) {
