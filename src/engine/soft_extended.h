@@ -257,10 +257,8 @@ class SoftExtended {
     }
 
     LOTTERY_SOFT_EXTENDED_INLINE friend constexpr bool operator==(SoftExtended a, SoftExtended b) {
-        if (a.isNan() || b.isNan())
-            return false;
-        return (a.significand_ == b.significand_ && a.signExponent_ == b.signExponent_) ||
-               (a.isZero() && b.isZero());
+        return !unordered(a, b) && ((a.significand_ == b.significand_) &
+                                    ((a.signExponent_ == b.signExponent_) | (a.significand_ == 0)));
     }
     LOTTERY_SOFT_EXTENDED_INLINE friend constexpr bool operator<(SoftExtended a, SoftExtended b) {
         return less(a, b);
@@ -410,25 +408,35 @@ class SoftExtended {
     LOTTERY_SOFT_EXTENDED_COLD static constexpr SoftExtended
     divideSlow(std::uint64_t a, unsigned aSignExponent, std::uint64_t b, unsigned bSignExponent);
 
-    // Magnitudes ordered as their (exponent field, significand) pairs are.
-    LOTTERY_SOFT_EXTENDED_INLINE static constexpr bool magnitudeLess(SoftExtended a,
-                                                                     SoftExtended b) {
-        const unsigned ea = a.signExponent_ & soft_extended_detail::exponentMask;
-        const unsigned eb = b.signExponent_ & soft_extended_detail::exponentMask;
-        return ea < eb || (ea == eb && a.significand_ < b.significand_);
+    // Whether either is a NaN, which compares unordered; checked only when an exponent field is
+    // all ones.
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr bool unordered(SoftExtended a, SoftExtended b) {
+        using namespace soft_extended_detail;
+        if (((a.signExponent_ & exponentMask) == exponentMask) |
+            ((b.signExponent_ & exponentMask) == exponentMask)) [[unlikely]]
+            return a.isNan() || b.isNan();
+        return false;
+    }
+    // a < b for ordered operands, without a branch: magnitudes ordered as their (exponent field,
+    // significand) pairs are, and the signs, with +0 == -0.
+    LOTTERY_SOFT_EXTENDED_INLINE static constexpr bool orderedLess(SoftExtended a, SoftExtended b) {
+        using namespace soft_extended_detail;
+        const unsigned aField = a.signExponent_ & exponentMask;
+        const unsigned bField = b.signExponent_ & exponentMask;
+        const bool smaller =
+            (aField < bField) | ((aField == bField) & (a.significand_ < b.significand_));
+        const bool larger =
+            (aField > bField) | ((aField == bField) & (a.significand_ > b.significand_));
+        const bool aNegative = a.signExponent_ >> 15, bNegative = b.signExponent_ >> 15;
+        const bool bothZero = (a.significand_ | b.significand_) == 0;
+        return (aNegative & !bNegative & !bothZero) | (!aNegative & !bNegative & smaller) |
+               (aNegative & bNegative & larger);
     }
     LOTTERY_SOFT_EXTENDED_INLINE static constexpr bool less(SoftExtended a, SoftExtended b) {
-        if (a.isNan() || b.isNan())
-            return false;
-        const bool aNegative = a.signExponent_ >> 15, bNegative = b.signExponent_ >> 15;
-        if (aNegative != bNegative)
-            return aNegative && !(a.isZero() && b.isZero());
-        return aNegative ? magnitudeLess(b, a) : magnitudeLess(a, b);
+        return !unordered(a, b) && orderedLess(a, b);
     }
     LOTTERY_SOFT_EXTENDED_INLINE static constexpr bool lessOrEqual(SoftExtended a, SoftExtended b) {
-        if (a.isNan() || b.isNan())
-            return false;
-        return !less(b, a);
+        return !unordered(a, b) && !orderedLess(b, a);
     }
 };
 

@@ -4,6 +4,7 @@
 // The seeds are fixed, so a failure reproduces; a failure prints its operands' bits.
 //
 // SOFT_EXTENDED_TEST_SCALE (a number, default 1) multiplies the counts.
+#include "engine/real.h"
 #include "engine/soft_extended.h"
 #include "soft_extended_cases.h"
 
@@ -19,8 +20,14 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 static_assert(LDBL_MANT_DIG == 64, "the reference is the x87 extended format");
+#ifdef LOTTERY_SOFT_EXTENDED
+static_assert(std::is_same_v<engine::Real, engine::SoftExtended>);
+#else
+static_assert(std::is_same_v<engine::Real, long double>);
+#endif
 
 namespace {
 
