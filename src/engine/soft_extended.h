@@ -23,10 +23,12 @@
 // What it does not: the x87's unsupported encodings (unnormals, pseudo-denormals, pseudo-NaNs),
 // which only fromBits can make, nor exception flags and other rounding modes.
 //
-// Hot paths (both operands normal) are a few dozen integer instructions; whatever involves zeros,
-// denormals, infinities or NaNs, or rounds to a denormal or overflows, takes a slower path out of
-// line. Define LOTTERY_SOFT_EXTENDED_PORTABLE to use, on x86-64 too, the code that WebAssembly runs
-// (64x64 multiplies and 128/64 divisions from 32-bit halves), so that native tests check it.
+// Hot paths (both operands normal, or a zero against a normal value) are a few dozen integer
+// instructions without unpredictable branches; whatever involves denormals, infinities or NaNs,
+// or rounds to a denormal or overflows, takes a slower path out of line. The benchmark
+// (bench/engine/soft_extended_bench.cpp) times the exact law's hot loop with it. Define
+// LOTTERY_SOFT_EXTENDED_PORTABLE to use, on x86-64 too, the code that WebAssembly runs (64x64
+// multiplies and 128/64 divisions from 32-bit halves), so that native tests check it.
 #pragma once
 
 #include <bit>
