@@ -1,10 +1,35 @@
 #include "engine/game_model.h"
 
+#include "engine/return_law.h"
 #include "lottery/prize_table.h"
+#include "lottery/ticket_classes.h"
+
+#include <stdexcept>
 
 namespace engine {
 
 namespace {
+
+// What the built-in game's tiers are called in English: its names say first prize, second prize...
+constexpr const char* builtinTierWords[] = {"",      "first", "second",  "third",  "fourth",
+                                            "fifth", "sixth", "seventh", "general"};
+
+// "first or second prize", "Jackpot, Match 5 or Match 4 + Powerball prize": the top prizes that a
+// report names.
+std::string topPrizesText(const GameModel& model) {
+    const std::vector<int> top = topTiers(model);
+    if (top.empty())
+        return "top prize";
+    std::string text;
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        const auto tier = static_cast<std::size_t>(top[i]);
+        text += (i == 0                ? ""
+                 : i + 1 == top.size() ? " or "
+                                       : ", ") +
+                std::string(model.builtinDraws ? builtinTierWords[tier] : model.tierNames[tier]);
+    }
+    return text + " prize";
+}
 
 // A ticket with h of the six winning numbers and s (0 or 1) of the special number holds
 // 6 - h - s of the 42 numbers that were not drawn; its tier comes from the shared tier table.
@@ -26,7 +51,6 @@ GameModel makeBuiltinModel() {
         model.prizes.push_back(prizeAmounts[tier]);
         model.maxWinners.push_back(tier == 0 ? -1 : referenceWinners[tier]);
     }
-    model.topPrizesText = "first or second prize";
     model.mainNumbers = poolSize;
     model.mainPick = ticketSize;
     model.special = drawSize - ticketSize;
@@ -34,6 +58,7 @@ GameModel makeBuiltinModel() {
         for (int special = 0; special <= 1; ++special)
             model.classTier.push_back(prizeTier(hits, special));
     model.builtinDraws = true;
+    model.topPrizesText = topPrizesText(model);
     return model;
 }
 
@@ -41,6 +66,55 @@ GameModel makeBuiltinModel() {
 
 const GameModel& builtinModel() {
     static const GameModel model = makeBuiltinModel();
+    return model;
+}
+
+GameModel modelOf(const lottery::Game& game) {
+    const std::optional<lottery::TicketCounts> counts = lottery::countTickets(game);
+    if (!counts)
+        throw std::invalid_argument("the game's drums hold no ticket the study can count");
+    GameModel model;
+    model.name = game.name;
+    model.currency = game.currency;
+    model.ticketPrice = game.ticketPrice;
+    model.allTickets = counts->total;
+    model.ticketsFormula =
+        "C(" + std::to_string(game.main.numbers) + "," + std::to_string(game.main.pick) + ")";
+    if (game.hasSecondDrum())
+        model.ticketsFormula += " \u00d7 C(" + std::to_string(game.second.numbers) + "," +
+                                std::to_string(game.second.pick) + ")";
+    model.tierNames.push_back("none");
+    model.prizes.push_back(0);
+    model.maxWinners.push_back(-1);
+    for (const lottery::Tier& tier : game.tiers) {
+        model.tierNames.push_back(tier.name);
+        model.prizes.push_back(tier.prize);
+        model.maxWinners.push_back(tier.maxWinners.value_or(-1));
+    }
+    model.winningTickets = counts->tierTickets;
+    model.mainNumbers = game.main.numbers;
+    model.mainPick = game.main.pick;
+    model.special = game.main.special;
+    model.secondNumbers = game.second.numbers;
+    model.secondPick = game.hasSecondDrum() ? game.second.pick : 0;
+    model.classTier.assign(static_cast<std::size_t>((model.mainPick + 1) * (model.special + 1) *
+                                                    (model.secondPick + 1)),
+                           0);
+    for (const lottery::TicketClass& ticketClass : counts->classes)
+        model.classTier[static_cast<std::size_t>(
+            (ticketClass.mainHits * (model.special + 1) + ticketClass.specialHits) *
+                (model.secondPick + 1) +
+            ticketClass.secondHits)] = ticketClass.tier;
+    const GameModel& builtin = builtinModel();
+    model.builtinDraws = model.mainNumbers == builtin.mainNumbers &&
+                         model.mainPick == builtin.mainPick && model.special == builtin.special &&
+                         model.secondNumbers == 0 && model.classTier == builtin.classTier &&
+                         model.tierCount() == builtin.tierCount();
+    if (model.builtinDraws && model.tierNames == builtin.tierNames &&
+        model.prizes == builtin.prizes && model.maxWinners == builtin.maxWinners &&
+        model.ticketPrice == builtin.ticketPrice && model.currency.empty())
+        return builtin;
+    model.topPrizesText = topPrizesText(model);
     return model;
 }
 

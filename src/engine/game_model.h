@@ -3,6 +3,8 @@
 // per-tier list.
 #pragma once
 
+#include "lottery/game.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +12,7 @@
 namespace engine {
 
 struct GameModel {
-    std::string name;     // the game's own name; empty for the built-in game
+    std::string name;     // the game's own name; empty for the built-in game as it is
     std::string currency; // may be empty
     std::int64_t ticketPrice = 0;
     std::int64_t allTickets = 0; // distinct tickets, against any one draw
@@ -45,5 +47,9 @@ struct GameModel {
 
 // The built-in game: six of 1..49 and a special number, the fixed prize table of lottery/.
 const GameModel& builtinModel();
+
+// The model of a game that passes lottery::checkGame. The built-in game itself, read from its
+// file, gives builtinModel(); with other prizes, the same draws with a name of its own.
+GameModel modelOf(const lottery::Game& game);
 
 } // namespace engine

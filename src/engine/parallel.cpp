@@ -1,5 +1,6 @@
 #include "engine/parallel.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -26,17 +27,18 @@ void runInParallel(int threads,
                 onFailure();
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (int thread = 1; thread < threads; ++thread) {
-            try {
-                helpers.emplace_back(guarded, thread);
-            } catch (const std::system_error&) {
-                break; // no more threads to be had: the ones running share the work
-            }
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(std::max(threads - 1, 0)));
+    for (int thread = 1; thread < threads; ++thread) {
+        try {
+            helpers.emplace_back(guarded, thread);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones running share the work
         }
-        guarded(0);
     }
+    guarded(0);
+    for (std::thread& helper : helpers)
+        helper.join();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -37,8 +37,9 @@ namespace {
 // A thread waits before starting a block that lies too far ahead of the writing.
 class OrderedBlocks {
   public:
-    OrderedBlocks(const RunSink& sink, std::int64_t runsPerBlock, std::int64_t aheadLimit)
-        : sink_(sink), runsPerBlock_(runsPerBlock), aheadLimit_(aheadLimit) {}
+    OrderedBlocks(const RunSink& sink, std::int64_t firstRun, std::int64_t runsPerBlock,
+                  std::int64_t aheadLimit)
+        : sink_(sink), firstRun_(firstRun), runsPerBlock_(runsPerBlock), aheadLimit_(aheadLimit) {}
 
     void waitForRoom(std::int64_t block) {
         std::unique_lock lock(mutex_);
@@ -63,7 +64,7 @@ class OrderedBlocks {
             const std::vector<RunTally> ready = std::move(next->second);
             waiting_.erase(next);
             lock.unlock();
-            sink_(nextToWrite_ * runsPerBlock_, ready.data(),
+            sink_(firstRun_ + nextToWrite_ * runsPerBlock_, ready.data(),
                   static_cast<std::int64_t>(ready.size()));
             lock.lock();
             ++nextToWrite_;
@@ -74,7 +75,7 @@ class OrderedBlocks {
 
   private:
     const RunSink& sink_;
-    const std::int64_t runsPerBlock_, aheadLimit_;
+    const std::int64_t firstRun_, runsPerBlock_, aheadLimit_;
     std::mutex mutex_;
     std::condition_variable room_;
     std::map<std::int64_t, std::vector<RunTally>> waiting_;
@@ -91,7 +92,7 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
     const int threads = std::max(1, plan.threads);
     const RunSink& sink = control.sink;
     std::atomic<std::int64_t> nextBlock{0}, runsDone{0};
-    OrderedBlocks ordered(sink, perBlock, 4 * static_cast<std::int64_t>(threads));
+    OrderedBlocks ordered(sink, plan.firstRun, perBlock, 4 * static_cast<std::int64_t>(threads));
     std::vector<RunCounts> counts(static_cast<std::size_t>(threads), RunCounts(*plan.game));
     auto stopped = [&] {
         return control.stop != nullptr && control.stop->load(std::memory_order_relaxed);
@@ -110,8 +111,8 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
                     return;
                 if (sink)
                     ordered.waitForRoom(block);
-                const std::int64_t first = block * perBlock;
-                const std::int64_t last = std::min(first + perBlock, plan.runs);
+                const std::int64_t first = plan.firstRun + block * perBlock;
+                const std::int64_t last = std::min(first + perBlock, plan.firstRun + plan.runs);
                 tallies.clear();
                 for (std::int64_t run = first; run < last; ++run) {
                     tallies.push_back(tallyRun(*plan.game, plan.seed, run, plan.tickets));

@@ -26,6 +26,7 @@ struct SimulationPlan {
     std::int64_t tickets = 0; // per run
     std::int64_t runs = 0;
     int threads = 1;
+    std::int64_t firstRun = 0; // the runs are firstRun .. firstRun + runs - 1
 };
 
 // Receives consecutive completed runs, in run order: the first one's index and their tallies.
@@ -41,14 +42,15 @@ struct SimulationControl {
 };
 
 struct SimulatedRuns {
-    std::int64_t completed = 0; // always the first runs
+    std::int64_t completed = 0; // always the first runs of the plan
     RunCounts counts{builtinModel()};
 };
 
-// Simulates runs 0 .. runs - 1 on plan.threads threads. Once stop is set, no new block starts and
-// the blocks already started finish. A sink, when given, receives every completed run in run
-// order; blocks that finish early wait in a reorder buffer of a few blocks per thread, so memory
-// stays bounded.
+// Simulates the plan's runs on plan.threads threads. A plan in parts, each from where the last one
+// ended, gives the counts of the whole when the parts' counts are merged. Once stop is set, no new
+// block starts and the blocks already started finish. A sink, when given, receives every completed
+// run in run order; blocks that finish early wait in a reorder buffer of a few blocks per thread,
+// so memory stays bounded.
 SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& control = {});
 
 } // namespace engine

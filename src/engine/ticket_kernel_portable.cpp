@@ -17,6 +17,7 @@ constexpr auto incrementByCell = [] {
     return increments;
 }();
 
+#if defined(__x86_64__)
 // The values 0 .. 48, for instructions that read a constant from memory.
 constexpr auto values = [] {
     std::array<std::uint64_t, poolSize> all{};
@@ -24,6 +25,7 @@ constexpr auto values = [] {
         all[value] = static_cast<std::uint64_t>(value);
     return all;
 }();
+#endif
 
 struct PortableLanes {
     using V = std::uint64_t;
