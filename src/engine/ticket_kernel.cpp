@@ -9,26 +9,27 @@
 
 namespace engine {
 
+#if defined(__x86_64__)
 namespace {
 
 bool hasPopcnt() {
-#if defined(__x86_64__)
     __builtin_cpu_init();
     return __builtin_cpu_supports("popcnt");
-#else
-    return false;
-#endif
 }
 
 } // namespace
+#endif
 
 std::vector<BuiltTicketKernel> builtTicketKernels() {
     std::vector<BuiltTicketKernel> kernels;
     // The portable kernel uses the population count instruction wherever the processor has it.
-    kernels.push_back(
-        {{"portable", hasPopcnt() ? tallyTicketsPortablePopcnt : tallyTicketsPortable},
-         "nothing",
-         true});
+#if defined(__x86_64__)
+    const TallyTickets portable = hasPopcnt() ? tallyTicketsPortablePopcnt : tallyTicketsPortable;
+#else
+    const TallyTickets portable =
+        tallyTicketsPortable; // WebAssembly counts bits in one instruction
+#endif
+    kernels.push_back({{"portable", portable}, "nothing", true});
 #if defined(__x86_64__)
     __builtin_cpu_init();
     kernels.push_back({{"avx2", tallyTicketsAvx2}, "AVX2", __builtin_cpu_supports("avx2") != 0});

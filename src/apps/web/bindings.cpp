@@ -1,0 +1,97 @@
+// The page's engine as JavaScript sees it (embind): one StudyPage per worker, its methods as plain
+// functions of numbers and strings that return JSON text. Progress goes to a JavaScript function,
+// which the worker turns into messages to the page.
+#include "apps/web/study_page.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+web::StudyPage& page() {
+    static web::StudyPage studyPage;
+    return studyPage;
+}
+
+// Hands JavaScript the progress a hundred times at most, so that messages do not crowd the page.
+engine::WorkControl progressTo(const emscripten::val& report) {
+    engine::WorkControl control;
+    if (report.isUndefined() || report.isNull())
+        return control;
+    control.progress = [report, last = std::int64_t{-1}](std::int64_t done,
+                                                         std::int64_t total) mutable {
+        if (last >= 0 && done < total && (done - last) * 100 < total)
+            return;
+        last = done;
+        report(static_cast<double>(done), static_cast<double>(total));
+    };
+    return control;
+}
+
+// Numbers arrive as JavaScript numbers: whole ones below 2^53, which the page checks.
+std::int64_t whole(double value) {
+    return static_cast<std::int64_t>(value);
+}
+
+std::string selectGame(const std::string& name, const std::string& text) {
+    return page().selectGame(name, text);
+}
+
+std::string exactAnswer(double tickets, emscripten::val progress) {
+    return page().exactAnswer(whole(tickets), progressTo(progress));
+}
+
+std::string budgetPoint(double tickets) {
+    return page().budgetPoint(whole(tickets));
+}
+
+std::string oneRun(const std::string& seed, double tickets) {
+    return page().oneRun(seed, whole(tickets));
+}
+
+std::string startSimulation(double tickets, double runs, const std::string& seed,
+                            emscripten::val progress) {
+    return page().startSimulation(whole(tickets), whole(runs), seed, progressTo(progress));
+}
+
+double simulate(double runs) {
+    return static_cast<double>(page().simulate(whole(runs)));
+}
+
+std::string finishSimulation() {
+    return page().finishSimulation();
+}
+
+std::string csvHeader() {
+    return page().csvHeader();
+}
+
+std::string csvRows(double tickets, const std::string& seed, double firstRun, double count) {
+    return page().csvRows(whole(tickets), seed, whole(firstRun), whole(count));
+}
+
+std::string budgetGrid() {
+    std::string list = "[";
+    for (const std::int64_t tickets : web::budgetGrid())
+        list += (list.size() > 1 ? "," : "") + std::to_string(tickets);
+    return list + "]";
+}
+
+} // namespace
+
+EMSCRIPTEN_BINDINGS(lottery_study) {
+    emscripten::function("gamesJson", &web::gamesJson);
+    emscripten::function("budgetGrid", &budgetGrid);
+    emscripten::function("selectGame", &selectGame);
+    emscripten::function("exactAnswer", &exactAnswer);
+    emscripten::function("budgetPoint", &budgetPoint);
+    emscripten::function("oneRun", &oneRun);
+    emscripten::function("startSimulation", &startSimulation);
+    emscripten::function("simulate", &simulate);
+    emscripten::function("finishSimulation", &finishSimulation);
+    emscripten::function("csvHeader", &csvHeader);
+    emscripten::function("csvRows", &csvRows);
+}

@@ -1,0 +1,81 @@
+// The web page's front-end to the engine: what the page's worker asks (the answer for a number of
+// tickets, one point of the budgets' curve, one run of the simulator, many runs in parts, the CSV
+// of runs) and the replies as JSON text for the page to show. Plain C++, with no browser in it:
+// bindings.cpp hands it to JavaScript, and the native tests call it directly.
+#pragma once
+
+#include "engine/study.h"
+#include "engine/work_control.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace web {
+
+// The shipped games, for the page's picker: [{name, description, text}], builtin first.
+std::string gamesJson();
+
+// A seed as the page shows it: a whole number from 0 to 2^64 - 1, in decimal.
+std::optional<std::uint64_t> parseSeed(std::string_view text);
+
+// One page's state in the worker: the game, the exact report of the last number of tickets asked
+// for (which a simulation of as many tickets reuses), and the simulation in progress. Every method
+// that returns JSON returns {"error": "..."} instead of throwing.
+class StudyPage {
+  public:
+    StudyPage();
+    ~StudyPage();
+    StudyPage(const StudyPage&) = delete;
+    StudyPage& operator=(const StudyPage&) = delete;
+
+    // Selects a shipped game by name, or with name "custom" the game file's text. Returns the
+    // game's facts ({"name", "tiers", ...}), or {"error": "game.toml:LINE: what is wrong"}.
+    std::string selectGame(std::string_view name, std::string_view text);
+
+    // The exact answer for a run of `tickets` tickets: the figures, the law drawn as bins and as
+    // its top-prize pieces, and the report's JSON as lotteryStudy --runs 0 --json writes it.
+    // Progress counts the law's values; a stop throws engine::Stopped.
+    std::string exactAnswer(std::int64_t tickets, const engine::WorkControl& control = {});
+
+    // One point of what the budget changes: the law's answers for `tickets` tickets.
+    std::string budgetPoint(std::int64_t tickets, const engine::WorkControl& control = {});
+
+    // Run `run` of the study seeded with `seed`, of `tickets` tickets, as the console program
+    // reports a run: the winning numbers, the tally line and the returns line, or the refusal.
+    std::string oneRun(std::string_view seed, std::int64_t tickets, std::int64_t run = 0);
+
+    // Starts simulating `runs` runs of `tickets` tickets from `seed`, after the exact answer for
+    // as many tickets (computed here when it is not the one held). Returns {} or an error.
+    std::string startSimulation(std::int64_t tickets, std::int64_t runs, std::string_view seed,
+                                const engine::WorkControl& control = {});
+    // Simulates up to `runs` more runs; returns the runs completed so far.
+    std::int64_t simulate(std::int64_t runs);
+    // The simulation's report, covering the runs completed (interrupted when fewer than asked):
+    // the figures, the histogram, the SVG chart and the report's JSON as lotteryStudy writes
+    // them for the same settings.
+    std::string finishSimulation();
+
+    // The CSV's header, and the rows of runs firstRun .. firstRun + count - 1 of a simulation
+    // (numbered from 1 in the file), made again from the seed.
+    std::string csvHeader() const;
+    std::string csvRows(std::int64_t tickets, std::string_view seed, std::int64_t firstRun,
+                        std::int64_t count) const;
+
+  private:
+    struct Simulation;
+    const engine::StudyReport& exactReport(std::int64_t tickets,
+                                           const engine::WorkControl& control);
+
+    engine::GameModel game_;
+    std::optional<engine::StudyReport> exact_; // of game_, for exact_->odds.tickets
+    std::unique_ptr<Simulation> simulation_;
+};
+
+// The numbers of tickets the page's budgets curve is drawn through: a few per decade from 1 to a
+// million, the simulator's 6000 among them, smallest first.
+std::vector<std::int64_t> budgetGrid();
+
+} // namespace web
