@@ -1,6 +1,7 @@
 #include "engine/game_model.h"
 
 #include "engine/return_law.h"
+#include "lottery/builtin_games.h"
 #include "lottery/prize_table.h"
 #include "lottery/ticket_classes.h"
 
@@ -49,6 +50,7 @@ GameModel makeBuiltinModel() {
     for (int tier = 0; tier < tierCount; ++tier) {
         model.tierNames.push_back(tier == 0 ? "none" : tierNamesUtf8[tier]);
         model.prizes.push_back(prizeAmounts[tier]);
+        model.sharedPrizes.push_back(false);
         model.maxWinners.push_back(tier == 0 ? -1 : referenceWinners[tier]);
     }
     model.mainNumbers = poolSize;
@@ -75,6 +77,10 @@ GameModel modelOf(const lottery::Game& game) {
         throw std::invalid_argument("the game's drums hold no ticket the study can count");
     GameModel model;
     model.name = game.name;
+    model.description = game.name + ": " + lottery::describeDrums(game) + ", " +
+                        std::to_string(game.ticketPrice) +
+                        (game.currency.empty() ? "" : " " + game.currency) + " a ticket";
+    model.source = game.source;
     model.currency = game.currency;
     model.ticketPrice = game.ticketPrice;
     model.allTickets = counts->total;
@@ -86,10 +92,12 @@ GameModel modelOf(const lottery::Game& game) {
     model.tierNames.push_back("none");
     model.prizes.push_back(0);
     model.maxWinners.push_back(-1);
+    model.sharedPrizes.push_back(false);
     for (const lottery::Tier& tier : game.tiers) {
         model.tierNames.push_back(tier.name);
         model.prizes.push_back(tier.prize);
         model.maxWinners.push_back(tier.maxWinners.value_or(-1));
+        model.sharedPrizes.push_back(tier.shared);
     }
     model.winningTickets = counts->tierTickets;
     model.mainNumbers = game.main.numbers;

@@ -12,8 +12,10 @@
 namespace engine {
 
 struct GameModel {
-    std::string name;     // the game's own name; empty for the built-in game as it is
-    std::string currency; // may be empty
+    std::string name;        // the game's own name; empty for the built-in game as it is
+    std::string description; // its drums and price, in a line; empty for the built-in game
+    std::string source;      // where its rules and prizes come from
+    std::string currency;    // may be empty
     std::int64_t ticketPrice = 0;
     std::int64_t allTickets = 0; // distinct tickets, against any one draw
     // How allTickets comes about, for the report: C(49,6), or C(69,5) x C(26,1).
@@ -22,6 +24,7 @@ struct GameModel {
     std::vector<std::int64_t> prizes;         // paid to one winning ticket; 0 for tier 0
     std::vector<std::int64_t> maxWinners;     // the most winners the table allows; -1: any
     std::vector<std::int64_t> winningTickets; // exact, out of allTickets; [0] win nothing
+    std::vector<bool> sharedPrizes;           // the prize is a typical amount of a prize shared out
     // The rare large prizes a report names: "first or second prize".
     std::string topPrizesText;
     // The drums: a ticket holds mainPick of 1..mainNumbers and secondPick of 1..secondNumbers; a

@@ -45,6 +45,12 @@ std::string jsonReport(const StudyReport& report) {
     const ExactOdds& odds = report.odds;
     const LawSummary& law = report.exact;
     Json json;
+    if (!report.game.description.empty())
+        json["game"] = {{"name", report.game.name},
+                        {"description", report.game.description},
+                        {"ticket_price", report.game.ticketPrice},
+                        {"currency", report.game.currency},
+                        {"source", report.game.source}};
     json["tickets"] = odds.tickets;
     json["stake"] = odds.stake;
 

@@ -81,6 +81,8 @@ std::string exactReport(const StudyReport& report) {
     const int tierCount = game.tierCount();
     const int names = nameColumn(game);
     std::string out;
+    if (!game.description.empty())
+        append(out, "{}\n", game.description);
     append(out, "A run of {} tickets at {} each: {} staked\n\n", odds.tickets, game.ticketPrice,
            odds.stake);
     append(out, "Exact odds of one ticket, out of {} = {} tickets\n", game.ticketsFormula,
@@ -101,6 +103,15 @@ std::string exactReport(const StudyReport& report) {
                padded(game.tierNames[tier], names), winning, oddsText,
                tickets * static_cast<double>(odds.probability[tier]));
     }
+    std::string shared;
+    for (int tier = 1; tier < tierCount; ++tier)
+        if (game.sharedPrizes[static_cast<std::size_t>(tier)])
+            shared += (shared.empty() ? "" : ", ") + game.tierNames[static_cast<std::size_t>(tier)];
+    if (!shared.empty())
+        append(out,
+               "Shared among their winners, so valued at a typical amount (--prize sets another): "
+               "{}\n",
+               shared);
     append(out, "Expected return of a run: {:.2f} of the {} staked, an ROI of {:.2f}%\n",
            static_cast<double>(odds.expectedReturn), odds.stake,
            static_cast<double>(odds.roiPercent));

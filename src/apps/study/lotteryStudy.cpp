@@ -2,6 +2,7 @@
 // tickets, and the spread of returns over many simulated runs, checked against the law. This file
 // is the command line's front-end: it claims the outputs, hands the engine its request, shows
 // progress, and writes what the renderers make of the engine's report.
+#include "apps/study/game_choice.h"
 #include "apps/study/output_file.h"
 #include "apps/study/progress_line.h"
 #include "apps/study/study_console.h"
@@ -214,10 +215,19 @@ int main(int argc, char** argv) {
         return *status;
     std::string work = "the output files";
     try {
+        if (options.listGames) {
+            std::fputs(shippedGamesText().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+        }
+        std::string error;
+        const std::optional<engine::GameModel> game = chooseGame(options, error);
+        if (!game) {
+            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
+            return usageStatus;
+        }
         // Claim the outputs first: an unwritable path, a second standard output or two outputs
         // naming one file are reported before any work.
         Outputs outputs;
-        std::string error;
         if (!claimOutputs({{options.svgPath, &outputs.svg},
                            {options.csvPath, &outputs.csv},
                            {options.jsonPath, &outputs.json}},
@@ -228,7 +238,7 @@ int main(int argc, char** argv) {
         stopOnInterrupt(stopRequested);
         if (options.runs > 0)
             chooseKernelFromEnvironment();
-        return study(options, engine::builtinModel(), outputs, work);
+        return study(options, *game, outputs, work);
     } catch (const engine::Stopped&) {
         // Stopped before there was anything to report: every file stays as it was.
         std::fprintf(stderr, "lotteryStudy: interrupted during %s; nothing was written\n",

@@ -46,7 +46,7 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                    "Number of simulated runs; 0 gives the exact report alone")
         ->check(wholeNumber(0, maximumRuns))
         ->capture_default_str();
-    app.add_option("--tickets", options.tickets, "Tickets in a run, 50 each")
+    app.add_option("--tickets", options.tickets, "Tickets in a run")
         ->check(wholeNumber(1, maximumTickets))
         ->capture_default_str();
     app.add_option("--seed", options.seed,
@@ -69,6 +69,14 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                    "Write the ROI histogram as an SVG chart to this file ('-': stdout)");
     app.add_option("--json", options.jsonPath,
                    "Write the whole report as JSON to this file ('-': stdout)");
+    app.add_option("--game", options.game,
+                   "The game: a shipped game's name (--list-games) or a game file (TOML); "
+                   "default: the built-in game");
+    app.add_option("--prize", options.prizes,
+                   "Set a tier's prize for this study: TIER=AMOUNT, the tier by its name or "
+                   "number (repeatable)")
+        ->allow_extra_args(false);
+    app.add_flag("--list-games", options.listGames, "List the shipped games and end");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -76,6 +84,9 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }
+    for (const std::string& prize : options.prizes)
+        if (prize.find('=') == std::string::npos)
+            return usageError("--prize wants TIER=AMOUNT, not " + prize);
     if (options.runs == 0 && (!options.csvPath.empty() || !options.svgPath.empty()))
         return usageError("--csv and --svg show simulated runs, and --runs 0 asks for none");
     return std::nullopt;

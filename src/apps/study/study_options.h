@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The status of a command line that cannot be used, reported before any work.
 inline constexpr int usageStatus = 2;
@@ -18,9 +19,12 @@ struct StudyOptions {
     int threads = 1;
     std::string csvPath, svgPath, jsonPath; // empty when not asked for
     bool budgets = false;
+    std::string game;                // a shipped game's name or a game file; empty: the built-in
+    std::vector<std::string> prizes; // TIER=AMOUNT, in the order given
+    bool listGames = false;
 };
 
-// Fills options from the command line. Returns the status to end with at once: 0 after --help
-// (printed on stdout), 2 after a usage error (one line on stderr); nothing when the study should
-// run.
+// Fills options from the command line. Returns the status to end with at once: 0 after --help or
+// --list-games (printed on stdout), 2 after a usage error (one line on stderr); nothing when the
+// study should run.
 std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options);
