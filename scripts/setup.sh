@@ -1,23 +1,48 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need that this machine lacks.
-# With --windows it also installs the mingw-w64 cross compiler and wine for the Windows build.
-# The study's header-only libraries (CLI11, Boost.Math, fmt, nlohmann-json) serve both builds.
+# With --windows it also installs the mingw-w64 cross compiler and wine for the Windows build;
+# with --web, emscripten for the web page, and Chromium, node and (from the npm registry, as
+# tests/web/package-lock.json pins it) puppeteer-core for its browser tests. The study's
+# header-only libraries (CLI11, Boost.Math, fmt, nlohmann-json, toml++) serve every build.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev faketime
           libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libtomlplusplus-dev
           libxml2-utils locales)
-if [[ "${1:-}" == "--windows" ]]; then
-    # The posix thread model's compiler, which the toolchain file names (std::thread needs it).
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64)
-fi
+web=false
+for option in "$@"; do
+    case "$option" in
+    --windows)
+        # The posix thread model's compiler, which the toolchain file names (std::thread needs it).
+        packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+    --web)
+        web=true
+        # emscripten's optimiser needs acorn; a font with Chinese characters for the screenshots.
+        packages+=(emscripten node-acorn nodejs chromium fonts-wqy-microhei)
+        command -v npm >/dev/null || packages+=(npm) ;;
+    *) echo "setup: unknown option $option" >&2; exit 2 ;;
+    esac
+done
+
+# The browser tests' npm packages, exactly as the lock file has them; again when it changes.
+install_web_tests() {
+    local stamp=tests/web/node_modules/.package-lock.json
+    if [[ ! -f "$stamp" || tests/web/package-lock.json -nt "$stamp" ]]; then
+        echo "setup: installing the browser tests' npm packages (npm ci in tests/web)"
+        (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    fi
+}
 
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
         missing+=("$package")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -eq 0 ]]; then
+    if $web; then install_web_tests; fi
+    exit 0
+fi
 
 echo "setup: installing ${missing[*]}"
 sudo=()
@@ -28,3 +53,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if $web; then install_web_tests; fi

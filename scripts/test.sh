@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. With --sanitize, builds and tests under AddressSanitizer
+# Builds everything and runs every test, the web page's in Chromium among them when emscripten
+# and Chromium are installed (scripts/setup.sh --web). With --sanitize, builds and tests under AddressSanitizer
 # and UndefinedBehaviorSanitizer instead. Warnings are fatal when CI is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,4 +21,12 @@ fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOTTERY_WERROR=$werror >/dev/null
 cmake --build build
+# The web page, for its browser tests (which skip, saying why, when the site is not built).
+if ! command -v em++ >/dev/null; then
+    echo "test: the web page is not built: em++ is missing (scripts/setup.sh --web installs it)"
+elif [[ ! -x /usr/bin/chromium ]]; then
+    echo "test: the web page is not built: Chromium is missing (scripts/setup.sh --web installs it)"
+else
+    scripts/build_web.sh
+fi
 ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -1,0 +1,285 @@
+// The built site in the real browser: Debian's Chromium, headless, driven by puppeteer-core,
+// against the site served from 127.0.0.1 by a small static server started here. What the page
+// offers is held against what the native lotteryStudy writes for the same settings, byte for byte.
+//
+// Environment: LOTTERY_SITE (the built site), LOTTERY_STUDY (the native lotteryStudy),
+// LOTTERY_ARTIFACTS (where the screenshots go), CHROMIUM (default /usr/bin/chromium).
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const site = process.env.LOTTERY_SITE;
+const study = process.env.LOTTERY_STUDY;
+const artifacts = process.env.LOTTERY_ARTIFACTS || fs.mkdtempSync(path.join(os.tmpdir(), 'web-'));
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const waitLimit = 300000; // a million tickets' law on a slow, shared machine
+
+const types = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
+    '.wasm': 'application/wasm',
+};
+
+let server, origin, browser, userData;
+
+before(async () => {
+    server = http.createServer((request, response) => {
+        const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+        const file = path.join(site, path.normalize(name));
+        if (!file.startsWith(path.resolve(site)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+            response.writeHead(404).end();
+            return;
+        }
+        response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+        fs.createReadStream(file).pipe(response);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    origin = `http://127.0.0.1:${server.address().port}`;
+    userData = fs.mkdtempSync(path.join(os.tmpdir(), 'chromium-'));
+    browser = await puppeteer.launch({
+        executablePath: chromium,
+        headless: true,
+        args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
+            '--disable-component-update', '--disable-sync', '--no-first-run',
+            `--user-data-dir=${userData}`],
+    });
+});
+
+after(async () => {
+    if (browser) await browser.close();
+    if (server) server.close();
+    if (userData) fs.rmSync(userData, { recursive: true, force: true });
+});
+
+// A page that records every console error and uncaught exception, for the test to check.
+async function openPage(query, options = {}) {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on('console', (message) => {
+        if (message.type() === 'error') page.errors.push(message.text());
+    });
+    page.on('pageerror', (error) => page.errors.push(String(error)));
+    await page.setViewport(options.viewport || { width: 1280, height: 900 });
+    if (options.languages)
+        await page.evaluateOnNewDocument((languages) => {
+            Object.defineProperty(navigator, 'languages', { get: () => languages });
+        }, options.languages);
+    await page.goto(`${origin}/index.html${query}`);
+    return page;
+}
+
+async function closePage(page) {
+    assert.deepEqual(page.errors, [], 'no console errors');
+    await page.close();
+}
+
+function lotteryStudy(...args) {
+    return execFileSync(study, args, { encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'] });
+}
+
+// The text behind a download link, once the link is live.
+async function download(page, id) {
+    await page.waitForSelector(`#${id}[href]`, { timeout: waitLimit });
+    return page.$eval(`#${id}`, (link) => fetch(link.href).then((r) => r.text()));
+}
+
+async function waitForAnswer(page) {
+    await page.waitForSelector('#answer:not([hidden])', { timeout: waitLimit });
+}
+
+test('the JSON the page offers is lotteryStudy --json for the same tickets and game', async (t) => {
+    const cases = [
+        { query: '?tickets=1', args: ['--tickets', '1'] },
+        { query: '?tickets=100', args: ['--tickets', '100'] },
+        { query: '', args: ['--tickets', '6000'] },
+        { query: '?tickets=100000', args: ['--tickets', '100000'] },
+        { query: '?game=powerball&tickets=100', args: ['--game', 'powerball', '--tickets', '100'] },
+    ];
+    for (const { query, args } of cases)
+        await t.test(query || 'default', async () => {
+            const page = await openPage(query);
+            const json = await download(page, 'download-json');
+            assert.equal(json, lotteryStudy(...args, '--runs', '0', '--json', '-'));
+            const label = await page.$eval('#download-json', (link) => link.textContent);
+            assert.match(label, /JSON/);
+            await closePage(page);
+        });
+});
+
+test('a seeded simulation from the address gives lotteryStudy\'s JSON, SVG and CSV', async () => {
+    const page = await openPage('?tickets=100&runs=20000&seed=42');
+    await page.waitForSelector('#simulation:not([hidden])', { timeout: waitLimit });
+    const settings = ['--tickets', '100', '--runs', '20000', '--seed', '42'];
+    assert.equal(await download(page, 'download-json'), lotteryStudy(...settings, '--json', '-'));
+    assert.equal(await download(page, 'download-svg'), lotteryStudy(...settings, '--svg', '-'));
+    await page.click('#make-csv');
+    await page.waitForSelector('#download-csv:not([hidden])', { timeout: waitLimit });
+    assert.equal(await download(page, 'download-csv'), lotteryStudy(...settings, '--csv', '-'));
+    const fit = await page.$eval('#simulation-fit', (list) => list.textContent);
+    assert.match(fit, /Chi-square of the returns against the exact law: [\d.]+ with \d+ degrees of freedom/);
+    assert.match(page.url(), /tickets=100&runs=20000&seed=42/);
+    await closePage(page);
+});
+
+// A game whose table allows a single winner of three hits: nearly every run of 6000 is refused.
+const tightGame = `name = "A table that refuses"
+ticket_price = 50
+[main]
+numbers = 49
+pick = 6
+[[tiers]]
+name = "Six"
+main = 6
+prize = 1000000
+[[tiers]]
+name = "Three"
+main = 3
+prize = 100
+max_winners = 1
+`;
+
+test('one run of the simulator is the engine\'s run for its seed, as the console prints it', async (t) => {
+    const page = await openPage('');
+    await waitForAnswer(page);
+    for (const seed of ['42', '18446744073709551615'])
+        await t.test(`seed ${seed}`, async () => {
+            await page.$eval('#run-seed', (input, value) => { input.value = value; }, seed);
+            await page.click('#play');
+            await page.waitForFunction((s) => document.querySelector('#run-output').textContent.startsWith(`Run of seed ${s}\n`), {}, seed);
+            const output = await page.$eval('#run-output', (pre) => pre.textContent.split('\n'));
+            // Run 1 of the CSV is the seed's first run.
+            const row = lotteryStudy('--tickets', '6000', '--runs', '1', '--seed', seed, '--csv', '-').trim().split('\n')[1].split(',').map(Number);
+            const tiers = row.slice(2, 10);
+            const names = ['頭獎', '貳獎', '參獎', '肆獎', '伍獎', '陸獎', '柒獎', '普獎'];
+            const accepted = row[10] === 1;
+            if (accepted) {
+                assert.ok(output.includes(names.map((name, i) => `${name}:${tiers[i]}`).join(',')), output.join('\n'));
+                const roi = (row[11] / 300000 * 100).toFixed(2);
+                assert.ok(output.includes(`Total returns = ${row[11]} (out of 300000 investments) ROI=${roi}%`), output.join('\n'));
+            } else {
+                assert.ok(output.includes('The fixed prize table cannot be used with this set of random data.'));
+            }
+            assert.match(output[1], /^Winning numbers: (\d+ ){5}\d+; special: \d+$/);
+        });
+    await t.test('a refused run', async () => {
+        await page.select('#game', 'custom');
+        await page.$eval('#game-text', (area, text) => { area.value = text; }, tightGame);
+        await page.click('#use-game');
+        await waitForAnswer(page);
+        await page.$eval('#run-seed', (input) => { input.value = '7'; });
+        await page.click('#play');
+        await page.waitForFunction(() => document.querySelector('#run-output').textContent.startsWith('Run of seed 7\n'));
+        const output = await page.$eval('#run-output', (pre) => pre.textContent);
+        assert.match(output, /\nThe fixed prize table cannot be used with this set of random data\.$/);
+    });
+    await closePage(page);
+});
+
+test('bad input gives its message beside the field and computes nothing', async (t) => {
+    for (const value of ['0', '1000001', 'abc', '', '12.5'])
+        await t.test(`tickets "${value}" from the address`, async () => {
+            const page = await openPage(`?tickets=${encodeURIComponent(value)}`);
+            await page.waitForFunction(() => document.querySelector('#tickets-error').textContent !== '');
+            const message = await page.$eval('#tickets-error', (p) => p.textContent);
+            assert.match(message, /1 to 1000000/);
+            // Give a computation time to show itself, if one had started.
+            await new Promise((resolve) => setTimeout(resolve, 1000));
+            assert.equal(await page.$eval('#answer', (a) => a.hidden), true);
+            assert.equal(await page.$eval('#download-json', (a) => a.hasAttribute('href')), false);
+            await closePage(page);
+        });
+    await t.test('typed over a good answer, then corrected from the keyboard', async () => {
+        const page = await openPage('?tickets=100');
+        await waitForAnswer(page);
+        const before = await download(page, 'download-json');
+        await page.focus('#tickets');
+        await page.$eval('#tickets', (input) => { input.value = ''; });
+        await page.keyboard.type('abc');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.querySelector('#tickets-error').textContent !== '');
+        assert.equal(await page.$eval('#tickets', (input) => input.getAttribute('aria-invalid')), 'true');
+        assert.equal(await download(page, 'download-json'), before);
+        await page.$eval('#tickets', (input) => { input.value = ''; });
+        await page.keyboard.type('10');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => /tickets=10$/.test(location.search));
+        await page.waitForFunction((old) => fetch(document.querySelector('#download-json').href).then((r) => r.text()).then((text) => text !== old), { timeout: waitLimit }, before);
+        assert.equal(await download(page, 'download-json'), lotteryStudy('--tickets', '10', '--runs', '0', '--json', '-'));
+        assert.equal(await page.$eval('#tickets-error', (p) => p.textContent), '');
+        await closePage(page);
+    });
+    await t.test('a game file the reader refuses', async () => {
+        const page = await openPage('');
+        await waitForAnswer(page);
+        await page.select('#game', 'custom');
+        await page.$eval('#game-text', (area) => { area.value = 'name = "x"\nticket_price = 0\n'; });
+        await page.click('#use-game');
+        await page.waitForFunction(() => document.querySelector('#game-error').textContent !== '');
+        assert.match(await page.$eval('#game-error', (p) => p.textContent), /game\.toml:\d+: /);
+        await closePage(page);
+    });
+    await t.test('runs and seeds out of range', async () => {
+        const page = await openPage('');
+        await waitForAnswer(page);
+        for (const [runs, seed, wanted] of [['0', '1', /runs from 1 to/], ['10', '18446744073709551616', /seed is a whole number/], ['x', '1', /runs from 1 to/]]) {
+            await page.$eval('#runs', (input, value) => { input.value = value; }, runs);
+            await page.$eval('#sim-seed', (input, value) => { input.value = value; }, seed);
+            await page.click('#simulate');
+            assert.match(await page.$eval('#runs-error', (p) => p.textContent), wanted);
+        }
+        assert.equal(await page.$eval('#simulation', (s) => s.hidden), true);
+        await closePage(page);
+    });
+});
+
+test('a long computation shows progress and can be cancelled', async () => {
+    const page = await openPage('?tickets=1000000');
+    await page.waitForSelector('#answer-progress:not([hidden])', { timeout: waitLimit });
+    await page.click('#answer-cancel');
+    assert.match(await page.$eval('#answer-error', (p) => p.textContent), /Cancelled/);
+    await page.$eval('#tickets', (input) => { input.value = '100'; });
+    await page.click('#compute');
+    assert.equal(await download(page, 'download-json'), lotteryStudy('--tickets', '100', '--runs', '0', '--json', '-'));
+    await closePage(page);
+});
+
+test('the page speaks Traditional Chinese to a reader who asks for it, and switches', async () => {
+    const page = await openPage('', { languages: ['zh-TW', 'zh', 'en'] });
+    await waitForAnswer(page);
+    assert.equal(await page.$eval('html', (html) => html.lang), 'zh-Hant');
+    assert.equal(await page.$eval('#answer-heading', (h) => h.textContent), '您的彩券');
+    await page.click('#language');
+    assert.equal(await page.$eval('#answer-heading', (h) => h.textContent), 'Your tickets');
+    assert.match(page.url(), /lang=en/);
+    await closePage(page);
+});
+
+test('screenshots at desktop and phone widths', async (t) => {
+    const views = [
+        { name: 'desktop', viewport: { width: 1280, height: 900 } },
+        { name: 'phone', viewport: { width: 375, height: 812, isMobile: true, hasTouch: true, deviceScaleFactor: 2 } },
+    ];
+    fs.mkdirSync(artifacts, { recursive: true });
+    for (const view of views)
+        await t.test(view.name, async () => {
+            const page = await openPage('?tickets=6000&runs=20000&seed=42', { viewport: view.viewport, languages: view.name === 'phone' ? ['zh-TW'] : ['en-US'] });
+            await page.waitForSelector('#simulation:not([hidden])', { timeout: waitLimit });
+            await page.$eval('#run-seed', (input) => { input.value = '42'; });
+            await page.click('#play');
+            await page.waitForFunction(() => document.querySelector('#run-output').textContent !== '');
+            // Wait for the budgets' curve as far as a hundred thousand tickets.
+            await page.waitForFunction(() => document.querySelectorAll('#budgets-table tbody tr').length >= 30, { timeout: waitLimit });
+            const width = await page.evaluate(() => document.documentElement.scrollWidth);
+            assert.ok(width <= view.viewport.width, `the page fits ${view.viewport.width} px (it takes ${width})`);
+            await page.screenshot({ path: path.join(artifacts, `page-${view.name}.png`), fullPage: true });
+            await closePage(page);
+        });
+});

@@ -1,0 +1,153 @@
+// The web page's front-end, natively: a simulation in parts reports what the study computes in one
+// go, one run reads as the console program prints it, the law's pieces are labelled as the law
+// takes them apart, and games are refused with the reader's message.
+#include "apps/web/study_page.h"
+
+#include "engine/simulation.h"
+#include "lottery/builtin_games.h"
+#include "lottery/prize_table.h"
+#include "render/json_report.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <numeric>
+
+namespace {
+
+using nlohmann::json;
+
+// A table that allows a single winner of three hits: nearly every run of 6000 is refused.
+constexpr const char* tightGame = R"(name = "A table that refuses"
+ticket_price = 50
+[main]
+numbers = 49
+pick = 6
+[[tiers]]
+name = "Six"
+main = 6
+prize = 1000000
+[[tiers]]
+name = "Three"
+main = 3
+prize = 100
+max_winners = 1
+)";
+
+TEST(Simulation, InPartsReportsWhatTheStudyReportsInOneGo) {
+    struct Case {
+        const char* game;
+        std::int64_t tickets, runs, part;
+    };
+    for (const Case& c : {Case{"builtin", 100, 5000, 777}, Case{"builtin", 6000, 300, 1},
+                          Case{"powerball", 10, 4000, 1500}}) {
+        SCOPED_TRACE(c.game);
+        web::StudyPage page;
+        ASSERT_FALSE(json::parse(page.selectGame(c.game, "")).contains("error"));
+        ASSERT_EQ(page.startSimulation(c.tickets, c.runs, "42"), "{}");
+        std::int64_t done = 0;
+        while (done < c.runs)
+            done = page.simulate(c.part);
+        const json result = json::parse(page.finishSimulation());
+
+        engine::StudyRequest request;
+        request.game = engine::modelOf(lottery::findBuiltinGame(c.game)->game);
+        request.tickets = c.tickets;
+        request.runs = c.runs;
+        request.seed = 42;
+        request.threads = 2;
+        EXPECT_EQ(result["reportJson"], render::jsonReport(engine::computeStudy(request)));
+        EXPECT_EQ(result["completed"], c.runs);
+        EXPECT_FALSE(result["interrupted"]);
+    }
+}
+
+TEST(Simulation, StoppedBetweenPartsCoversTheRunsCompleted) {
+    web::StudyPage page;
+    ASSERT_EQ(page.startSimulation(100, 10000, "7"), "{}");
+    ASSERT_EQ(page.simulate(2500), 2500);
+    const json result = json::parse(page.finishSimulation());
+    EXPECT_EQ(result["completed"], 2500);
+    EXPECT_TRUE(result["interrupted"]);
+    const json report = json::parse(result["reportJson"].get<std::string>());
+    EXPECT_EQ(report["simulation"]["runs"], 10000);
+    EXPECT_EQ(report["simulation"]["completed"], 2500);
+    // The exact report stays: the next simulation starts from it with no law to compute.
+    EXPECT_EQ(page.startSimulation(100, 10, "7"), "{}");
+}
+
+TEST(OneRun, ReadsAsTheConsolePrintsTheEnginesRun) {
+    web::StudyPage page;
+    for (const char* seed : {"0", "42", "18446744073709551615"}) {
+        SCOPED_TRACE(seed);
+        const json run = json::parse(page.oneRun(seed, lottery::ticketCount));
+        const engine::RunTally tally =
+            engine::tallyRun(engine::builtinModel(), std::stoull(seed), 0, lottery::ticketCount);
+        int counts[lottery::tierCount];
+        for (int tier = 0; tier < lottery::tierCount; ++tier)
+            counts[tier] = static_cast<int>(tally[static_cast<std::size_t>(tier)]);
+        std::string lines;
+        for (const auto& line : run["lines"])
+            lines += line.get<std::string>() + "\n";
+        EXPECT_EQ(lines, reportOf(counts, lottery::tierNamesUtf8));
+        EXPECT_EQ(run["draw"]["winning"].size(), 6u);
+        EXPECT_EQ(run["draw"]["special"].size(), 1u);
+    }
+    EXPECT_TRUE(json::parse(page.oneRun("18446744073709551616", 6000)).contains("error"));
+    EXPECT_TRUE(json::parse(page.oneRun("-1", 6000)).contains("error"));
+}
+
+TEST(OneRun, RefusedByTheTableIsTheConsolesOneLine) {
+    web::StudyPage page;
+    ASSERT_FALSE(json::parse(page.selectGame("custom", tightGame)).contains("error"));
+    const json run = json::parse(page.oneRun("7", lottery::ticketCount));
+    EXPECT_EQ(run["lines"],
+              json::array({"The fixed prize table cannot be used with this set of random data."}));
+}
+
+TEST(ExactAnswer, PiecesAreLabelledAsTheLawTakesThemApart) {
+    web::StudyPage page;
+    const json answer = json::parse(page.exactAnswer(6000));
+    const json& law = answer["law"];
+    ASSERT_EQ(law["topPrizes"].size(), 2u); // the first prize, then the second
+    const json& none = law["pieces"][0];
+    EXPECT_EQ(none["counts"], json::array({0, 0}));
+    EXPECT_NEAR(none["weight"].get<double>(), 1 - answer["topPrize"].get<double>(), 1e-15);
+    EXPECT_EQ(law["pieces"][1]["counts"], json::array({0, 1})); // one second prize
+    EXPECT_EQ(law["pieces"][2]["counts"], json::array({1, 0})); // one first prize
+    // The pieces account for the whole expected ROI, the rare ones for its rest.
+    double share = law["restShare"].get<double>();
+    for (const auto& piece : law["pieces"])
+        share += piece["share"].get<double>();
+    EXPECT_NEAR(share, answer["roi"].get<double>(), 1e-9);
+    EXPECT_LT(none["share"].get<double>(), 30.0);
+    // The chart's bins hold the law between its tails.
+    double mass = answer["body"]["belowExpected"].get<double>() +
+                  answer["body"]["aboveExpected"].get<double>();
+    for (const auto& p : answer["body"]["expected"])
+        mass += p.get<double>();
+    EXPECT_NEAR(mass, 1, 1e-12);
+}
+
+TEST(Games, RefusedWithTheReadersMessage) {
+    web::StudyPage page;
+    std::string priceless = tightGame;
+    priceless.replace(priceless.find("= 50"), 4, "= 0");
+    const json refused = json::parse(page.selectGame("custom", priceless));
+    EXPECT_EQ(refused["error"].get<std::string>().rfind("game.toml:2: ", 0), 0u) << refused;
+    EXPECT_TRUE(json::parse(page.selectGame("nosuchgame", "")).contains("error"));
+    // A refused game leaves the one selected before.
+    EXPECT_EQ(json::parse(page.exactAnswer(1))["game"]["tiers"].size(), 9u);
+}
+
+TEST(BudgetGrid, RunsFromOneToAMillionWithTheSimulatorsRun) {
+    const std::vector<std::int64_t> grid = web::budgetGrid();
+    EXPECT_EQ(grid.front(), 1);
+    EXPECT_EQ(grid.back(), 1000000);
+    EXPECT_TRUE(std::is_sorted(grid.begin(), grid.end()));
+    EXPECT_EQ(std::adjacent_find(grid.begin(), grid.end()), grid.end());
+    EXPECT_NE(std::find(grid.begin(), grid.end(), lottery::ticketCount), grid.end());
+}
+
+} // namespace
