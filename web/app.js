@@ -520,6 +520,7 @@ async function computeAnswer() {
         answerProgress.update(progress.done, progress.total, t.lawProgress(done));
     });
     answerRequest = request;
+    performance.mark('lottery:answer-asked');
     const value = await request.reply;
     if (answerRequest !== request) return;
     answerRequest = null;
@@ -531,6 +532,7 @@ async function computeAnswer() {
     }
     answer = value;
     game = value.game;
+    performance.mark('lottery:answer');
     simulation = null;
     $('simulation').hidden = true;
     setDownload('json', answer.reportJson, 'application/json');
@@ -565,6 +567,7 @@ async function startBudgets() {
         showBudgets();
     }
     budgetsProgress.end();
+    performance.mark('lottery:budgets');
     // Its memory goes back once the curve is drawn: a million tickets' law holds a few hundred MB.
     engine.terminate();
     if (budgetsEngine === engine) budgetsEngine = null;
@@ -662,6 +665,7 @@ async function startSimulation() {
         return;
     }
     simulation = value;
+    performance.mark('lottery:simulation');
     setDownload('json', value.reportJson, 'application/json');
     setDownload('svg', value.svg || null, 'image/svg+xml');
     $('download-csv').hidden = true;
@@ -762,6 +766,12 @@ function wire() {
         }, 150);
     });
 }
+
+// The last replies, for a script that measures the page (scripts/measure_web.sh).
+window.lotteryPage = {
+    get answer() { return answer; },
+    get simulation() { return simulation; },
+};
 
 function start() {
     const address = readAddress();

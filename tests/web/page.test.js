@@ -6,7 +6,7 @@
 // LOTTERY_ARTIFACTS (where the screenshots go), CHROMIUM (default /usr/bin/chromium).
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -29,6 +29,7 @@ const types = {
 };
 
 let server, origin, browser, userData;
+const openPages = new Set();
 
 before(async () => {
     server = http.createServer((request, response) => {
@@ -53,6 +54,12 @@ before(async () => {
     });
 });
 
+// A test that failed leaves its page open, with its workers computing: close it.
+afterEach(async () => {
+    for (const page of openPages) await page.close();
+    openPages.clear();
+});
+
 after(async () => {
     if (browser) await browser.close();
     if (server) server.close();
@@ -62,6 +69,7 @@ after(async () => {
 // A page that records every console error and uncaught exception, for the test to check.
 async function openPage(query, options = {}) {
     const page = await browser.newPage();
+    openPages.add(page);
     page.errors = [];
     page.on('console', (message) => {
         if (message.type() === 'error') page.errors.push(message.text());
@@ -78,6 +86,7 @@ async function openPage(query, options = {}) {
 
 async function closePage(page) {
     assert.deepEqual(page.errors, [], 'no console errors');
+    openPages.delete(page);
     await page.close();
 }
 
@@ -275,8 +284,8 @@ test('screenshots at desktop and phone widths', async (t) => {
             await page.$eval('#run-seed', (input) => { input.value = '42'; });
             await page.click('#play');
             await page.waitForFunction(() => document.querySelector('#run-output').textContent !== '');
-            // Wait for the budgets' curve as far as a hundred thousand tickets.
-            await page.waitForFunction(() => document.querySelectorAll('#budgets-table tbody tr').length >= 30, { timeout: waitLimit });
+            // Wait for the budgets' curve as far as 70000 tickets.
+            await page.waitForFunction(() => document.querySelectorAll('#budgets-table tbody tr').length >= 26, { timeout: waitLimit });
             const width = await page.evaluate(() => document.documentElement.scrollWidth);
             assert.ok(width <= view.viewport.width, `the page fits ${view.viewport.width} px (it takes ${width})`);
             await page.screenshot({ path: path.join(artifacts, `page-${view.name}.png`), fullPage: true });

@@ -244,6 +244,8 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text) 
             if (!game)
                 return errorJson(error);
             model = modelOf(*game);
+        } else if (name == "builtin") {
+            model = builtinModel(); // as lotteryStudy computes without --game
         } else if (const lottery::BuiltinGame* game = lottery::findBuiltinGame(name)) {
             model = modelOf(game->game);
         } else {

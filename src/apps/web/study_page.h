@@ -31,7 +31,8 @@ class StudyPage {
     StudyPage(const StudyPage&) = delete;
     StudyPage& operator=(const StudyPage&) = delete;
 
-    // Selects a shipped game by name, or with name "custom" the game file's text. Returns the
+    // Selects a shipped game by name ("builtin" is the game lotteryStudy computes without --game),
+    // or with name "custom" the game file's text. Returns the
     // game's facts ({"name", "tiers", ...}), or {"error": "game.toml:LINE: what is wrong"}.
     std::string selectGame(std::string_view name, std::string_view text);
 

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Measures the web page in headless Chromium on this machine, beside the native lotteryStudy:
+#   - the time from navigation to the first answer for 6000 tickets (median of 5 page loads);
+#   - the exact law of a million tickets (from asking to the answer shown);
+#   - the page's response to typing while that law is computed (keydown to the next frame);
+#   - the simulation's speed in the page (one worker: one thread);
+#   - the peak memory of the page's processes for a million tickets (the answer alone, and with
+#     the budgets' curve after it).
+# Not a test: figures for docs/web.md. Needs the site (scripts/build_web.sh), the native build
+# (build/lotteryStudy) and the browser tests' packages (scripts/setup.sh --web).
+#
+# Usage: scripts/measure_web.sh [--runs N]   (runs of 6000 tickets simulated; default 200000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=200000
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --runs) runs="$2"; shift ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+[[ -f build-web/site/index.html ]] || { echo "build the site first: scripts/build_web.sh" >&2; exit 1; }
+[[ -x build/lotteryStudy ]] || { echo "build lotteryStudy first: scripts/test.sh" >&2; exit 1; }
+[[ -d tests/web/node_modules/puppeteer-core ]] || { echo "run scripts/setup.sh --web" >&2; exit 1; }
+
+echo "Native lotteryStudy (one thread):"
+for tickets in 6000 1000000; do
+    /usr/bin/time -f "  --tickets $tickets --runs 0: %e s, %M KB at most" \
+        build/lotteryStudy --tickets "$tickets" --runs 0 --threads 1 >/dev/null
+done
+for kernel in portable ""; do
+    echo -n "  --runs $runs --threads 1 ${kernel:+(LOTTERY_KERNEL=$kernel)}: "
+    LOTTERY_KERNEL="$kernel" build/lotteryStudy --runs "$runs" --seed 1 --threads 1 2>&1 >/dev/null |
+        grep -o "[0-9]* million tickets per second"
+done
+
+echo "The page in headless Chromium $(/usr/bin/chromium --version 2>/dev/null | grep -o '[0-9.]*' | head -1):"
+NODE_PATH=tests/web/node_modules SITE=build-web/site RUNS="$runs" node - <<'EOF'
+'use strict';
+const puppeteer = require('puppeteer-core');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+
+const site = process.env.SITE;
+const runs = Number(process.env.RUNS);
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The peak resident memory of the browser's processes other than its own (renderers, GPU,
+// network), in MB: what the page costs.
+function pagePeakMegabytes(browserPid) {
+    const list = execFileSync('ps', ['-o', 'pid=', '--ppid', String(browserPid)], { encoding: 'utf8' });
+    let total = 0;
+    for (const pid of list.split('\n').map((s) => s.trim()).filter(Boolean)) {
+        try {
+            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+            if (!command.includes('--type=renderer')) continue;
+            const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+            total += Number(/VmHWM:\s+(\d+)/.exec(status)[1]) / 1024;
+        } catch {
+            // a process that ended meanwhile
+        }
+    }
+    return total;
+}
+
+async function withBrowser(work) {
+    const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'chromium-'));
+    const browser = await puppeteer.launch({
+        executablePath: '/usr/bin/chromium', headless: true,
+        args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+            '--disable-sync', '--no-first-run', `--user-data-dir=${userData}`],
+    });
+    try {
+        return await work(browser);
+    } finally {
+        await browser.close();
+        fs.rmSync(userData, { recursive: true, force: true });
+    }
+}
+
+async function main() {
+    const server = http.createServer((request, response) => {
+        const file = path.join(site, new URL(request.url, 'http://x').pathname.slice(1) || 'index.html');
+        if (!fs.existsSync(file)) { response.writeHead(404).end(); return; }
+        response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+        fs.createReadStream(file).pipe(response);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const origin = `http://127.0.0.1:${server.address().port}/index.html`;
+    const mark = (page, name) => page.evaluate((n) => performance.getEntriesByName(n)[0].startTime, name);
+    const wait = { timeout: 600000 };
+
+    const firstAnswers = [];
+    for (let i = 0; i < 5; ++i)
+        firstAnswers.push(await withBrowser(async (browser) => {
+            const page = await browser.newPage();
+            await page.goto(origin);
+            await page.waitForFunction(() => performance.getEntriesByName('lottery:answer').length > 0, wait);
+            return mark(page, 'lottery:answer');
+        }));
+    console.log(`  navigation to the first answer, 6000 tickets: ${median(firstAnswers).toFixed(0)} ms median (${firstAnswers.map((x) => x.toFixed(0)).join(', ')})`);
+
+    await withBrowser(async (browser) => {
+        const page = await browser.newPage();
+        await page.goto(`${origin}?tickets=1000000`);
+        await page.waitForFunction(() => performance.getEntriesByName('lottery:answer-asked').length > 0, wait);
+        // Typing while the law is computed: keydown to the frame after it, for each key.
+        await page.evaluate(() => {
+            window.inputDelays = [];
+            document.addEventListener('keydown', (event) => {
+                const start = event.timeStamp;
+                requestAnimationFrame(() => setTimeout(() => window.inputDelays.push(performance.now() - start), 0));
+            }, true);
+        });
+        await page.focus('#runs');
+        for (let i = 0; i < 20; ++i) {
+            await page.keyboard.type(String(i % 10));
+            await new Promise((resolve) => setTimeout(resolve, 150));
+        }
+        await page.waitForFunction(() => performance.getEntriesByName('lottery:answer').length > 0, wait);
+        const law = (await mark(page, 'lottery:answer')) - (await mark(page, 'lottery:answer-asked'));
+        const answerPeak = pagePeakMegabytes(browser.process().pid);
+        const delays = await page.evaluate(() => window.inputDelays);
+        console.log(`  the exact law of 1000000 tickets: ${(law / 1000).toFixed(2)} s from asking to the answer shown`);
+        console.log(`  typing while it computes: keydown to the next frame ${median(delays).toFixed(0)} ms median, ${Math.max(...delays).toFixed(0)} ms at most (${delays.length} keys)`);
+        console.log(`  peak memory of the page's renderer, 1000000 tickets: ${answerPeak.toFixed(0)} MB with the answer`);
+        await page.waitForFunction(() => performance.getEntriesByName('lottery:budgets').length > 0, wait);
+        console.log(`    and ${pagePeakMegabytes(browser.process().pid).toFixed(0)} MB once the budgets' curve (its own worker, ended when done) is drawn`);
+    });
+
+    await withBrowser(async (browser) => {
+        const page = await browser.newPage();
+        await page.goto(`${origin}?tickets=6000&runs=${runs}&seed=1`);
+        await page.waitForFunction(() => performance.getEntriesByName('lottery:simulation').length > 0, wait);
+        const s = await page.evaluate(() => window.lotteryPage.simulation);
+        console.log(`  simulation in the page: ${s.completed} runs of 6000 tickets in ${s.seconds.toFixed(2)} s, ${(s.completed * 6000 / s.seconds / 1e6).toFixed(0)} million tickets per second on one thread`);
+    });
+    server.close();
+}
+
+main().catch((error) => {
+    console.error(error);
+    process.exit(1);
+});
+EOF
