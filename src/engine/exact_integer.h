@@ -5,23 +5,27 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <cmath>
+#include "engine/real.h"
+
 #include <cstdint>
 
 namespace engine {
 
+using std::ldexp;
+
 __extension__ using int128 = __int128;
 using BigInt = boost::multiprecision::cpp_int;
 
-// The long double nearest to value, ties to even: the same rounding as the conversion of a
-// 128-bit integer (a test holds the two together).
-inline long double toLongDouble(const BigInt& value) {
+// The Real nearest to value, ties to even: the same rounding as the conversion of a 128-bit
+// integer (a test holds the two together). Every step is exact in both of Real's forms.
+inline Real toReal(const BigInt& value) {
     if (value.is_zero())
         return 0;
     const BigInt magnitude = abs(value);
     const auto bits = static_cast<int>(boost::multiprecision::msb(magnitude)) + 1;
-    long double result;
+    Real result;
     if (bits <= 64) {
-        result = static_cast<long double>(magnitude.convert_to<std::uint64_t>());
+        result = static_cast<Real>(magnitude.convert_to<std::uint64_t>());
     } else {
         const int shift = bits - 64;
         const auto top = static_cast<BigInt>(magnitude >> shift).convert_to<std::uint64_t>();
@@ -29,7 +33,7 @@ inline long double toLongDouble(const BigInt& value) {
         const BigInt half = BigInt(1) << (shift - 1);
         const bool up = rest > half || (rest == half && (top & 1) != 0);
         // top + 1 may be 2^64, which a long double holds exactly.
-        result = std::ldexp(static_cast<long double>(top) + (up ? 1 : 0), shift);
+        result = ldexp(static_cast<Real>(top) + (up ? 1 : 0), shift);
     }
     return value.sign() < 0 ? -result : result;
 }

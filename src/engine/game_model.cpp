@@ -56,9 +56,12 @@ GameModel makeBuiltinModel() {
     model.mainNumbers = poolSize;
     model.mainPick = ticketSize;
     model.special = drawSize - ticketSize;
+    // Classes no ticket falls in (six hits and the special number) win nothing, as modelOf has it.
     for (int hits = 0; hits <= ticketSize; ++hits)
         for (int special = 0; special <= 1; ++special)
-            model.classTier.push_back(prizeTier(hits, special));
+            model.classTier.push_back(binomial(losingNumbers, ticketSize - hits - special) > 0
+                                          ? prizeTier(hits, special)
+                                          : 0);
     model.builtinDraws = true;
     model.topPrizesText = topPrizesText(model);
     return model;

@@ -9,24 +9,26 @@
 
 namespace engine {
 
+using std::sqrt;
+
 namespace {
 
-ScaledFloat scaledBinomialTerm(std::int64_t n, std::int64_t k, long double p) {
+ScaledFloat scaledBinomialTerm(std::int64_t n, std::int64_t k, Real p) {
     ScaledFloat term = power(1 - p, n - k);
     for (std::int64_t i = 0; i < k; ++i)
-        term *= static_cast<long double>(n - i) / static_cast<long double>(i + 1) * p;
+        term *= static_cast<Real>(n - i) / static_cast<Real>(i + 1) * p;
     return term;
 }
 
 } // namespace
 
-long double binomialTerm(std::int64_t n, std::int64_t k, long double p) {
+Real binomialTerm(std::int64_t n, std::int64_t k, Real p) {
     if (k < 0 || k > n)
         return 0;
     return scaledBinomialTerm(n, k, p).value();
 }
 
-long double binomialUpperTail(std::int64_t n, std::int64_t m, long double p) {
+Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p) {
     if (m <= 0)
         return 1;
     if (m > n || p <= 0)
@@ -36,12 +38,12 @@ long double binomialUpperTail(std::int64_t n, std::int64_t m, long double p) {
     // left add up to less than that. The sum is kept relative to the first term, which is the
     // largest.
     const ScaledFloat first = scaledBinomialTerm(n, m, p);
-    const long double odds = p / (1 - p);
-    long double term = first.mantissa, sum = 0;
+    const Real odds = p / (1 - p);
+    Real term = first.mantissa, sum = 0;
     for (std::int64_t k = m; k <= n && term > 0; ++k) {
         sum += term;
-        const long double ratio =
-            static_cast<long double>(n - k) / static_cast<long double>(k + 1) * odds;
+        const Real ratio =
+            static_cast<Real>(n - k) / static_cast<Real>(k + 1) * odds;
         if (ratio < 0.5L && term < sum * 0x1p-70L)
             break;
         term *= ratio;
@@ -56,8 +58,8 @@ namespace {
 void countWinningTickets(const GameModel& game, ExactOdds& odds) {
     odds.winningTickets = game.winningTickets;
     for (const std::int64_t winning : odds.winningTickets)
-        odds.probability.push_back(static_cast<long double>(winning) /
-                                   static_cast<long double>(game.allTickets));
+        odds.probability.push_back(static_cast<Real>(winning) /
+                                   static_cast<Real>(game.allTickets));
 }
 
 // The expected return and its spread, from sums of the prize and its square over all tickets,
@@ -73,17 +75,17 @@ void addMoments(const GameModel& game, ExactOdds& odds) {
         if (std::find(top.begin(), top.end(), tier) != top.end())
             topSum += winners * prize;
     }
-    const long double all = static_cast<long double>(game.allTickets);
-    const long double n = static_cast<long double>(odds.tickets);
-    const long double stake = static_cast<long double>(odds.stake);
-    odds.expectedReturn = n * toLongDouble(prizeSum) / all;
+    const Real all = static_cast<Real>(game.allTickets);
+    const Real n = static_cast<Real>(odds.tickets);
+    const Real stake = static_cast<Real>(odds.stake);
+    odds.expectedReturn = n * toReal(prizeSum) / all;
     odds.roiPercent = odds.expectedReturn / stake * 100;
-    odds.roiWithoutTopPercent = n * toLongDouble(prizeSum - topSum) / all / stake * 100;
+    odds.roiWithoutTopPercent = n * toReal(prizeSum - topSum) / all / stake * 100;
     // Tickets are independent and alike, so a run's variance is n times one ticket's:
     // Var = (N * sum(x^2) - sum(x)^2) / N^2, with an exact numerator.
     const BigInt varianceNumerator = prizeSquareSum * game.allTickets - prizeSum * prizeSum;
-    const long double ticketVariance = toLongDouble(varianceNumerator) / (all * all);
-    odds.roiStandardDeviation = std::sqrt(n * ticketVariance) / stake * 100;
+    const Real ticketVariance = toReal(varianceNumerator) / (all * all);
+    odds.roiStandardDeviation = sqrt(n * ticketVariance) / stake * 100;
 }
 
 // Refusal: some tier t has more than its limit of winners. The limited tiers with the smallest
@@ -98,10 +100,10 @@ struct JointRefusal {
 
     // Adds to total P(the tiers from `next` on overflow first | those before leave `left` tickets
     // and `share` of the probability), times `weight`: one running sum, term by term.
-    void add(std::size_t next, std::int64_t left, long double share, long double weight,
-             long double& total) const {
+    void add(std::size_t next, std::int64_t left, Real share, Real weight,
+             Real& total) const {
         const auto tier = static_cast<std::size_t>(tiers[next]);
-        const long double p = odds.probability[tier] / share;
+        const Real p = odds.probability[tier] / share;
         const std::int64_t limit = game.maxWinners[tier];
         total += weight * binomialUpperTail(left, limit + 1, p);
         if (next + 1 == tiers.size())
@@ -132,7 +134,7 @@ void addRefusal(const GameModel& game, ExactOdds& odds) {
             break;
     }
     const std::vector<int> together(limited.begin(), limited.begin() + static_cast<long>(joint));
-    long double first = 0;
+    Real first = 0;
     JointRefusal{odds, game, together}.add(0, odds.tickets, 1, 1, first);
 
     // The other limited tiers' limits lie far above their means. Their overflows are added on, in
@@ -141,22 +143,22 @@ void addRefusal(const GameModel& game, ExactOdds& odds) {
     // bounds what the sum counts twice.
     std::vector<int> others(limited.begin() + static_cast<long>(joint), limited.end());
     std::sort(others.begin(), others.end());
-    long double sum = first, overlap = 0, seen = first;
+    Real sum = first, overlap = 0, seen = first;
     for (const int tier : others) {
         const auto t = static_cast<std::size_t>(tier);
-        const long double overflow =
+        const Real overflow =
             binomialUpperTail(odds.tickets, game.maxWinners[t] + 1, odds.probability[t]);
         overlap += seen * overflow;
         seen += overflow;
         sum += overflow;
     }
-    odds.refusalProbability = std::min<long double>(sum, 1);
+    odds.refusalProbability = std::min<Real>(sum, 1);
     // Rounding: the longest product has a term for each winner up to the limit, and the power of q
     // about 2 log2(n) more, each rounding by at most 2^-64 relative.
     std::int64_t largestLimit = 0;
     for (const int tier : limited)
         largestLimit = std::max(largestLimit, game.maxWinners[static_cast<std::size_t>(tier)]);
-    const long double roundings = static_cast<long double>(largestLimit + 200);
+    const Real roundings = static_cast<Real>(largestLimit + 200);
     odds.refusalErrorBound = overlap + odds.refusalProbability * roundings * 0x1p-63L;
 }
 

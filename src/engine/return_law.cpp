@@ -14,9 +14,13 @@
 
 namespace engine {
 
+using std::fabs;
+using std::ldexp;
+using std::sqrt;
+
 namespace {
 
-constexpr long double unitRoundoff = 0x1p-64L; // of a long double operation
+constexpr Real unitRoundoff = 0x1p-64L; // of a Real operation
 
 // The recurrence runs through a ring of this many values: the other tiers' largest amount, and the
 // smallest beside it, must fit in it.
@@ -27,25 +31,25 @@ constexpr std::size_t maxAmounts = 32; // distinct amounts of the other tiers
 // divisor, with the number of tickets that win it as a ratio to the number that win nothing.
 struct OtherPrize {
     std::int64_t amount;
-    long double ratio;
+    Real ratio;
 };
 
 struct OtherTiers {
     std::int64_t unit = 1;          // money per unit of amount
     std::int64_t base = 0;          // units every ticket wins, when none wins nothing
     std::vector<OtherPrize> prizes; // by ascending amount, above base
-    long double nothing = 1;        // P(a ticket wins no more than base | no top prize)
-    long double mean = 0;           // of one ticket's prize above base, in units
+    Real nothing = 1;        // P(a ticket wins no more than base | no top prize)
+    Real mean = 0;           // of one ticket's prize above base, in units
     // Roundings per value of the recurrence and of its undoing, for the error bounds: the ratio,
     // two products, the sum of the terms and the division; a product and a product and a
     // difference per term.
-    long double roundings = 10, undoRoundings = 11;
+    Real roundings = 10, undoRoundings = 11;
 };
 
 // The top prizes' distinct amounts, in the order of their first tier, with their probabilities.
 struct TopPrize {
     std::int64_t amount;
-    long double probability;
+    Real probability;
 };
 
 std::vector<TopPrize> topPrizes(const GameModel& game, const ExactOdds& odds) {
@@ -89,28 +93,28 @@ OtherTiers otherTiers(const GameModel& game) {
         const std::int64_t units = amount / tiers.unit - tiers.base;
         if (units == 0)
             continue;
-        tiers.prizes.push_back({units, static_cast<long double>(tickets) / losing});
+        tiers.prizes.push_back({units, static_cast<Real>(tickets) / losing});
         prizeSum += static_cast<int128>(units) * tickets;
     }
-    tiers.nothing = static_cast<long double>(losing) / left;
-    tiers.mean = static_cast<long double>(prizeSum) / left;
-    const auto terms = static_cast<long double>(tiers.prizes.size());
-    tiers.roundings = std::max(10.0L, terms + 5);
-    tiers.undoRoundings = std::max(11.0L, 2 * terms + 1);
+    tiers.nothing = static_cast<Real>(losing) / left;
+    tiers.mean = static_cast<Real>(prizeSum) / left;
+    const auto terms = static_cast<Real>(tiers.prizes.size());
+    tiers.roundings = std::max(Real(10), terms + 5);
+    tiers.undoRoundings = std::max(Real(11), 2 * terms + 1);
     return tiers;
 }
 
 // Sums positive and negative terms with a compensation (Neumaier), so that millions of small
 // probabilities add up without losing what each rounding drops.
 struct CompensatedSum {
-    long double sum = 0, compensation = 0;
-    void add(long double value) {
-        const long double next = sum + value;
+    Real sum = 0, compensation = 0;
+    void add(Real value) {
+        const Real next = sum + value;
         compensation +=
-            std::fabs(sum) >= std::fabs(value) ? (sum - next) + value : (value - next) + sum;
+            fabs(sum) >= fabs(value) ? (sum - next) + value : (value - next) + sum;
         sum = next;
     }
-    long double value() const { return sum + compensation; }
+    Real value() const { return sum + compensation; }
 };
 
 } // namespace
@@ -139,10 +143,10 @@ namespace {
 // outside it and on how far the values held are from the truth, summed over the window.
 struct PowerWindow {
     std::int64_t lowest = 0;
-    std::vector<long double> probability; // of lowest, lowest + 1, ...
-    long double below = 0;                // at least the true probability below lowest
-    long double above = 0;                // ... and above the last value held
-    long double error = 0;                // at least the sum of |held - true| over the window
+    std::vector<Real> probability; // of lowest, lowest + 1, ...
+    Real below = 0;                // at least the true probability below lowest
+    Real above = 0;                // ... and above the last value held
+    Real error = 0;                // at least the sum of |held - true| over the window
 };
 
 // The law g = f^(*n) of n tickets' money, with f one ticket's law on the amounts 0 < j1 < ... < jk,
@@ -169,16 +173,16 @@ struct PowerWindow {
 // are kept.
 class PowerRecurrence {
   public:
-    PowerRecurrence(const OtherTiers& tiers, std::int64_t tickets, long double tolerance,
+    PowerRecurrence(const OtherTiers& tiers, std::int64_t tickets, Real tolerance,
                     const WorkControl& control)
         : control_(control), tiers_(tiers), tolerance_(tolerance),
           step_(tiers_.prizes.front().amount), largest_(tiers_.prizes.back().amount),
-          last_(tickets * largest_), expected_(static_cast<long double>(tickets) * tiers_.mean),
+          last_(tickets * largest_), expected_(static_cast<Real>(tickets) * tiers_.mean),
           value_(ringSize), error_(ringSize), allPositiveBelow_((tickets + 1) * step_) {
         const ScaledFloat start = power(tiers_.nothing, tickets);
         value_[0] = start.mantissa;
         // f(0) rounds once and its power about 2 log2(n) times more.
-        startError_ = (static_cast<long double>(tickets) + 130) * unitRoundoff;
+        startError_ = (static_cast<Real>(tickets) + 130) * unitRoundoff;
         error_[0] = start.mantissa * startError_;
         scale_ = start.exponent;
         for (std::size_t k = 0; k < tiers_.prizes.size(); ++k) {
@@ -193,7 +197,8 @@ class PowerRecurrence {
     PowerWindow run() {
         const std::vector<OtherPrize>& prizes = tiers_.prizes;
         // The values reach a little beyond the mean: what the progress is counted against.
-        const auto expectedEnd = static_cast<std::int64_t>(expected_ * 1.1L) + largest_;
+        const auto expectedEnd =
+            static_cast<std::int64_t>(expected_ + expected_ / 10) + largest_;
         bool done = account(0, 1);
         for (std::int64_t from = 1; !done; from += step_) {
             const std::int64_t to = std::min(from + step_, last_ + 1);
@@ -214,7 +219,7 @@ class PowerRecurrence {
         }
         // The sum of all computed values lies within errorSum of the true sum, which is 1 in all.
         window_.below = belowKept_ + errorSum_;
-        window_.above = std::max(1 - cumulative_.value(), 0.0L) + errorSum_ + 4 * unitRoundoff;
+        window_.above = std::max(1 - cumulative_.value(), Real(0)) + errorSum_ + 4 * unitRoundoff;
         window_.error = errorSum_;
         return std::move(window_);
     }
@@ -228,28 +233,28 @@ class PowerRecurrence {
         const std::vector<OtherPrize>& prizes = tiers_.prizes;
         if (to <= allPositiveBelow_) {
             for (std::int64_t x = from; x < to; ++x) {
-                long double sum = 0;
+                Real sum = 0;
                 for (std::size_t k = 0; k < count; ++k)
-                    sum += static_cast<long double>(weightBase_[k] - x) * ratio_[k] *
+                    sum += static_cast<Real>(weightBase_[k] - x) * ratio_[k] *
                            value_[(x - prizes[k].amount) & ringMask];
-                const long double steps = static_cast<long double>(x / step_ + 1);
-                value_[x & ringMask] = sum / static_cast<long double>(x);
+                const Real steps = static_cast<Real>(x / step_ + 1);
+                value_[x & ringMask] = sum / static_cast<Real>(x);
                 error_[x & ringMask] =
                     value_[x & ringMask] * (startError_ + tiers_.roundings * steps * unitRoundoff);
             }
             return;
         }
         for (std::int64_t x = from; x < to; ++x) {
-            long double sum = 0, absoluteSum = 0, propagated = 0;
+            Real sum = 0, absoluteSum = 0, propagated = 0;
             for (std::size_t k = 0; k < count; ++k) {
                 const std::int64_t before = (x - prizes[k].amount) & ringMask;
-                const long double weight = static_cast<long double>(weightBase_[k] - x) * ratio_[k];
-                const long double term = weight * value_[before];
+                const Real weight = static_cast<Real>(weightBase_[k] - x) * ratio_[k];
+                const Real term = weight * value_[before];
                 sum += term;
-                absoluteSum += std::fabs(term);
-                propagated += std::fabs(weight) * error_[before];
+                absoluteSum += fabs(term);
+                propagated += fabs(weight) * error_[before];
             }
-            const long double at = static_cast<long double>(x);
+            const Real at = static_cast<Real>(x);
             value_[x & ringMask] = sum / at;
             error_[x & ringMask] =
                 (propagated + tiers_.roundings * unitRoundoff * absoluteSum) / at;
@@ -260,10 +265,10 @@ class PowerRecurrence {
     // gone far enough. Below 2^-16300 the scale factor is taken as zero: the values it scales stay
     // below 2^16000, so what that drops is below 2^-300 each.
     bool account(std::int64_t from, std::int64_t to) {
-        const long double factor =
-            scale_ >= -16300 ? std::ldexp(1.0L, static_cast<int>(scale_)) : 0;
+        const Real factor =
+            scale_ >= -16300 ? ldexp(Real(1), static_cast<int>(scale_)) : 0;
         for (std::int64_t x = from; x < to; ++x) {
-            const long double probability = value_[x & ringMask] * factor;
+            const Real probability = value_[x & ringMask] * factor;
             errorSum_ += error_[x & ringMask] * factor;
             cumulative_.add(probability);
             if (!keeping_ && cumulative_.value() > tolerance_) {
@@ -274,19 +279,19 @@ class PowerRecurrence {
             if (keeping_)
                 window_.probability.push_back(probability);
         }
-        const long double leftAbove = 1 - cumulative_.value();
+        const Real leftAbove = 1 - cumulative_.value();
         return (to - 1 >= expected_ && leftAbove <= tolerance_ + errorSum_) || to - 1 == last_;
     }
 
     // Keeps the ring's values within range by an exact power of two.
     void rescaleIfLarge(std::int64_t from, std::int64_t to) {
-        long double largestValue = 0;
+        Real largestValue = 0;
         for (std::int64_t x = from; x < to; ++x)
-            largestValue = std::max(largestValue, std::fabs(value_[x & ringMask]));
+            largestValue = std::max(largestValue, fabs(value_[x & ringMask]));
         if (largestValue > 0x1p16000L) {
             for (std::int64_t slot = 0; slot < ringSize; ++slot) {
-                value_[slot] = std::ldexp(value_[slot], -15000);
-                error_[slot] = std::ldexp(error_[slot], -15000);
+                value_[slot] = ldexp(value_[slot], -15000);
+                error_[slot] = ldexp(error_[slot], -15000);
             }
             scale_ += 15000;
         }
@@ -294,20 +299,20 @@ class PowerRecurrence {
 
     const WorkControl& control_;
     const OtherTiers& tiers_;
-    const long double tolerance_;
+    const Real tolerance_;
     const std::int64_t step_, largest_;
     const std::int64_t last_; // nothing lies beyond
-    const long double expected_;
-    std::vector<long double> value_, error_; // rings: x at slot x & ringMask
+    const Real expected_;
+    std::vector<Real> value_, error_; // rings: x at slot x & ringMask
     const std::int64_t allPositiveBelow_;
-    long double startError_ = 0;
+    Real startError_ = 0;
     std::int64_t scale_ = 0; // a true value is value * 2^scale
     std::int64_t weightBase_[maxAmounts] = {};
-    long double ratio_[maxAmounts] = {};
+    Real ratio_[maxAmounts] = {};
 
     PowerWindow window_;
     CompensatedSum cumulative_;
-    long double belowKept_ = 0, errorSum_ = 0;
+    Real belowKept_ = 0, errorSum_ = 0;
     bool keeping_ = false;
 };
 
@@ -321,13 +326,13 @@ class PowerRecurrence {
 //   (error of g + s * (g' below the window)) / (f(0) - s), plus the roundings.
 void withOneTicketLess(const OtherTiers& tiers, const PowerWindow& window, PowerWindow& fewer) {
     const std::vector<OtherPrize>& prizes = tiers.prizes;
-    const long double nothing = tiers.nothing, something = 1 - tiers.nothing;
-    const long double inverse = 1 / nothing;
+    const Real nothing = tiers.nothing, something = 1 - tiers.nothing;
+    const Real inverse = 1 / nothing;
     fewer.lowest = window.lowest;
     const std::size_t size = window.probability.size();
     fewer.probability.resize(size);
     for (std::size_t i = 0; i < size; ++i) {
-        long double value = window.probability[i] * inverse;
+        Real value = window.probability[i] * inverse;
         for (const OtherPrize& prize : prizes) {
             if (static_cast<std::int64_t>(i) < prize.amount)
                 break;
@@ -345,8 +350,8 @@ void withOneTicketLess(const OtherTiers& tiers, const PowerWindow& window, Power
 }
 
 // The tails of a window, cut to where the law holds more than the tolerance.
-OtherTiersLaw lawOf(const PowerWindow& window, long double tolerance) {
-    const std::vector<long double>& held = window.probability;
+OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
+    const std::vector<Real>& held = window.probability;
     const std::size_t size = held.size();
     // The cut and the median from a pass from each end; then the tails, each summed from its
     // small end.
@@ -354,7 +359,7 @@ OtherTiersLaw lawOf(const PowerWindow& window, long double tolerance) {
     std::size_t first = 0;
     for (; first + 1 < size && sum.value() + held[first] <= tolerance; ++first)
         sum.add(held[first]);
-    const long double cutBelow = sum.value();
+    const Real cutBelow = sum.value();
     std::size_t split = first;
     for (; split + 1 < size && sum.value() + held[split] < 0.5L; ++split)
         sum.add(held[split]);
@@ -362,7 +367,7 @@ OtherTiersLaw lawOf(const PowerWindow& window, long double tolerance) {
     std::size_t last = size - 1;
     for (; last > split && sum.value() + held[last] <= tolerance; --last)
         sum.add(held[last]);
-    const long double cutAbove = sum.value();
+    const Real cutAbove = sum.value();
 
     OtherTiersLaw law;
     law.lowest = window.lowest + static_cast<std::int64_t>(first);
@@ -372,23 +377,23 @@ OtherTiersLaw lawOf(const PowerWindow& window, long double tolerance) {
     sum.add(cutBelow);
     for (std::size_t i = first; i < split; ++i) {
         sum.add(held[i]);
-        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), 0.0L, 1.0L));
+        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
     }
     sum = {};
     sum.add(cutAbove);
     for (std::size_t i = last + 1; i-- > split;) {
-        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), 0.0L, 1.0L));
+        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
         sum.add(held[i]);
     }
 
-    long double mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
+    Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
     for (std::size_t i = first; i <= last; ++i) {
-        const long double money = static_cast<long double>(i - first);
+        const Real money = static_cast<Real>(i - first);
         mass += held[i];
         moment += held[i] * money;
         squareMoment += held[i] * money * money;
     }
-    const long double lowest = static_cast<long double>(law.lowest);
+    const Real lowest = static_cast<Real>(law.lowest);
     law.mass = mass;
     law.sum = moment + lowest * mass;
     law.squareSum = squareMoment + 2 * lowest * moment + lowest * lowest * mass;
@@ -416,14 +421,14 @@ std::int64_t ceilDivide(std::int64_t a, std::int64_t b) {
 } // namespace
 
 double ReturnLaw::atMost(std::int64_t x) const {
-    long double sum = 0;
+    Real sum = 0;
     for (const Piece& piece : pieces)
         sum += piece.weight * piece.rest->atMost(floorDivide(x - piece.shift, unit));
     return static_cast<double>(sum);
 }
 
 double ReturnLaw::atLeast(std::int64_t x) const {
-    long double sum = 0;
+    Real sum = 0;
     for (const Piece& piece : pieces)
         sum += piece.weight * piece.rest->above(ceilDivide(x - piece.shift, unit) - 1);
     return static_cast<double>(sum);
@@ -482,10 +487,10 @@ namespace {
 // at a time, which is stable while a ticket wins nothing more often than something; else each by
 // a recurrence of its own.
 std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
-                                          const std::vector<long double>& tolerances,
+                                          const std::vector<Real>& tolerances,
                                           const WorkControl& control) {
     std::vector<OtherTiersLaw> laws;
-    const long double heaviest = *std::min_element(tolerances.begin(), tolerances.end());
+    const Real heaviest = *std::min_element(tolerances.begin(), tolerances.end());
     if (tiers.prizes.empty()) { // nothing beyond the base: one value, held whole
         OtherTiersLaw nothingMore;
         nothingMore.tails = {0};
@@ -514,14 +519,14 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
 // wins: the first amount's count first, then the next one's among those left, each binomial with
 // its share of the probability left.
 void addPieces(ReturnLaw& law, const std::vector<TopPrize>& top, std::size_t next,
-               std::int64_t left, long double share, long double weight, std::int64_t shift,
+               std::int64_t left, Real share, Real weight, std::int64_t shift,
                const OtherTiersLaw& rest) {
     if (next + 1 >= top.size()) {
         const std::int64_t amount = top.empty() ? 0 : top[next].amount;
         law.pieces.push_back({weight, shift + left * amount, &rest});
         return;
     }
-    const long double p = top[next].probability / share;
+    const Real p = top[next].probability / share;
     for (std::int64_t count = 0; count <= left; ++count)
         addPieces(law, top, next + 1, left - count, share - top[next].probability,
                   weight * binomialTerm(left, count, p), shift + count * top[next].amount, rest);
@@ -533,7 +538,7 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     const ExactOdds odds = exactOdds(game, 1);
     const std::vector<TopPrize> top = topPrizes(game, odds);
     const OtherTiers tiers = otherTiers(game);
-    long double topProbability = 0;
+    Real topProbability = 0;
     for (const TopPrize& prize : top)
         topProbability += prize.probability;
     ReturnLaw law;
@@ -545,9 +550,9 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     // The number c of top prizes is binomial; counts beyond the last one kept hold less than
     // omitTolerance together: so little that not even the moments, which the rare prizes
     // dominate, feel it.
-    constexpr long double omitTolerance = 1e-24L;
+    constexpr Real omitTolerance = 0x9.abe14cd44753b53p-83L; // 1e-24
     constexpr std::size_t mostCounts = 400;
-    std::vector<long double> countWeights;
+    std::vector<Real> countWeights;
     for (std::int64_t count = 0;; ++count) {
         countWeights.push_back(binomialTerm(tickets, count, topProbability));
         law.omittedWeight = binomialUpperTail(tickets, count + 1, topProbability);
@@ -560,38 +565,41 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
 
     // The law of the other tiers for every count, each as precise as its weight asks.
     const int counts = static_cast<int>(countWeights.size());
-    auto toleranceFor = [&](long double weight) {
-        return std::min(1e-4L, 1e-13L / counts / std::max(weight, 1e-300L));
+    auto toleranceFor = [&](Real weight) {
+        // 1e-4, 1e-13 and 1e-300, as long double rounds them: exact in both of Real's forms.
+        constexpr Real loosest = 0xd.1b71758e219652cp-17L, shared = 0xe.12e13424bb40e13p-47L,
+                       tiniest = 0xa.b70fe17c79ac6cap-1000L;
+        return std::min(loosest, shared / counts / std::max(weight, tiniest));
     };
-    std::vector<long double> tolerances;
-    for (const long double weight : countWeights)
+    std::vector<Real> tolerances;
+    for (const Real weight : countWeights)
         tolerances.push_back(toleranceFor(weight));
     law.rests = otherTiersLaws(tiers, tickets, tolerances, control);
 
     // Given c, the top prizes among them are multinomial with their shares of the probability.
-    long double errorSum = 0;
+    Real errorSum = 0;
     for (int count = 0; count < counts; ++count) {
         const OtherTiersLaw& rest = law.rests[static_cast<std::size_t>(count)];
-        const long double weight = countWeights[static_cast<std::size_t>(count)];
+        const Real weight = countWeights[static_cast<std::size_t>(count)];
         errorSum += weight * rest.errorBound;
         const std::int64_t base = (tickets - count) * tiers.base * tiers.unit;
         addPieces(law, top, 0, count, topProbability, weight, base, rest);
     }
     // Moments by pieces, each rest's taken over the values it holds: the top prizes move the money
     // so far that a rest's missing tail, weighed at their distance, would show.
-    long double weights = 0, sum = 0, squareSum = 0;
-    const auto unit = static_cast<long double>(law.unit);
+    Real weights = 0, sum = 0, squareSum = 0;
+    const auto unit = static_cast<Real>(law.unit);
     for (const ReturnLaw::Piece& piece : law.pieces) {
-        const long double shift = static_cast<long double>(piece.shift);
+        const Real shift = static_cast<Real>(piece.shift);
         const OtherTiersLaw& rest = *piece.rest;
-        const long double mean = unit * (rest.sum / rest.mass),
+        const Real mean = unit * (rest.sum / rest.mass),
                           square = unit * unit * (rest.squareSum / rest.mass);
         weights += piece.weight;
         sum += piece.weight * (shift + mean);
         squareSum += piece.weight * (shift * shift + 2 * shift * mean + square);
     }
     law.mean = sum / weights;
-    law.standardDeviation = std::sqrt(squareSum / weights - law.mean * law.mean);
+    law.standardDeviation = sqrt(squareSum / weights - law.mean * law.mean);
     // The weights round about 100 times at 2^-64 each; a probability of R sums one double per
     // piece.
     law.errorBound = static_cast<double>(errorSum + law.omittedWeight + 100 * unitRoundoff) +

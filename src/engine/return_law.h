@@ -3,6 +3,8 @@
 // alike, so R is the sum of `tickets` copies of one ticket's prize.
 #pragma once
 
+#include "engine/real.h"
+
 #include "engine/game_model.h"
 #include "engine/work_control.h"
 
@@ -32,7 +34,7 @@ struct OtherTiersLaw {
     std::int64_t lowest = 0; // the values below hold less than the tolerance together
     std::int64_t median = 0; // tails[x - lowest] is P(X <= x) below the median, P(X > x) from it on
     std::vector<double> tails;
-    long double mass = 0, sum = 0, squareSum = 0; // of the probabilities held, and their moments
+    Real mass = 0, sum = 0, squareSum = 0; // of the probabilities held, and their moments
     double errorBound = 0; // on every probability this law gives, truncation included
 
     std::int64_t highest() const { return lowest + static_cast<std::int64_t>(tails.size()) - 1; }
@@ -54,14 +56,14 @@ struct ReturnLaw {
     // R is what the top prizes win + unit * the other tiers' money of the tickets left, for each
     // count of top prizes that is not negligible.
     struct Piece {
-        long double weight = 0; // P(that many top prizes, of each amount)
+        Real weight = 0; // P(that many top prizes, of each amount)
         std::int64_t shift = 0; // what they win, with what every other ticket wins
         const OtherTiersLaw* rest = nullptr;
     };
     std::vector<OtherTiersLaw> rests; // rests[c]: for tickets - c tickets
     std::vector<Piece> pieces;
-    long double omittedWeight = 0; // of the counts left out
-    long double mean = 0, standardDeviation = 0;
+    Real omittedWeight = 0; // of the counts left out
+    Real mean = 0, standardDeviation = 0;
     double errorBound = 0;          // every probability below lies within this of the truth
     double topPrizeProbability = 0; // P(at least one top prize)
 

@@ -1,22 +1,24 @@
 // Products of many probabilities, such as 0.969^1000000, leave the range of long double. A
-// ScaledFloat keeps its own binary exponent beside a long double mantissa. It only multiplies and
+// ScaledFloat keeps its own binary exponent beside a Real mantissa. It only multiplies and
 // scales by powers of two (frexp and ldexp are exact), so every platform with the x87 format
 // computes the same bits.
 #pragma once
 
 #include <cmath>
+#include "engine/real.h"
+
 #include <cstdint>
 
 namespace engine {
 
 struct ScaledFloat {
-    long double mantissa = 1;  // 0, or in [0.5, 1)
+    Real mantissa = 1;  // 0, or in [0.5, 1)
     std::int64_t exponent = 0; // the value is mantissa * 2^exponent
 
     ScaledFloat() = default;
-    explicit ScaledFloat(long double value) : mantissa(value) { normalize(); }
+    explicit ScaledFloat(Real value) : mantissa(value) { normalize(); }
 
-    ScaledFloat& operator*=(long double factor) {
+    ScaledFloat& operator*=(Real factor) {
         mantissa *= factor;
         normalize();
         return *this;
@@ -28,22 +30,24 @@ struct ScaledFloat {
         return *this;
     }
     // The value as a long double; 0 below its range.
-    long double value() const {
+    Real value() const {
         if (mantissa == 0 || exponent < -20000)
             return 0;
-        return std::ldexp(mantissa, static_cast<int>(exponent));
+        using std::ldexp;
+        return ldexp(mantissa, static_cast<int>(exponent));
     }
 
   private:
     void normalize() {
         int shift = 0;
-        mantissa = std::frexp(mantissa, &shift);
+        using std::frexp;
+        mantissa = frexp(mantissa, &shift);
         exponent += shift;
     }
 };
 
 // base^n by repeated squaring: about 2 log2(n) roundings.
-inline ScaledFloat power(long double base, std::int64_t n) {
+inline ScaledFloat power(Real base, std::int64_t n) {
     ScaledFloat result, square(base);
     for (; n > 0; n >>= 1) {
         if (n & 1)

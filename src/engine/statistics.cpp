@@ -11,6 +11,8 @@
 
 namespace engine {
 
+using std::sqrt;
+
 namespace {
 
 struct Cell {
@@ -167,16 +169,16 @@ SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
         if (value >= odds.stake)
             summary.runsAtLeastStake += count;
     }
-    const long double n = static_cast<long double>(counts.runs);
-    const long double stake = static_cast<long double>(odds.stake);
-    summary.meanRoi = static_cast<double>(toLongDouble(returnsSum) / n / stake * 100);
+    const Real n = static_cast<Real>(counts.runs);
+    const Real stake = static_cast<Real>(odds.stake);
+    summary.meanRoi = static_cast<double>(toReal(returnsSum) / n / stake * 100);
     summary.confidenceLow = summary.confidenceHigh = summary.meanRoi;
     if (counts.runs > 1) {
         // Sample variance from exact sums: (n * sum(x^2) - sum(x)^2) / (n (n - 1)).
-        const long double numerator = toLongDouble(returnsSquareSum) * n -
-                                      toLongDouble(returnsSum) * toLongDouble(returnsSum);
-        const long double variance = std::max(numerator, 0.0L) / (n * (n - 1));
-        summary.roiStandardDeviation = static_cast<double>(std::sqrt(variance) / stake * 100);
+        const Real numerator = toReal(returnsSquareSum) * n -
+                                      toReal(returnsSum) * toReal(returnsSum);
+        const Real variance = std::max(numerator, Real(0)) / (n * (n - 1));
+        summary.roiStandardDeviation = static_cast<double>(sqrt(variance) / stake * 100);
         const double t = boost::math::quantile(
             boost::math::students_t(static_cast<double>(counts.runs - 1)), 0.975);
         const double halfWidth =
@@ -189,11 +191,11 @@ SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
     for (int i = 0; i < quantileCount; ++i)
         summary.quantiles[i] = returnQuantile(summary.returns, counts.runs, quantilePercents[i]);
 
-    const long double tickets = n * static_cast<long double>(odds.tickets);
+    const Real tickets = n * static_cast<Real>(odds.tickets);
     summary.tierTickets = counts.tierTickets;
     for (const std::int64_t count : counts.tierTickets)
         summary.simulatedFrequency.push_back(
-            static_cast<double>(static_cast<long double>(count) / tickets));
+            static_cast<double>(static_cast<Real>(count) / tickets));
     summary.tierTest = tierGoodnessOfFit(counts.tierTickets, odds);
     summary.returnTest = returnGoodnessOfFit(summary.returns, law);
     return summary;

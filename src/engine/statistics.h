@@ -4,6 +4,8 @@
 // the runs and do not depend on the order in which runs were added.
 #pragma once
 
+#include "engine/real.h"
+
 #include "engine/lottery_odds.h"
 #include "engine/return_law.h"
 

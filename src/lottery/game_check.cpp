@@ -230,8 +230,11 @@ std::optional<GameIssue> checkTierReached(const Game& game, const TicketCounts& 
     earlierWinners.erase(std::unique(earlierWinners.begin(), earlierWinners.end()),
                          earlierWinners.end());
     std::string winners;
-    for (const int winner : earlierWinners)
-        winners += (winners.empty() ? "" : ", ") + tierLabel(game, winner - 1);
+    for (const int winner : earlierWinners) {
+        if (!winners.empty())
+            winners += ", ";
+        winners += tierLabel(game, winner - 1);
+    }
     return issue(GameIssue::Part::tier, "",
                  label + "never won: every ticket that meets it wins " + winners + " first", index);
 }

@@ -1,13 +1,18 @@
 #include "engine/lottery_odds.h"
 #include "engine/return_law.h"
+#include "lottery/builtin_games.h"
+#include "lottery/game_file.h"
 #include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include <bit>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -16,43 +21,51 @@ using namespace lottery;
 
 using boost::multiprecision::cpp_int;
 
-// The law of R for a few tickets, by brute force: every tally of the nine tiers, weighted by
-// its multinomial count of ticket sequences, in exact integers. Independent of the recurrence:
-// it knows nothing but the winning tickets of each tier and the prize table.
+// What the enumeration knows of a game: each tier's winning tickets, its prize and its limit.
+struct TierTable {
+    std::vector<std::int64_t> winning, prizes, limits; // tier 0 first; limit -1: none
+    std::int64_t allTickets = 0;
+};
+
+TierTable tableOf(const GameModel& game) {
+    return {game.winningTickets, game.prizes, game.maxWinners, game.allTickets};
+}
+
+// The law of R for a few tickets, by brute force: every tally of the tiers, weighted by its
+// multinomial count of ticket sequences, in exact integers. Independent of the recurrence: it
+// knows nothing but the winning tickets of each tier and the prize table.
 struct EnumeratedLaw {
     std::map<std::int64_t, cpp_int> ways; // of each return, out of allTickets^tickets
     cpp_int all, refused;
 };
 
-EnumeratedLaw enumerate(int tickets) {
-    const ExactOdds odds = exactOdds(builtinModel(), 1);
+EnumeratedLaw enumerate(const TierTable& table, int tickets) {
+    const int tiers = static_cast<int>(table.winning.size());
     EnumeratedLaw law;
-    law.all = cpp_int(allTickets);
-    law.all = pow(law.all, static_cast<unsigned>(tickets));
+    law.all = pow(cpp_int(table.allTickets), static_cast<unsigned>(tickets));
     cpp_int factorial[16] = {1};
     for (int i = 1; i < 16; ++i)
         factorial[i] = factorial[i - 1] * i;
-    int counts[tierCount] = {};
+    std::vector<int> counts(static_cast<std::size_t>(tiers));
     auto visit = [&](auto& self, int tier, int left) -> void {
-        if (tier == tierCount - 1) {
-            counts[tier] = left;
+        if (tier == tiers - 1) {
+            counts.back() = left;
             cpp_int ways = factorial[tickets];
             std::int64_t returns = 0;
             bool accepted = true;
-            for (int t = 0; t < tierCount; ++t) {
+            for (std::size_t t = 0; t < counts.size(); ++t) {
                 ways /= factorial[counts[t]];
-                returns += std::int64_t{prizeAmounts[t]} * counts[t];
-                accepted = accepted && (t == 0 || counts[t] <= referenceWinners[t]);
+                ways *= pow(cpp_int(table.winning[t]), static_cast<unsigned>(counts[t]));
+                returns += table.prizes[t] * counts[t];
+                accepted = accepted && (table.limits[t] < 0 || counts[t] <= table.limits[t]);
             }
-            for (int t = 0; t < tierCount; ++t)
-                ways *= pow(cpp_int(odds.winningTickets[t]), static_cast<unsigned>(counts[t]));
             law.ways[returns] += ways;
             if (!accepted)
                 law.refused += ways;
             return;
         }
         for (int count = 0; count <= left; ++count) {
-            counts[tier] = count;
+            counts[static_cast<std::size_t>(tier)] = count;
             self(self, tier + 1, left - count);
         }
     };
@@ -66,43 +79,224 @@ long double ratio(const cpp_int& part, const cpp_int& all) {
 }
 
 // The whole law, every value of the support and the gaps between, against the enumeration,
-// within the bound the law states; and the quantiles are the enumeration's.
-TEST(ReturnLaw, AgreesWithEveryTallyEnumeratedForFewTickets) {
-    for (int tickets : {1, 2, 3, 7, 12}) {
-        const EnumeratedLaw exact = enumerate(tickets);
-        const ReturnLaw law = returnLaw(builtinModel(), tickets);
-        EXPECT_LE(law.errorBound, 1e-10);
-        cpp_int below = 0;
-        double largestError = 0;
-        for (const auto& [returns, ways] : exact.ways) {
-            const long double before = ratio(below, exact.all);
-            below += ways;
-            const long double atOrBefore = ratio(below, exact.all);
-            largestError = std::max(
-                {largestError, std::fabs(law.atMost(returns - 1) - static_cast<double>(before)),
-                 std::fabs(law.atMost(returns) - static_cast<double>(atOrBefore)),
-                 std::fabs(law.atLeast(returns) - static_cast<double>(1 - before))});
-        }
-        EXPECT_LE(largestError, law.errorBound) << tickets << " tickets";
-
-        for (double p : {0.01, 0.05, 0.25, 0.5, 0.75, 0.95, 0.99}) {
-            cpp_int cumulative = 0;
-            std::int64_t quantile = -1;
-            for (const auto& [returns, ways] : exact.ways) {
-                cumulative += ways;
-                if (ratio(cumulative, exact.all) >= p) {
-                    quantile = returns;
-                    break;
-                }
-            }
-            EXPECT_EQ(law.quantile(p), quantile) << tickets << " tickets, p = " << p;
-        }
-        const ExactOdds odds = exactOdds(builtinModel(), tickets);
-        EXPECT_NEAR(static_cast<double>(odds.refusalProbability),
-                    static_cast<double>(ratio(exact.refused, exact.all)),
-                    static_cast<double>(odds.refusalErrorBound) + 1e-30)
-            << tickets << " tickets";
+// within the bound the law states; the quantiles are the enumeration's; the refusal, its mean.
+void expectLawAgrees(const GameModel& game, const TierTable& table, int tickets) {
+    const EnumeratedLaw exact = enumerate(table, tickets);
+    const ReturnLaw law = returnLaw(game, tickets);
+    EXPECT_LE(law.errorBound, 1e-10);
+    cpp_int below = 0;
+    double largestError = 0;
+    for (const auto& [returns, ways] : exact.ways) {
+        const long double before = ratio(below, exact.all);
+        below += ways;
+        const long double atOrBefore = ratio(below, exact.all);
+        largestError = std::max(
+            {largestError, std::fabs(law.atMost(returns - 1) - static_cast<double>(before)),
+             std::fabs(law.atMost(returns) - static_cast<double>(atOrBefore)),
+             std::fabs(law.atLeast(returns) - static_cast<double>(1 - before)),
+             std::fabs(law.atLeast(returns + 1) - static_cast<double>(1 - atOrBefore))});
     }
+    EXPECT_LE(largestError, law.errorBound) << tickets << " tickets";
+
+    for (double p : {0.01, 0.05, 0.25, 0.5, 0.75, 0.95, 0.99}) {
+        cpp_int cumulative = 0;
+        std::int64_t quantile = -1;
+        for (const auto& [returns, ways] : exact.ways) {
+            cumulative += ways;
+            if (ratio(cumulative, exact.all) >= p) {
+                quantile = returns;
+                break;
+            }
+        }
+        EXPECT_EQ(law.quantile(p), quantile) << tickets << " tickets, p = " << p;
+    }
+    const ExactOdds odds = exactOdds(game, tickets);
+    EXPECT_NEAR(static_cast<double>(odds.refusalProbability),
+                static_cast<double>(ratio(exact.refused, exact.all)),
+                static_cast<double>(odds.refusalErrorBound) + 1e-30)
+        << tickets << " tickets";
+    cpp_int moneyWays = 0;
+    for (const auto& [returns, ways] : exact.ways)
+        moneyWays += ways * returns;
+    EXPECT_NEAR(static_cast<double>(law.mean), static_cast<double>(ratio(moneyWays, exact.all)),
+                1e-9 * static_cast<double>(law.mean) + 1e-12)
+        << tickets << " tickets";
+}
+
+TEST(ReturnLaw, AgreesWithEveryTallyEnumeratedForFewTickets) {
+    for (int tickets : {1, 2, 3, 7, 12})
+        expectLawAgrees(builtinModel(), tableOf(builtinModel()), tickets);
+}
+
+// Tiny games, each a case the law handles apart: top prizes found from the amounts (one, two or
+// none of them), the other amounts in units of their common divisor, a tier that pays nothing, a
+// game where every ticket wins something, a second drum, limits on a top and a lower tier.
+const char* const tinyGames[] = {
+    R"(name = "3 of 10 with a special number"
+ticket_price = 5
+[main]
+numbers = 10
+pick = 3
+special = 1
+[[tiers]]
+name = "Three"
+main = 3
+prize = 200000
+max_winners = 1
+[[tiers]]
+name = "Two and the special number"
+main = 2
+special = true
+prize = 70000
+[[tiers]]
+name = "Two"
+main = 2
+prize = 40
+[[tiers]]
+name = "One and the special number"
+main = 1
+special = true
+prize = 20
+max_winners = 2
+[[tiers]]
+name = "One"
+main = 1
+prize = 0
+)",
+    R"(name = "2 of 8 plus 1 of 3"
+ticket_price = 20
+[main]
+numbers = 8
+pick = 2
+[second]
+numbers = 3
+pick = 1
+[[tiers]]
+name = "Both"
+main = 2
+second = 1
+prize = 100000
+[[tiers]]
+name = "Two"
+main = 2
+second = 0
+prize = 300
+[[tiers]]
+name = "One and the second"
+main = 1
+second = 1
+prize = 60
+[[tiers]]
+name = "The second"
+main = 0
+second = 1
+prize = 30
+max_winners = 3
+)",
+    R"(name = "2 of 5, every ticket wins"
+ticket_price = 10
+[main]
+numbers = 5
+pick = 2
+[[tiers]]
+name = "Two"
+main = 2
+prize = 900000
+[[tiers]]
+name = "One"
+main = 1
+prize = 30
+[[tiers]]
+name = "None"
+main = 0
+prize = 10
+)",
+    R"(name = "2 of 6, no large prize"
+ticket_price = 4
+[main]
+numbers = 6
+pick = 2
+[[tiers]]
+name = "Two"
+main = 2
+prize = 12
+[[tiers]]
+name = "One"
+main = 1
+prize = 3
+)",
+};
+
+// Each tier's winning tickets of a tiny game, by trying every ticket against one draw: the
+// winning numbers 1 .. pick, the special numbers after them, the second drum's 1 .. pick.
+TierTable bruteForceTable(const lottery::Game& game) {
+    TierTable table;
+    table.winning.assign(game.tiers.size() + 1, 0);
+    table.prizes = {0};
+    table.limits = {-1};
+    for (const lottery::Tier& tier : game.tiers) {
+        table.prizes.push_back(tier.prize);
+        table.limits.push_back(tier.maxWinners.value_or(-1));
+    }
+    auto subsets = [](int numbers, int pick) {
+        std::vector<unsigned> all;
+        for (unsigned set = 0; set < (1u << numbers); ++set)
+            if (std::popcount(set) == pick)
+                all.push_back(set); // bit n - 1 for number n
+        return all;
+    };
+    const unsigned winning = (1u << game.main.pick) - 1;
+    const unsigned special = ((1u << game.main.special) - 1) << game.main.pick;
+    const std::vector<unsigned> seconds = game.hasSecondDrum()
+                                              ? subsets(game.second.numbers, game.second.pick)
+                                              : std::vector<unsigned>{0};
+    const unsigned secondWinning = (1u << game.second.pick) - 1;
+    for (const unsigned ticket : subsets(game.main.numbers, game.main.pick))
+        for (const unsigned second : seconds) {
+            const int main = std::popcount(ticket & winning),
+                      specialHits = std::popcount(ticket & special),
+                      secondHits = std::popcount(second & secondWinning);
+            std::size_t tier = 0;
+            for (std::size_t t = 0; t < game.tiers.size() && tier == 0; ++t) {
+                const lottery::Tier& condition = game.tiers[t];
+                if (condition.main == main &&
+                    (!condition.special || *condition.special == specialHits) &&
+                    (!condition.second || *condition.second == secondHits))
+                    tier = t + 1;
+            }
+            ++table.winning[tier];
+            ++table.allTickets;
+        }
+    return table;
+}
+
+TEST(ReturnLaw, TinyGamesAgreeWithEveryTallyEnumerated) {
+    for (const char* text : tinyGames) {
+        std::string error;
+        const std::optional<lottery::Game> game = lottery::readGame(text, "tiny.toml", error);
+        ASSERT_TRUE(game) << error;
+        const GameModel model = modelOf(*game);
+        const TierTable table = bruteForceTable(*game);
+        EXPECT_EQ(model.winningTickets, table.winning) << game->name;
+        EXPECT_EQ(model.allTickets, table.allTickets) << game->name;
+        for (int tickets = 1; tickets <= 6; ++tickets) {
+            SCOPED_TRACE(game->name);
+            expectLawAgrees(model, table, tickets);
+        }
+    }
+}
+
+// Which tiers the law takes apart: those too large for the recurrence's ring, found from the
+// amounts, not named by hand.
+TEST(TopTiers, AreTheRareLargePrizesFoundFromTheGame) {
+    EXPECT_EQ(topTiers(builtinModel()), (std::vector<int>{1, 2}));
+    const struct {
+        const char* name;
+        std::vector<int> top;
+    } shipped[] = {{"lotto649", {1, 2}}, {"powerball", {1, 2}}, {"eurojackpot", {1, 2, 3}}};
+    for (const auto& game : shipped)
+        EXPECT_EQ(topTiers(modelOf(lottery::findBuiltinGame(game.name)->game)), game.top)
+            << game.name;
 }
 
 // The law's mean and spread are the closed forms, n times one ticket's, whatever n; its mass is 1.

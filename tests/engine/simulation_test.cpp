@@ -1,7 +1,9 @@
+#include "engine/game_runs.h"
 #include "engine/lottery_odds.h"
 #include "engine/return_law.h"
 #include "engine/simulation.h"
 #include "engine/statistics.h"
+#include "lottery/builtin_games.h"
 #include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,55 @@ TEST(ReturnGoodnessOfFit, PassesTheSimulationAndCatchesWrongOdds) {
             summarizeRuns(multinomialRuns(tickets, runs, wrong, 5), odds, law);
         EXPECT_LT(summary.returnTest.pValue, 0.001) << "tier " << tier << " 5% too likely";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every shipped game's simulated runs fit its exact law, run by run and tier by tier, at a fixed
+// seed (0.001 is the significance level); the built-in game's file gives the built-in model and
+// its kernels, the others the plain simulation, which threads do not change either.
+TEST(GameRuns, EveryShippedGameFitsItsLaw) {
+    constexpr std::int64_t tickets = 1000, runs = 4000;
+    for (const lottery::BuiltinGame& shipped : lottery::builtinGames()) {
+        const GameModel game = modelOf(shipped.game);
+        EXPECT_EQ(game.builtinDraws, shipped.name == "builtin") << shipped.name;
+        const ExactOdds odds = exactOdds(game, tickets);
+        const ReturnLaw law = returnLaw(game, tickets);
+        const SimulatedRuns one = simulateRuns({&game, 11, tickets, runs, 1});
+        const SimulatedRuns two = simulateRuns({&game, 11, tickets, runs, 2});
+        EXPECT_EQ(one.counts.runsByReturn, two.counts.runsByReturn) << shipped.name;
+        const SimulationSummary summary = summarizeRuns(one.counts, odds, law);
+        EXPECT_GT(summary.returnTest.pValue, 0.001) << shipped.name;
+        EXPECT_GT(summary.tierTest.pValue, 0.001) << shipped.name;
+        EXPECT_GE(summary.returnTest.cells, 40) << shipped.name;
+    }
+}
+
+// A run's draw holds distinct numbers of the right drums, and a run is a function of (seed, run).
+TEST(GameRuns, DrawsAreDistinctNumbersOfTheirDrums) {
+    const GameModel game = modelOf(lottery::findBuiltinGame("eurojackpot")->game);
+    for (std::uint64_t run = 0; run < 2000; ++run) {
+        const GameDraw draw = drawOfGameRun(game, 4, run);
+        int winning = 0, second = 0;
+        for (int number = 0; number <= 127; ++number) {
+            winning += draw.winning.holds(number);
+            second += draw.second.holds(number);
+            if (draw.winning.holds(number)) {
+                ASSERT_GE(number, 1);
+                ASSERT_LE(number, 50);
+            }
+            if (draw.second.holds(number)) {
+                ASSERT_GE(number, 1);
+                ASSERT_LE(number, 12);
+            }
+        }
+        ASSERT_EQ(winning, 5);
+        ASSERT_EQ(second, 2);
+    }
+    EXPECT_EQ(tallyRun(game, 4, 9, 500), tallyRun(game, 4, 9, 500));
+    EXPECT_NE(tallyRun(game, 4, 9, 500), tallyRun(game, 4, 10, 500));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,10 @@ TEST_F(StudyFiles, BadInputsAreRefusedWithoutATrace) {
         {"--svg", path("chart.svg"), "--runs", "0"},
         {"--json", path("missing/report.json")},
         {"--frobnicate"},
+        {"--game", path("no such game.toml"), "--json", path("report.json")},
+        {"--game", "powerball", "--prize", "Jakpot=5", "--json", path("report.json")},
+        {"--prize", "9=-1"},
+        {"--prize", "first"},
     };
     for (const auto& arguments : cases) {
         const ProcessResult result = runStudy(arguments);
@@ -274,6 +279,50 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
     EXPECT_EQ(budgets[3]["tickets"], 700);
     EXPECT_EQ(budgets[3]["p_return_at_least_stake"], atLeastStake);
     EXPECT_EQ(budgets[3]["quantiles"], exact["quantiles"]);
+}
+
+// A game file that is not sound is refused before any work, with its line named.
+TEST_F(StudyFiles, ABadGameFileIsRefusedNamingItsLine) {
+    std::ofstream(path("mine.toml")) << "name = \"Mine\"\nticket_price = 2\n[main]\n"
+                                        "numbers = 10\npick = 12\n[[tiers]]\nname = \"All\"\n"
+                                        "main = 3\nprize = 5\n";
+    const ProcessResult result =
+        runStudy({"--game", path("mine.toml"), "--json", path("report.json")});
+    EXPECT_EQ(result.exitCode(), 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("lotteryStudy: " + path("mine.toml") + ":5: "))
+        << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    EXPECT_EQ(entries(), std::set<std::string>{"mine.toml"});
+}
+
+// Another game: its tiers, its prizes as set on the command line, its own report and files.
+TEST_F(StudyFiles, AnotherGameHasItsOwnReportAndFiles) {
+    const ProcessResult list = runStudy({"--list-games"});
+    EXPECT_EQ(list.exitCode(), 0);
+    for (const char* name : {"builtin", "lotto649", "powerball", "eurojackpot"})
+        EXPECT_NE(("\n" + list.out).find(std::string("\n") + name + " "), std::string::npos)
+            << name;
+
+    const ProcessResult result = runStudy(
+        {"--game", "powerball", "--prize", "Jackpot=100000000", "--seed", "2", "--runs", "200",
+         "--tickets", "50", "--json", path("report.json"), "--csv", path("runs.csv")});
+    ASSERT_EQ(result.exitCode(), 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Powerball (United States): 5 of 1..69 and 1 of 1..26"))
+        << result.out;
+    EXPECT_NE(result.out.find("A run of 50 tickets at 2 each: 100 staked"), std::string::npos);
+    std::ifstream file(path("report.json"));
+    const nlohmann::json json = nlohmann::json::parse(file);
+    EXPECT_EQ(json["game"]["currency"], "USD");
+    EXPECT_EQ(json["stake"], 100);
+    ASSERT_EQ(json["exact"]["tiers"].size(), 10u);
+    EXPECT_EQ(json["exact"]["tiers"][1]["name"], "Jackpot");
+    EXPECT_EQ(json["exact"]["tiers"][1]["winning_tickets"], 1);
+    std::ifstream csv(path("runs.csv"));
+    std::string header;
+    std::getline(csv, header);
+    EXPECT_EQ(header, "run,tier0,tier1,tier2,tier3,tier4,tier5,tier6,tier7,tier8,tier9,accepted,"
+                      "total_returns,roi_percent");
 }
 
 // --runs 0 is the exact report alone.

@@ -38,8 +38,9 @@ TEST(ParseOptions, TakesEveryOptionAndKeepsTheDefaults) {
     EXPECT_FALSE(defaults.options.budgets);
     EXPECT_EQ(defaults.options.csvPath, "");
 
-    const Parsed all = parse({"--runs", "0", "--tickets", "1000000", "--seed",
-                              "18446744073709551615", "--threads", "3", "--budgets", "--json", "-"});
+    const Parsed all =
+        parse({"--runs", "0", "--tickets", "1000000", "--seed", "18446744073709551615", "--threads",
+               "3", "--budgets", "--json", "-"});
     EXPECT_FALSE(all.status) << all.err;
     EXPECT_EQ(all.options.runs, 0);
     EXPECT_EQ(all.options.tickets, 1000000);
