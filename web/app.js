@@ -593,6 +593,9 @@ function resetBudgets() {
 }
 
 async function selectGame(name, text) {
+    // The last game's computations are not wanted any more.
+    if (answerRequest) cancelAnswer();
+    if (simulationRequest) stopSimulation(true);
     settings.game = name;
     settings.gameText = name === 'custom' ? text : '';
     const value = await study.selectGame(name, settings.gameText);

@@ -6,7 +6,7 @@
 // LOTTERY_ARTIFACTS (where the screenshots go), CHROMIUM (default /usr/bin/chromium).
 'use strict';
 
-const { test, before, after, afterEach } = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -54,12 +54,6 @@ before(async () => {
     });
 });
 
-// A test that failed leaves its page open, with its workers computing: close it.
-afterEach(async () => {
-    for (const page of openPages) await page.close();
-    openPages.clear();
-});
-
 after(async () => {
     if (browser) await browser.close();
     if (server) server.close();
@@ -68,6 +62,9 @@ after(async () => {
 
 // A page that records every console error and uncaught exception, for the test to check.
 async function openPage(query, options = {}) {
+    // A test that failed left its page open, with its workers computing: close it.
+    for (const open of openPages) await open.close();
+    openPages.clear();
     const page = await browser.newPage();
     openPages.add(page);
     page.errors = [];
