@@ -334,6 +334,7 @@ function topPrizeNames(law) {
 
 function showAnswer() {
     const a = answer;
+    $('answer').hidden = false; // first, so that the charts take the width they have
     const g = a.game;
     const quantile = (p) => a.quantiles.find((q) => Math.abs(q.p - p) < 1e-9);
     const entries = [
@@ -392,7 +393,6 @@ function showAnswer() {
         tierRows.push([String(tier.tier), tier.tier === 0 ? t.none : tier.name, String(tier.prize), String(tier.winningTickets), odds, tier.expectedInRun.toFixed(6)]);
     }
     table('tiers-table', t.tiersTable, [t.tier, t.tierName, t.prize, t.winningTickets, t.odds, t.expectedInRun], tierRows);
-    $('answer').hidden = false;
 }
 
 function showBudgets() {

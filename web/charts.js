@@ -186,15 +186,17 @@ function budgetsChart(points, expectedRoi, width, t) {
     const plotWidth = width - left - right;
     const xOf = (tickets) => left + (Math.log10(tickets) / 6) * plotWidth;
     const sorted = points.slice().sort((a, b) => a.tickets - b.tickets);
-    // Upper panel: the chance of getting the stake back.
-    const highestChance = Math.max(0.01, ...sorted.map((p) => p.atLeastStake));
-    const chanceStep = niceStep(highestChance * 100, 4);
-    const chanceTop = Math.ceil((highestChance * 100) / chanceStep) * chanceStep;
-    const yChance = (p) => top + panel - (p * 100 / chanceTop) * panel;
+    // Upper panel: the chance of getting the stake back, on a log scale, where its zigzag shows
+    // from one ticket to a million.
+    const chances = sorted.map((p) => p.atLeastStake).filter((p) => p > 0);
+    const lowDecade = Math.max(-8, Math.min(-3, Math.floor(Math.log10(Math.min(...chances, 1e-3)))));
+    const highDecade = Math.min(0, Math.max(-1, Math.ceil(Math.log10(Math.max(...chances, 1e-2)))));
+    const yChance = (p) => top + panel - ((Math.log10(Math.max(p, Math.pow(10, lowDecade))) - lowDecade) / (highDecade - lowDecade)) * panel;
     svg.text(left, top - 10, t.budgetsChance, { size: 12, bold: true });
-    for (let tick = 0; tick <= chanceTop + 1e-9; tick += chanceStep) {
-        svg.line(left, yChance(tick / 100), width - right, yChance(tick / 100), chartColors.grid);
-        svg.text(left - 6, yChance(tick / 100) + 4, `${+tick.toFixed(3)}%`, { anchor: 'end', size: 11 });
+    for (let decade = lowDecade; decade <= highDecade; ++decade) {
+        const y = yChance(Math.pow(10, decade));
+        svg.line(left, y, width - right, y, chartColors.grid);
+        svg.text(left - 6, y + 4, `${+(Math.pow(10, decade) * 100).toPrecision(1)}%`, { anchor: 'end', size: 11 });
     }
     // Lower panel: the ROI of a run.
     const lowerTop = top + panel + gap;
