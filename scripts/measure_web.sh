@@ -51,12 +51,22 @@ const runs = Number(process.env.RUNS);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// The peak resident memory of the browser's processes other than its own (renderers, GPU,
-// network), in MB: what the page costs.
+// The peak resident memory of the browser's renderer processes (the page and its workers), in
+// MB: what the page costs. Renderers descend from the browser through its zygote.
 function pagePeakMegabytes(browserPid) {
-    const list = execFileSync('ps', ['-o', 'pid=', '--ppid', String(browserPid)], { encoding: 'utf8' });
+    const table = execFileSync('ps', ['-eo', 'pid=,ppid='], { encoding: 'utf8' })
+        .trim().split('\n').map((line) => line.trim().split(/\s+/).map(Number));
+    const descendants = new Set([browserPid]);
+    for (let grown = true; grown;) {
+        grown = false;
+        for (const [pid, parent] of table)
+            if (descendants.has(parent) && !descendants.has(pid)) {
+                descendants.add(pid);
+                grown = true;
+            }
+    }
     let total = 0;
-    for (const pid of list.split('\n').map((s) => s.trim()).filter(Boolean)) {
+    for (const pid of descendants) {
         try {
             const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
             if (!command.includes('--type=renderer')) continue;
@@ -104,7 +114,19 @@ async function main() {
             await page.waitForFunction(() => performance.getEntriesByName('lottery:answer').length > 0, wait);
             return mark(page, 'lottery:answer');
         }));
-    console.log(`  navigation to the first answer, 6000 tickets: ${median(firstAnswers).toFixed(0)} ms median (${firstAnswers.map((x) => x.toFixed(0)).join(', ')})`);
+    console.log(`  navigation to the first answer, 6000 tickets, a first visit (a fresh browser profile): ${median(firstAnswers).toFixed(0)} ms median (${firstAnswers.map((x) => x.toFixed(0)).join(', ')})`);
+    // A visit again: the browser has the engine's compiled code in its caches.
+    const again = await withBrowser(async (browser) => {
+        const times = [];
+        const page = await browser.newPage();
+        for (let i = 0; i < 6; ++i) {
+            await page.goto(origin);
+            await page.waitForFunction(() => performance.getEntriesByName('lottery:answer').length > 0, wait);
+            if (i > 0) times.push(await mark(page, 'lottery:answer'));
+        }
+        return times;
+    });
+    console.log(`  the same, visited again: ${median(again).toFixed(0)} ms median (${again.map((x) => x.toFixed(0)).join(', ')})`);
 
     await withBrowser(async (browser) => {
         const page = await browser.newPage();
@@ -127,6 +149,7 @@ async function main() {
         const law = (await mark(page, 'lottery:answer')) - (await mark(page, 'lottery:answer-asked'));
         const answerPeak = pagePeakMegabytes(browser.process().pid);
         const delays = await page.evaluate(() => window.inputDelays);
+        console.log(`    (each key's delay in ms: ${delays.map((d) => d.toFixed(0)).join(' ')})`);
         console.log(`  the exact law of 1000000 tickets: ${(law / 1000).toFixed(2)} s from asking to the answer shown`);
         console.log(`  typing while it computes: keydown to the next frame ${median(delays).toFixed(0)} ms median, ${Math.max(...delays).toFixed(0)} ms at most (${delays.length} keys)`);
         console.log(`  peak memory of the page's renderer, 1000000 tickets: ${answerPeak.toFixed(0)} MB with the answer`);
@@ -134,12 +157,22 @@ async function main() {
         console.log(`    and ${pagePeakMegabytes(browser.process().pid).toFixed(0)} MB once the budgets' curve (its own worker, ended when done) is drawn`);
     });
 
+    // The simulation alone, once the budgets' curve is drawn; then from a link, beside the curve's
+    // worker, which takes the other core.
     await withBrowser(async (browser) => {
         const page = await browser.newPage();
-        await page.goto(`${origin}?tickets=6000&runs=${runs}&seed=1`);
+        await page.goto(`${origin}?tickets=6000`);
+        await page.waitForFunction(() => performance.getEntriesByName('lottery:budgets').length > 0, wait);
+        await page.$eval('#runs', (input, value) => { input.value = value; }, String(runs));
+        await page.$eval('#sim-seed', (input) => { input.value = '1'; });
+        await page.click('#simulate');
         await page.waitForFunction(() => performance.getEntriesByName('lottery:simulation').length > 0, wait);
         const s = await page.evaluate(() => window.lotteryPage.simulation);
         console.log(`  simulation in the page: ${s.completed} runs of 6000 tickets in ${s.seconds.toFixed(2)} s, ${(s.completed * 6000 / s.seconds / 1e6).toFixed(0)} million tickets per second on one thread`);
+        await page.goto(`${origin}?tickets=6000&runs=${runs}&seed=1`);
+        await page.waitForFunction(() => performance.getEntriesByName('lottery:simulation').length > 0, wait);
+        const beside = await page.evaluate(() => window.lotteryPage.simulation);
+        console.log(`    and ${(beside.completed * 6000 / beside.seconds / 1e6).toFixed(0)} million from a link, while the budgets' curve is computed beside it`);
     });
     server.close();
 }
