@@ -51,8 +51,9 @@ const runs = Number(process.env.RUNS);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// The peak resident memory of the browser's renderer processes (the page and its workers), in
-// MB: what the page costs. Renderers descend from the browser through its zygote.
+// The peak resident memory of the page's renderer process, in MB: the page and its workers,
+// which run in their page's process. Renderers descend from the browser through its zygote; the
+// page's is the largest (the others hold blank tabs).
 function pagePeakMegabytes(browserPid) {
     const table = execFileSync('ps', ['-eo', 'pid=,ppid='], { encoding: 'utf8' })
         .trim().split('\n').map((line) => line.trim().split(/\s+/).map(Number));
@@ -65,18 +66,18 @@ function pagePeakMegabytes(browserPid) {
                 grown = true;
             }
     }
-    let total = 0;
+    let largest = 0;
     for (const pid of descendants) {
         try {
             const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
             if (!command.includes('--type=renderer')) continue;
             const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-            total += Number(/VmHWM:\s+(\d+)/.exec(status)[1]) / 1024;
+            largest = Math.max(largest, Number(/VmHWM:\s+(\d+)/.exec(status)[1]) / 1024);
         } catch {
             // a process that ended meanwhile
         }
     }
-    return total;
+    return largest;
 }
 
 async function withBrowser(work) {
