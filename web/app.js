@@ -558,6 +558,11 @@ async function startBudgets() {
     budgetsProgress.begin(t.working);
     for (let i = 0; i < order.length; ++i) {
         const tickets = order[i];
+        // The curve waits while the reader's own answer or runs are computed, which then have the
+        // other core to themselves.
+        while ((answerRequest || simulationRequest) && generation === budgetsGeneration)
+            await new Promise((resolve) => setTimeout(resolve, 200));
+        if (generation !== budgetsGeneration) return;
         budgetsProgress.update(budgetPoints.length, grid.length, t.budgetsProgress(budgetPoints.length, grid.length, tickets));
         let point = answer && answer.tickets === tickets ? answer : null;
         if (!point) point = await engine.send({ type: 'budget', tickets }).reply;
