@@ -143,13 +143,32 @@ function lawChart(answer, width, t) {
     return svg.toString();
 }
 
+// About how wide a text is at this font size: wide for CJK characters, narrower for the rest.
+function textWidth(text, size) {
+    let width = 0;
+    for (const c of text) width += c.codePointAt(0) >= 0x2e80 ? size : size * 0.6;
+    return width;
+}
+
+// The text, cut short with an ellipsis where it would not fit the width.
+function shortened(text, width, size) {
+    if (textWidth(text, size) <= width) return text;
+    let cut = '';
+    for (const c of text) {
+        if (textWidth(cut + c + '…', size) > width) break;
+        cut += c;
+    }
+    return cut + '…';
+}
+
 // The law's pieces, one row each: how often a run holds that many top prizes (a bar on a log
 // scale), and how many points of the expected ROI such runs account for (a bar on a linear one).
 function piecesChart(answer, rows, width, t) {
     const narrow = width < 500;
     const rowHeight = 26;
     const top = 40, bottom = 12;
-    const labelWidth = narrow ? 110 : 200;
+    const labelWidth = narrow ? 96 : 200;
+    const headerSize = narrow ? 10 : 12;
     const height = top + bottom + rows.length * rowHeight;
     const svg = new Svg(width, height, t.piecesCaption);
     const gap = 16;
@@ -158,12 +177,12 @@ function piecesChart(answer, rows, width, t) {
     const smallest = 1e-12;
     const logOf = (p) => Math.max(0, (Math.log10(Math.max(p, smallest)) - Math.log10(smallest)) / -Math.log10(smallest));
     const largestShare = Math.max(...rows.map((row) => row.share), 1e-9);
-    svg.text(probabilityLeft, 14, t.pieceProbability, { size: 12, bold: true });
+    svg.text(probabilityLeft, 14, t.pieceProbability, { size: headerSize, bold: true });
     svg.text(probabilityLeft, 30, '10⁻¹² … 1', { size: 10 });
-    svg.text(shareLeft, 14, t.pieceShare, { size: 12, bold: true });
+    svg.text(shareLeft, 14, t.pieceShare, { size: headerSize, bold: true });
     rows.forEach((row, i) => {
         const y = top + i * rowHeight;
-        const label = narrow && row.label.length > 16 ? row.label.slice(0, 15) + '…' : row.label;
+        const label = shortened(row.label, labelWidth - 10, 12);
         svg.text(labelWidth - 8, y + 16, label, { anchor: 'end', size: 12 });
         const probabilityWidth = logOf(row.weight) * (columnWidth - 60);
         svg.rect(probabilityLeft, y + 4, probabilityWidth, rowHeight - 8, chartColors.bar, `${row.label}: ${row.weightText}`);

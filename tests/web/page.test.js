@@ -97,6 +97,13 @@ async function download(page, id) {
     return page.$eval(`#${id}`, (link) => fetch(link.href).then((r) => r.text()));
 }
 
+// Presses a button from the keyboard: the budgets' curve, drawn point by point above the lower
+// buttons, would move them under a mouse click.
+async function press(page, selector) {
+    await page.focus(selector);
+    await page.keyboard.press('Enter');
+}
+
 async function waitForAnswer(page) {
     await page.waitForSelector('#answer:not([hidden])', { timeout: waitLimit });
 }
@@ -126,7 +133,7 @@ test('a seeded simulation from the address gives lotteryStudy\'s JSON, SVG and C
     const settings = ['--tickets', '100', '--runs', '20000', '--seed', '42'];
     assert.equal(await download(page, 'download-json'), lotteryStudy(...settings, '--json', '-'));
     assert.equal(await download(page, 'download-svg'), lotteryStudy(...settings, '--svg', '-'));
-    await page.click('#make-csv');
+    await press(page, '#make-csv');
     await page.waitForSelector('#download-csv:not([hidden])', { timeout: waitLimit });
     assert.equal(await download(page, 'download-csv'), lotteryStudy(...settings, '--csv', '-'));
     const fit = await page.$eval('#simulation-fit', (list) => list.textContent);
@@ -158,7 +165,7 @@ test('one run of the simulator is the engine\'s run for its seed, as the console
     for (const seed of ['42', '18446744073709551615'])
         await t.test(`seed ${seed}`, async () => {
             await page.$eval('#run-seed', (input, value) => { input.value = value; }, seed);
-            await page.click('#play');
+            await press(page, '#play');
             await page.waitForFunction((s) => document.querySelector('#run-output').textContent.startsWith(`Run of seed ${s}\n`), {}, seed);
             const output = await page.$eval('#run-output', (pre) => pre.textContent.split('\n'));
             // Run 1 of the CSV is the seed's first run.
@@ -178,10 +185,10 @@ test('one run of the simulator is the engine\'s run for its seed, as the console
     await t.test('a refused run', async () => {
         await page.select('#game', 'custom');
         await page.$eval('#game-text', (area, text) => { area.value = text; }, tightGame);
-        await page.click('#use-game');
+        await press(page, '#use-game');
         await waitForAnswer(page);
         await page.$eval('#run-seed', (input) => { input.value = '7'; });
-        await page.click('#play');
+        await press(page, '#play');
         await page.waitForFunction(() => document.querySelector('#run-output').textContent.startsWith('Run of seed 7\n'));
         const output = await page.$eval('#run-output', (pre) => pre.textContent);
         assert.match(output, /\nThe fixed prize table cannot be used with this set of random data\.$/);
@@ -227,7 +234,7 @@ test('bad input gives its message beside the field and computes nothing', async 
         await waitForAnswer(page);
         await page.select('#game', 'custom');
         await page.$eval('#game-text', (area) => { area.value = 'name = "x"\nticket_price = 0\n'; });
-        await page.click('#use-game');
+        await press(page, '#use-game');
         await page.waitForFunction(() => document.querySelector('#game-error').textContent !== '');
         assert.match(await page.$eval('#game-error', (p) => p.textContent), /game\.toml:\d+: /);
         await closePage(page);
@@ -238,7 +245,7 @@ test('bad input gives its message beside the field and computes nothing', async 
         for (const [runs, seed, wanted] of [['0', '1', /runs from 1 to/], ['10', '18446744073709551616', /seed is a whole number/], ['x', '1', /runs from 1 to/]]) {
             await page.$eval('#runs', (input, value) => { input.value = value; }, runs);
             await page.$eval('#sim-seed', (input, value) => { input.value = value; }, seed);
-            await page.click('#simulate');
+            await press(page, '#simulate');
             assert.match(await page.$eval('#runs-error', (p) => p.textContent), wanted);
         }
         assert.equal(await page.$eval('#simulation', (s) => s.hidden), true);
@@ -279,7 +286,7 @@ test('screenshots at desktop and phone widths', async (t) => {
             const page = await openPage('?tickets=6000&runs=20000&seed=42', { viewport: view.viewport, languages: view.name === 'phone' ? ['zh-TW'] : ['en-US'] });
             await page.waitForSelector('#simulation:not([hidden])', { timeout: waitLimit });
             await page.$eval('#run-seed', (input) => { input.value = '42'; });
-            await page.click('#play');
+            await press(page, '#play');
             await page.waitForFunction(() => document.querySelector('#run-output').textContent !== '');
             // Wait for the budgets' curve as far as 70000 tickets.
             await page.waitForFunction(() => document.querySelectorAll('#budgets-table tbody tr').length >= 26, { timeout: waitLimit });
