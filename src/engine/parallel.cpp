@@ -1,16 +1,16 @@
 #include "engine/parallel.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace engine {
 
-void runInParallel(int threads,
-                   const std::function<void(int thread, const std::atomic<bool>& failed)>& work,
-                   const std::function<void()>& onFailure) {
+int runInParallel(int threads,
+                  const std::function<void(int thread, const std::atomic<bool>& failed)>& work,
+                  const std::function<void()>& onFailure, const ThreadStarter& startThread) {
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failureMutex;
@@ -26,19 +26,26 @@ void runInParallel(int threads,
                 onFailure();
         }
     };
+    int started = 1;
     {
         std::vector<std::jthread> helpers;
+        helpers.reserve(static_cast<std::size_t>(std::max(threads - 1, 0)));
         for (int thread = 1; thread < threads; ++thread) {
             try {
-                helpers.emplace_back(guarded, thread);
+                if (startThread)
+                    helpers.push_back(startThread([&guarded, thread] { guarded(thread); }));
+                else
+                    helpers.emplace_back(guarded, thread);
             } catch (const std::system_error&) {
                 break; // no more threads to be had: the ones running share the work
             }
+            ++started;
         }
         guarded(0);
     }
     if (failure)
         std::rethrow_exception(failure);
+    return started;
 }
 
 } // namespace engine

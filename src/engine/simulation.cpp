@@ -95,7 +95,8 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
 
     // A worker that fails (out of memory, a sink that throws) stops the others, and waiting ones
     // wake up; its failure is thrown again once all have ended.
-    runInParallel(
+    SimulatedRuns result;
+    result.threads = runInParallel(
         threads,
         [&](int thread, const std::atomic<bool>& failed) {
             RunCounts& mine = counts[static_cast<std::size_t>(thread)];
@@ -121,10 +122,9 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
                     ordered.deliver(block, tallies);
             }
         },
-        [&] { ordered.abandon(); });
+        [&] { ordered.abandon(); }, control.startThread);
     // Blocks are claimed in order and every claimed block is finished, so the completed runs are
     // exactly the first ones.
-    SimulatedRuns result;
     result.completed = std::min(nextBlock.load() * perBlock, plan.runs);
     for (const RunCounts& part : counts)
         result.counts.merge(part);

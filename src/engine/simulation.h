@@ -3,6 +3,7 @@
 // threads that simulate it change any result.
 #pragma once
 
+#include "engine/parallel.h"
 #include "engine/statistics.h"
 
 #include <atomic>
@@ -35,11 +36,13 @@ struct SimulationControl {
     const std::atomic<bool>* stop = nullptr;             // once set, no new block starts
     std::function<void(std::int64_t runsDone)> progress; // after each block
     RunSink sink;                                        // every completed run, in run order
+    ThreadStarter startThread;                           // empty: std::jthread
 };
 
 struct SimulatedRuns {
     std::int64_t completed = 0; // always the first runs
     RunCounts counts;
+    int threads = 0; // that ran: fewer than planned when the system had no more to give
 };
 
 // Simulates runs 0 .. runs - 1 on plan.threads threads. Once stop is set, no new block starts and

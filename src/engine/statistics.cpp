@@ -95,17 +95,16 @@ FitTest tierGoodnessOfFit(const std::int64_t* tierTickets, const ExactOdds& odds
     std::int64_t tickets = 0;
     for (int tier = 0; tier < tierCount; ++tier)
         tickets += tierTickets[tier];
-    std::vector<Cell> prizeCells;
-    for (int tier = 1; tier < tierCount; ++tier)
-        prizeCells.push_back(
+    // The prize tiers from the rarest, then no prize: what the prize tiers leave short of five
+    // joins the tickets that won nothing, and too few tickets leave a single cell and no test.
+    std::vector<Cell> cells;
+    for (int step = 1; step <= tierCount; ++step) {
+        const int tier = step % tierCount;
+        cells.push_back(
             {static_cast<double>(tierTickets[tier]),
              static_cast<double>(tickets) * static_cast<double>(odds.probability[tier])});
-    std::vector<Cell> cells = {
-        {static_cast<double>(tierTickets[0]),
-         static_cast<double>(tickets) * static_cast<double>(odds.probability[0])}};
-    for (const Cell& cell : pooled(prizeCells))
-        cells.push_back(cell);
-    return chiSquare(cells);
+    }
+    return chiSquare(pooled(cells));
 }
 
 FitTest returnGoodnessOfFit(const ReturnCounts& returns, const ReturnLaw& law) {

@@ -2,12 +2,14 @@
 #include "engine/return_law.h"
 #include "engine/simulation.h"
 #include "engine/statistics.h"
+#include "engine/study.h"
 #include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <random>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -81,6 +83,32 @@ TEST(SimulateRuns, AStoppedStudyKeepsTheFirstRuns) {
     EXPECT_EQ(stopped.result.counts.runs, stopped.result.completed);
     for (std::size_t i = 1; i < stopped.firsts.size(); ++i)
         EXPECT_EQ(stopped.firsts[i] - stopped.firsts[i - 1], runsPerBlock(tickets));
+}
+
+// With fewer threads than planned, because the system would start no more, the runs are the same
+// and the threads that ran are told.
+TEST(SimulateRuns, TellsHowManyThreadsRan) {
+    const std::int64_t tickets = 100, runs = 3 * runsPerBlock(tickets);
+    SimulationControl control;
+    control.startThread = [](std::function<void()>) -> std::jthread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    const SimulatedRuns alone = simulateRuns({8, tickets, runs, 4}, control);
+    EXPECT_EQ(alone.threads, 1);
+    EXPECT_EQ(alone.completed, runs);
+    const SimulatedRuns four = simulateRuns({8, tickets, runs, 4});
+    EXPECT_EQ(four.threads, 4);
+    EXPECT_EQ(alone.counts.runsByReturn, four.counts.runsByReturn);
+}
+
+// A study stopped before its first run was complete has nothing to report of the simulation: it
+// ends as one stopped during the exact law does.
+TEST(ComputeStudy, StoppedBeforeTheFirstRunReportsNothing) {
+    std::atomic<bool> stop{false};
+    StudyControl control;
+    control.stop = &stop;
+    control.phase = [&](StudyPhase phase) { stop = phase == StudyPhase::Simulation; };
+    EXPECT_THROW(computeStudy({10, 1000, 1, 2, false, 24}, control), Stopped);
 }
 
 // Runs drawn from a multinomial over the tiers, as independent tickets would give, with the tier
