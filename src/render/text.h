@@ -3,8 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace render {
@@ -12,6 +14,17 @@ namespace render {
 template <class... Args>
 void append(std::string& out, fmt::format_string<Args...> format, Args&&... args) {
     fmt::format_to(std::back_inserter(out), format, std::forward<Args>(args)...);
+}
+
+// A count with its noun, singular for one: "1 run", "3000 runs". The plural is the noun with an
+// s unless given.
+inline std::string counted(std::int64_t count, std::string_view noun,
+                           std::string_view plural = {}) {
+    if (count == 1)
+        return fmt::format("1 {}", noun);
+    if (plural.empty())
+        return fmt::format("{} {}s", count, noun);
+    return fmt::format("{} {}", count, plural);
 }
 
 } // namespace render

@@ -190,7 +190,7 @@ TEST_F(OutputPaths, AClosedStdoutPipeIsAWriteError) {
 }
 
 // SIGTERM stops the study, which commits what it has; SIGHUP ends it at once, and its
-// temporary file goes with it.
+// temporary file goes with it. Each comes once the simulation has written its first rows.
 TEST_F(OutputPaths, EndingSignalsLeaveNoTemporaryFile) {
     const struct {
         int signal;
@@ -201,7 +201,14 @@ TEST_F(OutputPaths, EndingSignalsLeaveNoTemporaryFile) {
         fs::create_directory(folder);
         ProcessOptions options;
         options.signal = c.signal;
-        options.signalAfterMs = 500;
+        options.signalWhen = [&](pid_t) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(folder, error))
+                if (entry.path().filename().string().starts_with(".runs.csv.tmp-") &&
+                    entry.file_size(error) > 0 && !error)
+                    return true;
+            return false;
+        };
         const ProcessResult result =
             runStudy({"--seed", "9", "--runs", "5000000", "--csv", path("runs.csv")}, options);
         if (c.committed) {
