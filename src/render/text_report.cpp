@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace render {
 
@@ -131,8 +132,11 @@ std::string exactReport(const StudyReport& report) {
            game.ticketPrice, odds.stake);
     append(out, "Exact odds of one ticket, out of {} = {} tickets\n", game.ticketsFormula,
            allTickets);
-    append(out, "tier  {}      prize  winning tickets  odds                expected in a run\n",
+    // Two lines of headings keep the rows within 80 columns for names of up to 20.
+    append(out, "tier  {}      prize     winning  odds                 expected\n",
            padded("name", names));
+    append(out, "      {}                tickets                       in a run\n",
+           padded("", names));
     const double tickets = static_cast<double>(odds.tickets);
     for (int step = 1; step <= tierCount; ++step) {
         const auto tier = static_cast<std::size_t>(step % tierCount); // prizes first, none last
@@ -145,20 +149,31 @@ std::string exactReport(const StudyReport& report) {
                                                             static_cast<double>(winning));
         // Six significant digits: the first prizes expected in a run of one ticket (7.15112e-08)
         // do not read as 0.000000.
-        append(out, "{:4}  {}  {:>9}  {:15}  {:<18}  {:>17}\n", tier,
+        append(out, "{:4}  {}  {:>9}  {:>10}  {:<16}  {:>11}\n", tier,
                padded(game.tierNames[tier], names),
                tier == 0 ? std::string() : std::to_string(game.prizes[tier]), winning, oddsText,
                fmt::format("{:#.6g}", tickets * static_cast<double>(odds.probability[tier])));
     }
-    std::string shared;
+    std::vector<std::string> shared;
     for (int tier = 1; tier < tierCount; ++tier)
         if (game.sharedPrizes[static_cast<std::size_t>(tier)])
-            shared += (shared.empty() ? "" : ", ") + game.tierNames[static_cast<std::size_t>(tier)];
-    if (!shared.empty())
-        append(out,
-               "Shared among their winners, so valued at a typical amount (--prize sets another): "
-               "{}\n",
-               shared);
+            shared.push_back(game.tierNames[static_cast<std::size_t>(tier)]);
+    if (static_cast<int>(shared.size()) == tierCount - 1) {
+        append(out, "Every prize is shared among its winners: each is valued at a typical amount\n"
+                    "(--prize sets another).\n");
+    } else if (!shared.empty()) {
+        // The tiers' names, on as many lines of at most 80 columns as they need.
+        std::string line = "Shared among their winners, valued at a typical amount:";
+        for (std::size_t i = 0; i < shared.size(); ++i) {
+            const std::string name = shared[i] + (i + 1 < shared.size() ? "," : "");
+            if (displayWidth(line) + 1 + displayWidth(name) > 80) {
+                append(out, "{}\n", line);
+                line = " ";
+            }
+            line += " " + name;
+        }
+        append(out, "{}\n", line);
+    }
     append(out, "Expected return of a run: {:.2f} of the {} staked, an ROI of {:.2f}%\n",
            static_cast<double>(odds.expectedReturn), odds.stake,
            static_cast<double>(odds.roiPercent));
@@ -190,16 +205,17 @@ std::string budgetsReport(const StudyReport& report) {
     std::string out;
     append(out, "What the budget changes (the expected ROI is {:.2f}% whatever the budget)\n",
            expectedRoi);
-    // The last column is headed by the top prizes' names over two lines: "first or second",
-    // "prize".
+    // The last column is headed by the top prizes' names over two lines ("first or second",
+    // "prize"), or, when they are too long for it, "top prize" with the names under the table.
     const std::string& top = report.game.topPrizesText;
     const std::size_t lastSpace = top.rfind(' ');
-    const std::string topFirst = top.substr(0, lastSpace), topSecond = top.substr(lastSpace + 1);
-    const int topWidth = std::max(15, displayWidth(topFirst));
-    append(out, "                     back at least  median     ROI of a run      {:>{}}\n",
-           topFirst, topWidth);
-    append(out, "  tickets     stake      the stake     ROI        5% to 95%      {:>{}}\n",
-           topSecond, topWidth);
+    const bool named = displayWidth(top.substr(0, lastSpace)) <= 15;
+    const std::string topFirst = named ? top.substr(0, lastSpace) : "top";
+    const std::string topSecond = top.substr(lastSpace + 1);
+    append(out, "                     back at least  median     ROI of a run      {:>15}\n",
+           topFirst);
+    append(out, "  tickets     stake      the stake     ROI        5% to 95%      {:>15}\n",
+           topSecond);
     for (const LawSummary& budget : *report.budgets) {
         const auto at = [&](int percent) {
             for (int i = 0; i < quantileCount; ++i)
@@ -207,10 +223,12 @@ std::string budgetsReport(const StudyReport& report) {
                     return roiPercent(budget.quantiles[i], budget.stake);
             return 0.0;
         };
-        append(out, "{:9}  {:8}  {:>13}  {:6.2f}%  {:6.2f}% to {:6.2f}%  {:>{}}\n", budget.tickets,
+        append(out, "{:9}  {:8}  {:>13}  {:6.2f}%  {:6.2f}% to {:6.2f}%  {:>15}\n", budget.tickets,
                budget.stake, oneInText(budget.atLeastStake), at(50), at(5), at(95),
-               oneInText(budget.topPrize), topWidth);
+               oneInText(budget.topPrize));
     }
+    if (!named)
+        append(out, "Top prize: a {}.\n", top);
     return out;
 }
 

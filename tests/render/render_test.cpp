@@ -129,7 +129,7 @@ TEST(Render, SaysWhatAReaderWould) {
     const std::string text = render::exactReport(report) + render::simulationReport(report);
     for (const char* said :
          {"A run of 1 ticket at 50 each: 50 staked\n", "Simulation: 1 run of 1 ticket, seed 42\n",
-          "1  頭獎   19100192                1  1 in 13983816             7.15112e-08\n",
+          "1  頭獎   19100192           1  1 in 13983816     7.15112e-08\n",
           "Expected ROI without the first or second prize: 29.88%\n"})
         EXPECT_NE(text.find(said), std::string::npos) << said << " is not in\n" << text;
     EXPECT_EQ(text.find("0.000000\n"), std::string::npos) << text;
