@@ -181,14 +181,7 @@ constexpr bool sanitized = false;
 // reported and in the CSV, and memory stayed small all along.
 TEST_F(StudyFiles, CtrlCStopsCleanlyWithTheRunsSoFar) {
     ProcessOptions options;
-    options.signalWhen = [&](pid_t) {
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(folder, error))
-            if (entry.path().filename().string().starts_with(".runs.csv.tmp-") &&
-                entry.file_size(error) > 0 && !error)
-                return true;
-        return false;
-    };
+    options.signalWhen = [&](pid_t) { return temporaryFileWritten("runs.csv"); };
     const ProcessResult result =
         runStudy({"--seed", "8", "--runs", "1000000000", "--csv", path("runs.csv")}, options);
     EXPECT_TRUE(WIFEXITED(result.waitStatus)) << "ended by the signal itself";

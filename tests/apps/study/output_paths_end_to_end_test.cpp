@@ -326,14 +326,7 @@ TEST_F(OutputPaths, EndingSignalsLeaveNoTemporaryFile) {
             options.cpuTimeLimit = 1;
         } else {
             options.signal = c.signal;
-            options.signalWhen = [&](pid_t) {
-                std::error_code error;
-                for (const auto& entry : fs::directory_iterator(folder, error))
-                    if (entry.path().filename().string().starts_with(".runs.csv.tmp-") &&
-                        entry.file_size(error) > 0 && !error)
-                        return true;
-                return false;
-            };
+            options.signalWhen = [&](pid_t) { return temporaryFileWritten("runs.csv"); };
         }
         const ProcessResult result =
             runStudy({"--seed", "9", "--runs", "50000000", "--csv", path("runs.csv")}, options);
