@@ -53,8 +53,8 @@ compare() {
     done
     # stderr ends with the elapsed time, which differs; a CSV on stdout puts the report above it.
     if [[ " $* " == *" - "* ]]; then
-        cmp -s <(tr -d '\r' <"$scratch/windows.err" | grep -v '^lotteryStudy: .* runs (') \
-            <(grep -v '^lotteryStudy: .* runs (' "$scratch/linux.err") ||
+        cmp -s <(tr -d '\r' <"$scratch/windows.err" | grep -v '^lotteryStudy: [0-9]* runs\? in ') \
+            <(grep -v '^lotteryStudy: [0-9]* runs\? in ' "$scratch/linux.err") ||
             fail "$name: the report on stderr differs"
     fi
     echo "same: $name ($(ls -A "$scratch/linux" | tr '\n' ' '))"
@@ -92,7 +92,7 @@ echo "same: --json NUL writes into the device"
 
 for bad in "--runs abc" "--threads 0" "--seed banana" "--frobnicate" "--runs 0 --csv runs.csv" \
     "--runs 10 --csv same.csv --json same.csv" "--runs 10 --csv - --json -" \
-    "--runs 10 --csv missing/runs.csv"; do
+    "--runs 10 --csv missing/runs.csv" "--runs 0 --json --budgets"; do
     # shellcheck disable=SC2086  # the options split on spaces
     refuse "$bad" $bad
 done

@@ -8,19 +8,6 @@ namespace engine {
 
 namespace {
 
-// A slot below n, exactly uniform: the high half of x * n from the high 32 bits x of a word, the
-// low halves below 2^32 mod n rejected (only looked at when the low half is below n).
-int pickBelow(Xoshiro256& generator, int slots) {
-    const auto n = static_cast<std::uint32_t>(slots);
-    std::uint64_t scaled = (generator() >> 32) * n;
-    if (static_cast<std::uint32_t>(scaled) < n) {
-        const std::uint32_t rejectBelow = static_cast<std::uint32_t>(-n) % n;
-        while (static_cast<std::uint32_t>(scaled) < rejectBelow)
-            scaled = (generator() >> 32) * n;
-    }
-    return static_cast<int>(scaled >> 32);
-}
-
 // `count` numbers of 1 .. numbers by the partial shuffle of a fresh pool, added to the sets in
 // turn: the first `first` to one set, the rest to the other.
 void shuffleDraw(Xoshiro256& generator, int numbers, int first, NumberSet& firstSet, int count,

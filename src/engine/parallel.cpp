@@ -4,14 +4,13 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace engine {
 
-void runInParallel(int threads,
-                   const std::function<void(int thread, const std::atomic<bool>& failed)>& work,
-                   const std::function<void()>& onFailure) {
+int runInParallel(int threads,
+                  const std::function<void(int thread, const std::atomic<bool>& failed)>& work,
+                  const std::function<void()>& onFailure, const ThreadStarter& startThread) {
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failureMutex;
@@ -27,11 +26,15 @@ void runInParallel(int threads,
                 onFailure();
         }
     };
+    // Threads joined by hand: WebAssembly's library has no std::jthread.
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(std::max(threads - 1, 0)));
     for (int thread = 1; thread < threads; ++thread) {
         try {
-            helpers.emplace_back(guarded, thread);
+            if (startThread)
+                helpers.push_back(startThread([&guarded, thread] { guarded(thread); }));
+            else
+                helpers.emplace_back(guarded, thread);
         } catch (const std::system_error&) {
             break; // no more threads to be had: the ones running share the work
         }
@@ -41,6 +44,7 @@ void runInParallel(int threads,
         helper.join();
     if (failure)
         std::rethrow_exception(failure);
+    return static_cast<int>(helpers.size()) + 1;
 }
 
 } // namespace engine

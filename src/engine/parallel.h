@@ -3,15 +3,22 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 namespace engine {
 
+// Starts a thread that runs body, or throws std::system_error when the system has none to give.
+// Empty means std::thread; tests put a starter that fails in its place.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
 // Runs work(thread, failed) on up to `threads` threads, the calling thread being thread 0, and
-// returns once all have ended. A thread that cannot be started is done without: its share goes to
+// returns once all have ended, with the number of threads that ran (0 to that number less one
+// were the thread indices). A thread that cannot be started is done without: its share goes to
 // the threads that did start. The first exception that work throws sets `failed`, which the others
 // read to stop early, calls onFailure (to wake threads that wait), and is thrown again here.
-void runInParallel(int threads,
-                   const std::function<void(int thread, const std::atomic<bool>& failed)>& work,
-                   const std::function<void()>& onFailure = {});
+int runInParallel(int threads,
+                  const std::function<void(int thread, const std::atomic<bool>& failed)>& work,
+                  const std::function<void()>& onFailure = {},
+                  const ThreadStarter& startThread = {});
 
 } // namespace engine

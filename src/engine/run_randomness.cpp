@@ -12,22 +12,25 @@ TicketLanes ticketLanesOfRun(std::uint64_t seed, std::uint64_t run) {
     return lanes;
 }
 
-RunDraw drawOfRun(std::uint64_t seed, std::uint64_t run) {
-    Xoshiro256 generator = drawGenerator(seed, run);
+int pickBelow(Xoshiro256& generator, int slots) {
     // Lemire's method: the high half of x * n is uniform below n once the low halves below
     // 2^32 mod n are rejected; that test is only needed when the low half is below n.
-    auto pickBelow = [&generator](int slotsInPlay) {
-        const auto n = static_cast<std::uint32_t>(slotsInPlay);
-        std::uint64_t scaled = (generator() >> 32) * n;
-        if (static_cast<std::uint32_t>(scaled) < n) {
-            const std::uint32_t rejectBelow = static_cast<std::uint32_t>(-n) % n;
-            while (static_cast<std::uint32_t>(scaled) < rejectBelow)
-                scaled = (generator() >> 32) * n;
-        }
-        return static_cast<int>(scaled >> 32);
-    };
+    const auto n = static_cast<std::uint32_t>(slots);
+    std::uint64_t scaled = (generator() >> 32) * n;
+    if (static_cast<std::uint32_t>(scaled) < n) {
+        const std::uint32_t rejectBelow = static_cast<std::uint32_t>(-n) % n;
+        while (static_cast<std::uint32_t>(scaled) < rejectBelow)
+            scaled = (generator() >> 32) * n;
+    }
+    return static_cast<int>(scaled >> 32);
+}
+
+RunDraw drawOfRun(std::uint64_t seed, std::uint64_t run) {
+    Xoshiro256 generator = drawGenerator(seed, run);
     int numbers[lottery::drawSize];
-    lottery::drawNumbers(lottery::drawSize, numbers, pickBelow);
+    lottery::drawNumbers(lottery::drawSize, numbers, [&generator](int slotsInPlay) {
+        return pickBelow(generator, slotsInPlay);
+    });
     return {lottery::numberSet(numbers, ticketSize), numbers[ticketSize]};
 }
 

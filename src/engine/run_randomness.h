@@ -85,6 +85,10 @@ struct TicketLanes {
 };
 TicketLanes ticketLanesOfRun(std::uint64_t seed, std::uint64_t run);
 
+// An exactly uniform slot below `slots` from the generator's next words (Lemire's multiply and
+// reject on their high 32 bits): how a run's draw picks.
+int pickBelow(Xoshiro256& generator, int slots);
+
 // The run's draw: the simulator's partial shuffle of seven numbers, each pick an exactly uniform
 // slot (Lemire's multiply-and-reject on the high 32 bits of a word of the draw's stream).
 RunDraw drawOfRun(std::uint64_t seed, std::uint64_t run);

@@ -100,7 +100,8 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
 
     // A worker that fails (out of memory, a sink that throws) stops the others, and waiting ones
     // wake up; its failure is thrown again once all have ended.
-    runInParallel(
+    SimulatedRuns result{0, RunCounts(*plan.game), 0};
+    result.threads = runInParallel(
         threads,
         [&](int thread, const std::atomic<bool>& failed) {
             RunCounts& mine = counts[static_cast<std::size_t>(thread)];
@@ -126,10 +127,9 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
                     ordered.deliver(block, tallies);
             }
         },
-        [&] { ordered.abandon(); });
+        [&] { ordered.abandon(); }, control.startThread);
     // Blocks are claimed in order and every claimed block is finished, so the completed runs are
     // exactly the first ones.
-    SimulatedRuns result{0, RunCounts(*plan.game)};
     result.completed = std::min(nextBlock.load() * perBlock, plan.runs);
     for (const RunCounts& part : counts)
         result.counts.merge(part);

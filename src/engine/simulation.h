@@ -3,6 +3,7 @@
 // threads that simulate it change any result.
 #pragma once
 
+#include "engine/parallel.h"
 #include "engine/statistics.h"
 
 #include <atomic>
@@ -39,11 +40,13 @@ struct SimulationControl {
     const std::atomic<bool>* stop = nullptr;             // once set, no new block starts
     std::function<void(std::int64_t runsDone)> progress; // after each block
     RunSink sink;                                        // every completed run, in run order
+    ThreadStarter startThread;                           // empty: std::thread
 };
 
 struct SimulatedRuns {
     std::int64_t completed = 0; // always the first runs of the plan
     RunCounts counts{builtinModel()};
+    int threads = 0; // that ran: fewer than planned when the system had no more to give
 };
 
 // Simulates the plan's runs on plan.threads threads. A plan in parts, each from where the last one

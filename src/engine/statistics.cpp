@@ -96,17 +96,17 @@ FitTest tierGoodnessOfFit(const std::vector<std::int64_t>& tierTickets, const Ex
     std::int64_t tickets = 0;
     for (const std::int64_t count : tierTickets)
         tickets += count;
-    std::vector<Cell> prizeCells;
-    for (std::size_t tier = 1; tier < tierTickets.size(); ++tier)
-        prizeCells.push_back(
+    // The prize tiers from the rarest, then no prize: what the prize tiers leave short of five
+    // joins the tickets that won nothing, and too few tickets leave a single cell and no test.
+    const auto tierCount = static_cast<int>(tierTickets.size());
+    std::vector<Cell> cells;
+    for (int step = 1; step <= tierCount; ++step) {
+        const auto tier = static_cast<std::size_t>(step % tierCount);
+        cells.push_back(
             {static_cast<double>(tierTickets[tier]),
              static_cast<double>(tickets) * static_cast<double>(odds.probability[tier])});
-    std::vector<Cell> cells = {
-        {static_cast<double>(tierTickets[0]),
-         static_cast<double>(tickets) * static_cast<double>(odds.probability[0])}};
-    for (const Cell& cell : pooled(prizeCells))
-        cells.push_back(cell);
-    return chiSquare(cells);
+    }
+    return chiSquare(pooled(cells));
 }
 
 FitTest returnGoodnessOfFit(const ReturnCounts& returns, const ReturnLaw& law) {
@@ -175,8 +175,8 @@ SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
     summary.confidenceLow = summary.confidenceHigh = summary.meanRoi;
     if (counts.runs > 1) {
         // Sample variance from exact sums: (n * sum(x^2) - sum(x)^2) / (n (n - 1)).
-        const Real numerator = toReal(returnsSquareSum) * n -
-                                      toReal(returnsSum) * toReal(returnsSum);
+        const Real numerator =
+            toReal(returnsSquareSum) * n - toReal(returnsSum) * toReal(returnsSum);
         const Real variance = std::max(numerator, Real(0)) / (n * (n - 1));
         summary.roiStandardDeviation = static_cast<double>(sqrt(variance) / stake * 100);
         const double t = boost::math::quantile(

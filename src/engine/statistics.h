@@ -42,16 +42,20 @@ struct RunCounts {
     void merge(const RunCounts& other);
 };
 
-// A chi-square goodness-of-fit test.
+// A chi-square goodness-of-fit test. With fewer than two cells that each expect five there is no
+// valid test: degreesOfFreedom is then 0, and statistic and pValue mean nothing.
 struct FitTest {
     double statistic = 0;
     int degreesOfFreedom = 0;
     double pValue = 1;
     int cells = 0;
+
+    bool valid() const { return degreesOfFreedom > 0; }
 };
 
 // The tier counts against the exact odds. Neighbouring prize tiers are pooled, from the first
-// prize down, until each cell expects at least five tickets.
+// prize down, until each cell expects at least five tickets; a remainder joins the tickets that
+// won nothing.
 FitTest tierGoodnessOfFit(const std::vector<std::int64_t>& tierTickets, const ExactOdds& odds);
 
 // Distinct returns, ascending, each with the number of runs that gave it.

@@ -40,19 +40,25 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
 
     begin(StudyPhase::Simulation);
     const auto start = std::chrono::steady_clock::now();
-    SimulationControl runControl{control.stop, {}, control.runs};
+    SimulationControl runControl;
+    runControl.stop = control.stop;
+    runControl.sink = control.runs;
     if (control.progress)
         runControl.progress = [&](std::int64_t runsDone) {
             control.progress(runsDone, request.runs);
         };
     const SimulatedRuns runs = simulateRuns(
         {&game, request.seed, request.tickets, request.runs, request.threads}, runControl);
+    if (runs.completed == 0)
+        throw Stopped(); // nothing simulated: no report to give of it
     SimulationReport& simulation = report.simulation.emplace();
     simulation.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     simulation.seed = request.seed;
     simulation.runsAsked = request.runs;
     simulation.interrupted = runs.completed < request.runs;
+    simulation.threadsAsked = request.threads;
+    simulation.threads = runs.threads;
 
     begin(StudyPhase::Summary);
     simulation.summary = summarizeRuns(runs.counts, report.odds, report.law);

@@ -21,13 +21,13 @@
 namespace engine {
 
 struct StudyRequest {
-    GameModel game = builtinModel();
     std::int64_t tickets = lottery::ticketCount; // in a run
     std::int64_t runs = 0;                       // to simulate; 0 for the exact figures alone
     std::uint64_t seed = 0;                      // of the simulation
     int threads = 1;
     bool budgets = false; // also the exact answers for other numbers of tickets
     int histogramBins = 24;
+    GameModel game = builtinModel();
 };
 
 // The numbers of tickets whose exact answers a study with budgets compares: a fixed list from
@@ -41,7 +41,8 @@ enum class StudyPhase { ExactLaw, Budgets, Simulation, Summary };
 // be called from the working threads.
 struct StudyControl {
     // Once set, the simulation stops after the blocks in progress, and the report covers the runs
-    // completed; the exact laws, which have nothing to give before they are done, throw Stopped.
+    // completed; the exact laws, which have nothing to give before they are done, throw Stopped,
+    // and so does a simulation stopped before its first run was complete.
     const std::atomic<bool>* stop = nullptr;
     std::function<void(StudyPhase)> phase; // as each phase begins, from the calling thread
     // How far the phase has come: the law's values (out of an estimate), the budgets' laws, the
@@ -54,7 +55,9 @@ struct StudyControl {
 struct SimulationReport {
     std::uint64_t seed = 0;
     std::int64_t runsAsked = 0;
-    bool interrupted = false;  // stopped before every run asked for was done
+    bool interrupted = false; // stopped before every run asked for was done
+    int threadsAsked = 0;
+    int threads = 0;           // that ran: fewer than asked when the system had no more to give
     double seconds = 0;        // the simulation's wall time
     SimulationSummary summary; // of the runs completed
     Histogram histogram;       // of their ROI, when a run completed
@@ -72,8 +75,8 @@ struct StudyReport {
     double errorBound() const;
 };
 
-// The study the request asks for. Throws Stopped when stopped before the simulation, and what the
-// work throws (std::bad_alloc when memory runs out).
+// The study the request asks for. Throws Stopped when stopped before a simulated run was complete,
+// and what the work throws (std::bad_alloc when memory runs out).
 StudyReport computeStudy(const StudyRequest& request, const StudyControl& control = {});
 
 } // namespace engine

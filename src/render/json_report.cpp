@@ -16,8 +16,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Test statistics come from the platform's mathematical library, whose last bits may differ from
-// one platform to another; six significant digits say all they mean.
+// What comes from the platform's mathematical library (test statistics, p-values, the t quantile
+// of the confidence interval) may differ in its last bits from one platform to another; six
+// significant digits say all it means, and every platform writes the same bytes.
 double significant(double value) {
     if (!(value != 0) || !std::isfinite(value))
         return value;
@@ -33,10 +34,37 @@ Json quantiles(const std::int64_t* returns, std::int64_t stake) {
     return list;
 }
 
+// A test that could not be made has no statistic and no p-value: null, not a number that reads
+// as a result.
 Json fit(const FitTest& test) {
+    if (!test.valid())
+        return {{"statistic", nullptr}, {"df", 0}, {"p_value", nullptr}};
     return {{"statistic", significant(test.statistic)},
             {"df", test.degreesOfFreedom},
             {"p_value", significant(test.pValue)}};
+}
+
+Json histogramOf(const Histogram& histogram) {
+    Json bins = Json::array();
+    for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
+        const double from = histogram.lowerRoi + static_cast<double>(k) * histogram.binWidth;
+        bins.push_back({{"from_percent", from},
+                        {"to_percent", from + histogram.binWidth},
+                        {"runs", histogram.counts[k]},
+                        {"expected_runs", histogram.expected[k]}});
+    }
+    return {
+        {"bin_width_percent", histogram.binWidth},
+        {"below",
+         {{"to_percent", histogram.lowerRoi},
+          {"runs", histogram.belowCount},
+          {"expected_runs", histogram.belowExpected}}},
+        {"bins", bins},
+        {"above",
+         {{"from_percent", histogram.upperRoi()},
+          {"runs", histogram.aboveCount},
+          {"expected_runs", histogram.aboveExpected}}},
+    };
 }
 
 } // namespace
@@ -59,6 +87,7 @@ std::string jsonReport(const StudyReport& report) {
     for (std::size_t tier = 0; tier < odds.winningTickets.size(); ++tier)
         tiers.push_back({{"tier", tier},
                          {"name", game.tierNames[tier]},
+                         {"prize", game.prizes[tier]},
                          {"winning_tickets", odds.winningTickets[tier]},
                          {"probability", static_cast<double>(odds.probability[tier])}});
     json["exact"] = {
@@ -83,13 +112,32 @@ std::string jsonReport(const StudyReport& report) {
             {"interrupted", facts.interrupted},
         };
         if (summary.runs > 0) {
-            simulation["mean_roi_percent"] = summary.meanRoi;
-            simulation["share_at_least_stake"] =
+            // Where the simulation estimates what the exact report gives, it has the same key.
+            const bool spread = summary.runs > 1; // one run has no spread to estimate
+            simulation["roi_percent"] = summary.meanRoi;
+            simulation["roi_ci95_percent"] =
+                spread ? Json::array({significant(summary.confidenceLow),
+                                      significant(summary.confidenceHigh)})
+                       : Json(nullptr);
+            simulation["roi_sd_percent"] =
+                spread ? Json(summary.roiStandardDeviation) : Json(nullptr);
+            simulation["lowest_return"] = summary.minimumReturn;
+            simulation["highest_return"] = summary.maximumReturn;
+            simulation["p_return_at_least_stake"] =
                 static_cast<double>(summary.runsAtLeastStake) / static_cast<double>(summary.runs);
+            simulation["runs_at_least_stake"] = summary.runsAtLeastStake;
             simulation["refused_runs"] = summary.refusedRuns;
+            simulation["expected_refused_runs"] = summary.expectedRefusedRuns;
             simulation["quantiles"] = quantiles(summary.quantiles, summary.stake);
-            simulation["fit"] = fit(summary.returnTest);
+            Json simulatedTiers = Json::array();
+            for (std::size_t tier = 0; tier < summary.tierTickets.size(); ++tier)
+                simulatedTiers.push_back({{"tier", tier},
+                                          {"tickets", summary.tierTickets[tier]},
+                                          {"probability", summary.simulatedFrequency[tier]}});
+            simulation["tiers"] = simulatedTiers;
+            simulation["return_fit"] = fit(summary.returnTest);
             simulation["tier_fit"] = fit(summary.tierTest);
+            simulation["histogram"] = histogramOf(facts.histogram);
         }
         json["simulation"] = simulation;
     }

@@ -10,25 +10,106 @@ namespace render {
 
 using engine::Histogram;
 using engine::roundStep;
+using Kind = SvgLayout::Slot::Kind;
+
+namespace {
+
+// Text with the characters that XML reserves escaped.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A box that a label or a bar takes up, to keep labels off bars and off each other.
+struct Box {
+    double left, right, top, bottom;
+
+    bool meets(const Box& other, double margin = 0) const {
+        return left < other.right + margin && other.left < right + margin &&
+               top < other.bottom + margin && other.top < bottom + margin;
+    }
+};
+
+// The box of a line of text at (x, y), its baseline, anchored at its start, middle or end.
+Box textBox(std::string_view text, double x, double y, double anchor) {
+    const double textWidth = svgTextWidth(text);
+    const double from = x - anchor * textWidth;
+    return {from, from + textWidth, y - SvgLayout::fontSize * 0.8, y + SvgLayout::fontSize * 0.25};
+}
+
+} // namespace
+
+double svgTextWidth(std::string_view text) {
+    std::size_t characters = 0;
+    for (char c : text)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80; // UTF-8 lead bytes
+    return static_cast<double>(characters) * SvgLayout::fontSize * 0.56;
+}
+
+double SvgLayout::xOf(double roi) const {
+    for (const Slot& slot : slots) {
+        if (slot.kind == Kind::Below || slot.kind == Kind::Above)
+            continue;
+        const double from = lowerRoi + static_cast<double>(slot.firstBin) * binWidth;
+        const double to = lowerRoi + static_cast<double>(slot.lastBin + 1) * binWidth;
+        if (roi >= from && roi <= to)
+            return slot.x + (roi - from) / (to - from) * slotWidth;
+    }
+    return left;
+}
 
 SvgLayout layoutSvgChart(const Histogram& histogram) {
     SvgLayout layout;
     const std::size_t bins = histogram.counts.size();
-    layout.below = shown(histogram.belowCount, histogram.belowExpected);
-    layout.above = shown(histogram.aboveCount, histogram.aboveExpected);
-    // The bars below and above the bins stand apart, after a gap of one bin.
-    const double slots =
-        static_cast<double>(bins) + (layout.below ? 2 : 0) + (layout.above ? 2 : 0);
-    layout.slotWidth = SvgLayout::plotWidth / std::max(slots, 1.0);
-    layout.binsLeft = SvgLayout::left + (layout.below ? 2 * layout.slotWidth : 0);
+    const bool below = shown(histogram.belowCount, histogram.belowExpected);
+    const bool above = shown(histogram.aboveCount, histogram.aboveExpected);
+    // The bars below and beyond the bins stand apart, after a gap of one slot.
+    double position = 0;
+    if (below) {
+        layout.slots.push_back({Kind::Below, 0, 0, position});
+        position += 2;
+    }
+    for (std::size_t k = 0; k < bins;) {
+        const std::size_t end = emptyRunEnd(histogram, k);
+        if (end - k >= shortestBreak) {
+            layout.slots.push_back({Kind::Break, k, end - 1, position++});
+            k = end;
+        } else {
+            layout.slots.push_back({Kind::Bin, k, k, position++});
+            ++k;
+        }
+    }
+    if (above) {
+        position += 1;
+        layout.slots.push_back({Kind::Above, 0, 0, position++});
+    }
+    layout.slotWidth = SvgLayout::plotWidth / std::max(position, 1.0);
+    for (SvgLayout::Slot& slot : layout.slots)
+        slot.x = SvgLayout::left + slot.x * layout.slotWidth;
+
     double largest = 1;
     for (std::size_t k = 0; k < bins; ++k)
         largest =
             std::max({largest, static_cast<double>(histogram.counts[k]), histogram.expected[k]});
-    if (layout.below)
+    if (below)
         largest =
             std::max({largest, static_cast<double>(histogram.belowCount), histogram.belowExpected});
-    if (layout.above)
+    if (above)
         largest =
             std::max({largest, static_cast<double>(histogram.aboveCount), histogram.aboveExpected});
     layout.countStep = roundStep(largest / 5);
@@ -43,78 +124,155 @@ std::string svgChart(const Histogram& histogram, double exactMeanRoi) {
     constexpr double width = SvgLayout::width, height = SvgLayout::height;
     constexpr double left = SvgLayout::left, top = SvgLayout::top;
     constexpr double plotWidth = SvgLayout::plotWidth, plotHeight = SvgLayout::plotHeight;
-    const std::size_t bins = histogram.counts.size();
-    const bool below = layout.below, above = layout.above;
-    const double slotWidth = layout.slotWidth, binsLeft = layout.binsLeft;
-    const double countStep = layout.countStep, countTop = layout.countTop;
+    const double axisY = top + plotHeight;
+    const double slotWidth = layout.slotWidth;
     auto yOf = [&](double count) { return layout.yOf(count); };
-    auto xOf = [&](double roi) { return layout.xOf(roi); };
+    auto binFrom = [&](std::size_t k) {
+        return histogram.lowerRoi + static_cast<double>(k) * histogram.binWidth;
+    };
 
     std::string out;
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     append(out,
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.0f}\" height=\"{:.0f}\" "
-           "viewBox=\"0 0 {:.0f} {:.0f}\" font-family=\"sans-serif\" font-size=\"13\">\n",
-           width, height, width, height);
+           "viewBox=\"0 0 {:.0f} {:.0f}\" font-family=\"sans-serif\" font-size=\"{:.0f}\">\n",
+           width, height, width, height, SvgLayout::fontSize);
     append(out, "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
     append(out,
-           "<text x=\"{:.0f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">ROI of {} "
-           "runs of {} tickets ({} staked)</text>\n",
-           width / 2, histogram.runs, histogram.tickets, histogram.stake);
-    // A bar for the runs simulated, and a black mark across it at the runs the law expects.
-    auto bin = [&](double x, std::int64_t count, double expected, const char* colour,
+           "<text x=\"{:.0f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">ROI of {} of {} "
+           "({} staked)</text>\n",
+           width / 2, counted(histogram.runs, "run"), counted(histogram.tickets, "ticket"),
+           histogram.stake);
+
+    // A bar for the runs simulated, and a black mark across it at the runs the law expects; the
+    // boxes they take up, for the labels to keep clear of.
+    std::vector<Box> bars;
+    auto bar = [&](double x, std::int64_t count, double expected, const char* colour,
                    const std::string& label) {
         const double y = yOf(static_cast<double>(count));
         append(out,
                "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" height=\"{:.2f}\" "
-               "fill=\"{}\"><title>{}: {} runs, exact {:.1f}</title></rect>\n",
-               x, y, slotWidth * 0.9, top + plotHeight - y, colour, label, count, expected);
+               "fill=\"{}\"><title>{}: {}, exact {:.1f}</title></rect>\n",
+               x, y, slotWidth * 0.9, axisY - y, colour, escaped(label), counted(count, "run"),
+               expected);
+        // The mark reaches a little beyond the bar on either side, never into the next one.
         const double expectedY = yOf(expected);
+        const double overhang = std::min(slotWidth * 0.05, 4.0);
         append(out,
                "<line x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" stroke=\"black\" "
                "stroke-width=\"2\"/>\n",
-               x - slotWidth * 0.05, expectedY, x + slotWidth * 0.95, expectedY);
+               x - overhang, expectedY, x + slotWidth * 0.9 + overhang, expectedY);
+        bars.push_back(
+            {x - overhang, x + slotWidth * 0.9 + overhang, std::min(y, expectedY) - 1, axisY});
     };
-    if (below) {
-        bin(left, histogram.belowCount, histogram.belowExpected, "#c0504d",
-            "below " + roiLabel(histogram.lowerRoi, histogram));
-        append(
-            out, "<text x=\"{:.2f}\" y=\"{:.2f}\" fill=\"#c0504d\">&lt; {}: {} runs</text>\n", left,
-            yOf(std::max(static_cast<double>(histogram.belowCount), histogram.belowExpected)) - 8,
-            roiLabel(histogram.lowerRoi, histogram), histogram.belowCount);
+    for (const SvgLayout::Slot& slot : layout.slots) {
+        switch (slot.kind) {
+        case Kind::Below:
+            bar(slot.x, histogram.belowCount, histogram.belowExpected, "#c0504d",
+                "below " + roiLabel(histogram.lowerRoi, histogram));
+            break;
+        case Kind::Above:
+            bar(slot.x, histogram.aboveCount, histogram.aboveExpected, "#c0504d",
+                roiLabel(histogram.upperRoi(), histogram) + " and more");
+            break;
+        case Kind::Bin:
+            bar(slot.x, histogram.counts[slot.firstBin], histogram.expected[slot.firstBin],
+                "#4a7ab5",
+                roiLabel(binFrom(slot.firstBin), histogram) + " to " +
+                    roiLabel(binFrom(slot.firstBin + 1), histogram));
+            break;
+        case Kind::Break:
+            break;
+        }
     }
-    for (std::size_t k = 0; k < bins; ++k) {
-        const double from = histogram.lowerRoi + static_cast<double>(k) * histogram.binWidth;
-        bin(binsLeft + static_cast<double>(k) * slotWidth, histogram.counts[k],
-            histogram.expected[k], "#4a7ab5",
-            roiLabel(from, histogram) + " to " + roiLabel(from + histogram.binWidth, histogram));
+
+    // The runs below and beyond the bins, said in words above their bars, clear of the bars
+    // that the words reach over.
+    std::vector<Box> labels;
+    auto tailLabel = [&](const SvgLayout::Slot& slot, const std::string& text, bool atEnd) {
+        const double x = atEnd ? slot.x + slotWidth * 0.9 : slot.x;
+        Box box = textBox(text, x, 0, atEnd ? 1 : 0);
+        double highest = axisY;
+        for (const Box& taken : bars)
+            if (taken.left < box.right && box.left < taken.right)
+                highest = std::min(highest, taken.top);
+        const double y = std::max(highest - 6, top + SvgLayout::fontSize);
+        labels.push_back(textBox(text, x, y, atEnd ? 1 : 0));
+        append(out, "<text x=\"{:.2f}\" y=\"{:.2f}\"{} fill=\"#c0504d\">{}</text>\n", x, y,
+               atEnd ? " text-anchor=\"end\"" : "", escaped(text));
+    };
+    for (const SvgLayout::Slot& slot : layout.slots) {
+        if (slot.kind == Kind::Below)
+            tailLabel(slot,
+                      "< " + roiLabel(histogram.lowerRoi, histogram) + ": " +
+                          counted(histogram.belowCount, "run"),
+                      false);
+        if (slot.kind == Kind::Above)
+            tailLabel(slot,
+                      "\u2265 " + roiLabel(histogram.upperRoi(), histogram) + ": " +
+                          counted(histogram.aboveCount, "run"),
+                      true);
     }
-    if (above) {
-        const double x = binsLeft + (static_cast<double>(bins) + 1) * slotWidth;
-        const std::string label = roiLabel(histogram.upperRoi(), histogram) + " and more";
-        bin(x, histogram.aboveCount, histogram.aboveExpected, "#c0504d", label);
-        append(out,
-               "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#c0504d\">{}: {} "
-               "runs</text>\n",
-               x + slotWidth,
-               yOf(std::max(static_cast<double>(histogram.aboveCount), histogram.aboveExpected)) -
-                   8,
-               "&#8805; " + roiLabel(histogram.upperRoi(), histogram), histogram.aboveCount);
-    }
-    // Axes, with ticks at round steps.
+
+    // The axes. The x axis breaks where a run of empty bins is left out.
     append(out, "<path d=\"M{:.0f} {:.0f} V{:.0f} H{:.0f}\" fill=\"none\" stroke=\"black\"/>\n",
-           left, top, top + plotHeight, left + plotWidth);
-    const double roiStep = roundStep(histogram.binWidth * static_cast<double>(bins) / 8);
+           left, top, axisY, left + plotWidth);
+    for (const SvgLayout::Slot& slot : layout.slots) {
+        if (slot.kind != Kind::Break)
+            continue;
+        const double x = slot.x + slotWidth / 2;
+        append(out,
+               "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"6\" height=\"5\" fill=\"white\"><title>{} "
+               "to {}: no run simulated, less than half of one expected</title></rect>"
+               "<path d=\"M{:.2f} {:.2f} L{:.2f} {:.2f} M{:.2f} {:.2f} L{:.2f} {:.2f}\" "
+               "stroke=\"black\"/>\n",
+               x - 3, axisY - 2.5, roiLabel(binFrom(slot.firstBin), histogram),
+               roiLabel(binFrom(slot.lastBin + 1), histogram), x - 6, axisY + 6, x - 2, axisY - 6,
+               x + 2, axisY + 6, x + 6, axisY - 6);
+    }
+    // ROI labels under the axis, none over another: first the edges of the breaks and of the
+    // bins, then round steps that leave about 60 pixels between labels.
+    std::vector<std::pair<double, std::string>> ticks;
+    const double tickY = axisY + 22;
+    auto tick = [&](double roi) {
+        const std::string text = roiLabel(roi, histogram);
+        const double x = layout.xOf(roi);
+        const Box box = textBox(text, x, tickY, 0.5);
+        for (const Box& taken : labels)
+            if (box.meets(taken, 8))
+                return;
+        labels.push_back(box);
+        ticks.emplace_back(x, text);
+    };
+    std::vector<std::size_t> edges;
+    for (const SvgLayout::Slot& slot : layout.slots)
+        if (slot.kind == Kind::Break) {
+            edges.push_back(slot.firstBin);
+            edges.push_back(slot.lastBin + 1);
+        }
+    edges.push_back(0);
+    edges.push_back(histogram.counts.size());
+    for (std::size_t edge : edges)
+        tick(binFrom(edge));
+    const double roiStep =
+        roundStep(std::max(histogram.binWidth, histogram.binWidth * 60 / std::max(slotWidth, 1.0)));
     for (double value = std::ceil(histogram.lowerRoi / roiStep) * roiStep;
          value <= histogram.upperRoi() + 1e-9; value += roiStep) {
-        const double x = xOf(value);
+        const double k = (value - histogram.lowerRoi) / histogram.binWidth;
+        const bool inBreak = std::any_of(layout.slots.begin(), layout.slots.end(), [&](auto& s) {
+            return s.kind == Kind::Break && k > static_cast<double>(s.firstBin) + 1e-9 &&
+                   k < static_cast<double>(s.lastBin + 1) - 1e-9;
+        });
+        if (!inBreak)
+            tick(value);
+    }
+    std::sort(ticks.begin(), ticks.end());
+    for (const auto& [x, text] : ticks)
         append(out,
                "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" stroke=\"black\"/>"
                "<text x=\"{:.2f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}</text>\n",
-               x, top + plotHeight, x, top + plotHeight + 6, x, top + plotHeight + 22,
-               roiLabel(value, histogram));
-    }
-    for (double count = 0; count <= countTop + 1e-9; count += countStep) {
+               x, axisY, x, axisY + 6, x, tickY, text);
+    for (double count = 0; count <= layout.countTop + 1e-9; count += layout.countStep) {
         const double y = yOf(count);
         append(out,
                "<line x1=\"{:.0f}\" y1=\"{:.2f}\" x2=\"{:.0f}\" y2=\"{:.2f}\" stroke=\"black\"/>"
@@ -129,7 +287,8 @@ std::string svgChart(const Histogram& histogram, double exactMeanRoi) {
            "<text transform=\"translate(22 {:.0f}) rotate(-90)\" text-anchor=\"middle\">"
            "runs</text>\n",
            top + plotHeight / 2);
-    // The legend, and the exact expected ROI where it falls inside the bins.
+    // The legend, and the exact expected ROI where it falls inside the bins, named above the
+    // plot where no bar reaches.
     append(out,
            "<rect x=\"{:.0f}\" y=\"42\" width=\"14\" height=\"10\" fill=\"#4a7ab5\"/>"
            "<text x=\"{:.0f}\" y=\"52\">runs simulated</text>"
@@ -137,12 +296,16 @@ std::string svgChart(const Histogram& histogram, double exactMeanRoi) {
            "stroke-width=\"2\"/><text x=\"{:.0f}\" y=\"52\">runs the exact law expects</text>\n",
            left, left + 20, left + 150, left + 166, left + 172);
     if (exactMeanRoi >= histogram.lowerRoi && exactMeanRoi <= histogram.upperRoi()) {
-        const double meanX = xOf(exactMeanRoi);
-        append(out,
-               "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" "
-               "stroke=\"#d62728\" stroke-width=\"2\" stroke-dasharray=\"6 4\"/>\n"
-               "<text x=\"{:.2f}\" y=\"{:.0f}\" fill=\"#d62728\">exact mean {:.2f}%</text>\n",
-               meanX, top, meanX, top + plotHeight, meanX + 6, top + 14, exactMeanRoi);
+        const double meanX = layout.xOf(exactMeanRoi);
+        const std::string text = fmt::format("exact mean {:.2f}%", exactMeanRoi);
+        const double halfWidth = svgTextWidth(text) / 2;
+        const double textX = std::clamp(meanX, left + halfWidth, left + plotWidth - halfWidth);
+        append(
+            out,
+            "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" "
+            "stroke=\"#d62728\" stroke-width=\"2\" stroke-dasharray=\"6 4\"/>\n"
+            "<text x=\"{:.2f}\" y=\"{:.0f}\" text-anchor=\"middle\" fill=\"#d62728\">{}</text>\n",
+            meanX, top, meanX, axisY, textX, top - 8, text);
     }
     append(out, "</svg>\n");
     return out;

@@ -20,21 +20,30 @@ std::string terminalHistogram(const Histogram& histogram, double exactMeanRoi, i
         std::string label;
         std::int64_t count;
         double expected;
-        std::string note;
+        std::string note, shortNote; // the short one when the long one leaves no room
     };
     std::vector<Row> rows;
     const std::size_t edgeWidth = roiLabel(histogram.upperRoi(), histogram).size();
     if (shown(histogram.belowCount, histogram.belowExpected))
         rows.push_back({"below " + roiLabel(histogram.lowerRoi, histogram), histogram.belowCount,
-                        histogram.belowExpected, ""});
-    for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
+                        histogram.belowExpected, "", ""});
+    for (std::size_t k = 0; k < histogram.counts.size();) {
+        // A bin, or a run of empty bins in one row.
+        std::size_t end = emptyRunEnd(histogram, k);
+        if (end - k < shortestBreak)
+            end = k + 1;
+        double expected = 0;
+        for (std::size_t bin = k; bin < end; ++bin)
+            expected += histogram.expected[bin];
         const double from = histogram.lowerRoi + static_cast<double>(k) * histogram.binWidth;
-        const double to = from + histogram.binWidth;
+        const double to = histogram.lowerRoi + static_cast<double>(end) * histogram.binWidth;
         const bool holdsMean = exactMeanRoi >= from && exactMeanRoi < to;
         rows.push_back({fmt::format("{:>{}} to {:>{}}", roiLabel(from, histogram), edgeWidth,
                                     roiLabel(to, histogram), edgeWidth),
-                        histogram.counts[k], histogram.expected[k],
-                        holdsMean ? fmt::format("  <- exact mean {:.2f}%", exactMeanRoi) : ""});
+                        end - k == 1 ? histogram.counts[k] : 0, expected,
+                        holdsMean ? fmt::format("  <- exact mean {:.2f}%", exactMeanRoi) : "",
+                        holdsMean ? "  <- mean" : ""});
+        k = end;
     }
     if (shown(histogram.aboveCount, histogram.aboveExpected))
         rows.push_back({roiLabel(histogram.upperRoi(), histogram) + " and more",
@@ -42,15 +51,38 @@ std::string terminalHistogram(const Histogram& histogram, double exactMeanRoi, i
                         histogram.aboveCount > 0
                             ? fmt::format(", up to {:.2f}%",
                                           roiPercent(histogram.maximumReturn, histogram.stake))
-                            : ""});
+                            : "",
+                        ""});
 
+    // Each row is its label, " |", the bar and a tail that gives the numbers. The bars share one
+    // scale, as long as lets every row fit the columns (and at least ten at the longest); on a
+    // narrow terminal the exact mean's note is shortened first.
     std::size_t labelWidth = 0;
     double largest = 1;
     for (const Row& row : rows) {
         labelWidth = std::max(labelWidth, row.label.size());
         largest = std::max({largest, static_cast<double>(row.count), row.expected});
     }
-    const int room = std::max(10, columns - static_cast<int>(labelWidth) - 32);
+    const int width = std::clamp(columns, 1, widestTerminal) - static_cast<int>(labelWidth) - 2;
+    std::vector<std::string> tails;
+    auto roomFor = [&](bool shortNotes) {
+        tails.clear();
+        double fitting = width;
+        for (const Row& row : rows) {
+            const std::string& note =
+                shortNotes && !row.shortNote.empty() ? row.shortNote : row.note;
+            tails.push_back(fmt::format(" {} (exact {:.1f}){}", row.count, row.expected, note));
+            const double tallest = std::max(static_cast<double>(row.count), row.expected);
+            const double left = width - static_cast<double>(tails.back().size());
+            if (tallest > 0)
+                fitting = std::min(fitting, std::floor(left * largest / tallest));
+        }
+        return static_cast<int>(fitting);
+    };
+    int room = roomFor(false);
+    if (room < 10)
+        room = roomFor(true);
+    room = std::max(room, 10);
     // The simulated runs as a bar; the exact expectation as a mark where a bar of that length
     // would end, shaded inside the bar and a line beyond it.
     auto bar = [&](std::int64_t count, double expected) {
@@ -63,13 +95,11 @@ std::string terminalHistogram(const Histogram& histogram, double exactMeanRoi, i
             text += i == mark ? (i < drawn ? "\u2591" : "\u2502") : (i < drawn ? "\u2588" : " ");
         return text;
     };
-    append(out,
-           "ROI per run, one row per {}% of the stake: \u2588 runs simulated, \u2502 runs "
-           "the exact law expects (\u2591 inside the bar)\n",
-           histogram.binWidth);
-    for (const Row& row : rows)
-        append(out, "{:>{}} |{} {} (exact {:.1f}){}\n", row.label, labelWidth,
-               bar(row.count, row.expected), row.count, row.expected, row.note);
+    append(out, "ROI per run, in bins of {}% of the stake\n", histogram.binWidth);
+    append(out, "\u2588 runs simulated; \u2502 or \u2591 runs the exact law expects\n");
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        append(out, "{:>{}} |{}{}\n", rows[i].label, labelWidth,
+               bar(rows[i].count, rows[i].expected), tails[i]);
     return out;
 }
 

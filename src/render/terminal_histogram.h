@@ -7,8 +7,12 @@
 
 namespace render {
 
-// One row per bin, the bars scaled to fit `columns` characters, the exact expectation marked on
-// each, and the exact mean beside its bin. Empty when the histogram has no bins.
+// No terminal is wider than this: a wider COLUMNS is a mistake, not a reason for rows of megabytes.
+inline constexpr int widestTerminal = 500;
+
+// One row per bin, the bars scaled so that every row fits `columns` characters (up to
+// widestTerminal), the exact expectation marked on each, and the exact mean beside its bin. Empty
+// when the histogram has no bins.
 std::string terminalHistogram(const engine::Histogram& histogram, double exactMeanRoi, int columns);
 
 } // namespace render

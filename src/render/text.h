@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -20,6 +21,17 @@ std::string padded(std::string_view text, int width);
 template <class... Args>
 void append(std::string& out, fmt::format_string<Args...> format, Args&&... args) {
     fmt::format_to(std::back_inserter(out), format, std::forward<Args>(args)...);
+}
+
+// A count with its noun, singular for one: "1 run", "3000 runs". The plural is the noun with an
+// s unless given.
+inline std::string counted(std::int64_t count, std::string_view noun,
+                           std::string_view plural = {}) {
+    if (count == 1)
+        return fmt::format("1 {}", noun);
+    if (plural.empty())
+        return fmt::format("{} {}s", count, noun);
+    return fmt::format("{} {}", count, plural);
 }
 
 } // namespace render

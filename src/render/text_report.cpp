@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace render {
 
 using namespace engine;
+
 namespace {
 
 // The width of the tier names' column: the widest name, and at least the heading's.
@@ -28,14 +30,19 @@ bool anyLimit(const GameModel& game) {
     return false;
 }
 
-// A chi-square test's line.
-void appendFit(std::string& out, const char* what, const FitTest& test, const char* cells,
-               const char* tooFew) {
-    if (test.degreesOfFreedom > 0)
-        append(out, "{}: {:.2f} with {} degrees of freedom ({} {}): p = {:.3f}\n", what,
-               test.statistic, test.degreesOfFreedom, test.cells, cells, test.pValue);
-    else
-        append(out, "{}: {} to test\n", what, tooFew);
+// A chi-square test in two lines: what was tested and its p-value, then the statistic and its
+// cells; or why there is no valid test.
+void appendFit(std::string& out, const char* what, const FitTest& test, const char* cell,
+               const char* cells, const char* tooFew) {
+    if (test.valid()) {
+        append(out, "Chi-square test of {}: p = {:.3f}\n", what, test.pValue);
+        append(out, "  {:.2f} with {}, on {}\n", test.statistic,
+               counted(test.degreesOfFreedom, "degree of freedom", "degrees of freedom"),
+               counted(test.cells, cell, cells));
+    } else {
+        append(out, "Chi-square test of {}: none, {}\n", what, tooFew);
+        append(out, "  (a valid test needs two cells or more that each expect five)\n");
+    }
 }
 
 } // namespace
@@ -66,11 +73,49 @@ std::string boundText(double bound) {
 std::string probabilityText(double probability) {
     if (!(probability > 0))
         return "0";
-    const double oneIn = 1 / probability;
     if (probability > 0.5)
         return fmt::format("{:.6g}", probability);
-    return fmt::format("{:.6g} (1 in {})", probability,
-                       oneIn < 1000 ? fmt::format("{:.1f}", oneIn) : fmt::format("{:.0f}", oneIn));
+    return fmt::format("{:.6g} ({})", probability, oneInText(probability));
+}
+
+std::string oneInText(double probability) {
+    if (!(probability > 0))
+        return "0";
+    const double oneIn = 1 / probability;
+    return oneIn < 1000 ? fmt::format("1 in {:.1f}", oneIn) : fmt::format("1 in {:.0f}", oneIn);
+}
+
+std::string ticketRateText(double ticketsPerSecond) {
+    static constexpr struct {
+        double size;
+        const char* name;
+    } units[] = {{1e9, " billion"}, {1e6, " million"}, {1e3, " thousand"}, {1, ""}};
+    for (const auto& unit : units) {
+        const double value = ticketsPerSecond / unit.size;
+        // 999.96 thousand would round to 1000 thousand: it is 1.00 million.
+        if (value < 0.9995 && unit.size > 1)
+            continue;
+        if (value >= 99.95)
+            return fmt::format("{:.0f}{}", value, unit.name);
+        if (value >= 9.995)
+            return fmt::format("{:.1f}{}", value, unit.name);
+        return fmt::format("{:.2f}{}", value, unit.name);
+    }
+    return "0";
+}
+
+std::string throughputText(const StudyReport& report) {
+    const SimulationReport& simulation = *report.simulation;
+    const std::int64_t runs = simulation.summary.runs;
+    const double tickets = static_cast<double>(runs) * static_cast<double>(report.odds.tickets);
+    std::string out = fmt::format("{} in {:.2f} s", counted(runs, "run"), simulation.seconds);
+    if (simulation.seconds > 0)
+        append(out, ", {} tickets a second", ticketRateText(tickets / simulation.seconds));
+    append(out, " on {}", counted(simulation.threads, "thread"));
+    if (simulation.threads < simulation.threadsAsked)
+        append(out, "\nonly {} of the {} threads asked for could be started", simulation.threads,
+               simulation.threadsAsked);
+    return out;
 }
 
 std::string exactReport(const StudyReport& report) {
@@ -83,12 +128,15 @@ std::string exactReport(const StudyReport& report) {
     std::string out;
     if (!game.description.empty())
         append(out, "{}\n", game.description);
-    append(out, "A run of {} tickets at {} each: {} staked\n\n", odds.tickets, game.ticketPrice,
-           odds.stake);
+    append(out, "A run of {} at {} each: {} staked\n\n", counted(odds.tickets, "ticket"),
+           game.ticketPrice, odds.stake);
     append(out, "Exact odds of one ticket, out of {} = {} tickets\n", game.ticketsFormula,
            allTickets);
-    append(out, "tier  {}  winning tickets  odds                expected in a run\n",
+    // Two lines of headings keep the rows within 80 columns for names of up to 20.
+    append(out, "tier  {}      prize     winning  odds                 expected\n",
            padded("name", names));
+    append(out, "      {}                tickets                       in a run\n",
+           padded("", names));
     const double tickets = static_cast<double>(odds.tickets);
     for (int step = 1; step <= tierCount; ++step) {
         const auto tier = static_cast<std::size_t>(step % tierCount); // prizes first, none last
@@ -99,30 +147,40 @@ std::string exactReport(const StudyReport& report) {
                            ? fmt::format("1 in {}", allTickets / winning)
                            : fmt::format("1 in {:.2f}", static_cast<double>(allTickets) /
                                                             static_cast<double>(winning));
-        append(out, "{:4}  {}  {:15}  {:<18}  {:17.6f}\n", tier,
-               padded(game.tierNames[tier], names), winning, oddsText,
-               tickets * static_cast<double>(odds.probability[tier]));
+        // Six significant digits: the first prizes expected in a run of one ticket (7.15112e-08)
+        // do not read as 0.000000.
+        append(out, "{:4}  {}  {:>9}  {:>10}  {:<16}  {:>11}\n", tier,
+               padded(game.tierNames[tier], names),
+               tier == 0 ? std::string() : std::to_string(game.prizes[tier]), winning, oddsText,
+               fmt::format("{:#.6g}", tickets * static_cast<double>(odds.probability[tier])));
     }
-    std::string shared;
+    std::vector<std::string> shared;
     for (int tier = 1; tier < tierCount; ++tier)
         if (game.sharedPrizes[static_cast<std::size_t>(tier)])
-            shared += (shared.empty() ? "" : ", ") + game.tierNames[static_cast<std::size_t>(tier)];
-    if (!shared.empty())
-        append(out,
-               "Shared among their winners, so valued at a typical amount (--prize sets another): "
-               "{}\n",
-               shared);
+            shared.push_back(game.tierNames[static_cast<std::size_t>(tier)]);
+    if (static_cast<int>(shared.size()) == tierCount - 1) {
+        append(out, "Every prize is shared among its winners: each is valued at a typical amount\n"
+                    "(--prize sets another).\n");
+    } else if (!shared.empty()) {
+        // The tiers' names, on as many lines of at most 80 columns as they need.
+        std::string line = "Shared among their winners, valued at a typical amount:";
+        for (std::size_t i = 0; i < shared.size(); ++i) {
+            const std::string name = shared[i] + (i + 1 < shared.size() ? "," : "");
+            if (displayWidth(line) + 1 + displayWidth(name) > 80) {
+                append(out, "{}\n", line);
+                line = " ";
+            }
+            line += " " + name;
+        }
+        append(out, "{}\n", line);
+    }
     append(out, "Expected return of a run: {:.2f} of the {} staked, an ROI of {:.2f}%\n",
            static_cast<double>(odds.expectedReturn), odds.stake,
            static_cast<double>(odds.roiPercent));
     append(out, "Standard deviation of one run's ROI: {:.2f} percentage points\n",
            static_cast<double>(odds.roiStandardDeviation));
-    if (game.builtinDraws)
-        append(out, "ROI without the first and second prize (what a typical run shows): {:.2f}%\n",
-               static_cast<double>(odds.roiWithoutTopPercent));
-    else
-        append(out, "ROI without the {} (what a typical run shows): {:.2f}%\n", game.topPrizesText,
-               static_cast<double>(odds.roiWithoutTopPercent));
+    append(out, "Expected ROI without the {}: {:.2f}%\n", game.topPrizesText,
+           static_cast<double>(odds.roiWithoutTopPercent));
     if (anyLimit(game))
         append(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
                static_cast<double>(odds.refusalProbability));
@@ -147,10 +205,17 @@ std::string budgetsReport(const StudyReport& report) {
     std::string out;
     append(out, "What the budget changes (the expected ROI is {:.2f}% whatever the budget)\n",
            expectedRoi);
-    append(out,
-           "  tickets        stake  back at least the stake   median ROI   "
-           "ROI, 5% to 95%        {}\n",
-           report.game.topPrizesText);
+    // The last column is headed by the top prizes' names over two lines ("first or second",
+    // "prize"), or, when they are too long for it, "top prize" with the names under the table.
+    const std::string& top = report.game.topPrizesText;
+    const std::size_t lastSpace = top.rfind(' ');
+    const bool named = displayWidth(top.substr(0, lastSpace)) <= 15;
+    const std::string topFirst = named ? top.substr(0, lastSpace) : "top";
+    const std::string topSecond = top.substr(lastSpace + 1);
+    append(out, "                     back at least  median     ROI of a run      {:>15}\n",
+           topFirst);
+    append(out, "  tickets     stake      the stake     ROI        5% to 95%      {:>15}\n",
+           topSecond);
     for (const LawSummary& budget : *report.budgets) {
         const auto at = [&](int percent) {
             for (int i = 0; i < quantileCount; ++i)
@@ -158,10 +223,12 @@ std::string budgetsReport(const StudyReport& report) {
                     return roiPercent(budget.quantiles[i], budget.stake);
             return 0.0;
         };
-        append(out, "{:9}  {:11}  {:<24}  {:10.2f}%  {:8.2f}% to {:7.2f}%  {}\n", budget.tickets,
-               budget.stake, probabilityText(budget.atLeastStake), at(50), at(5), at(95),
-               probabilityText(budget.topPrize));
+        append(out, "{:9}  {:8}  {:>13}  {:6.2f}%  {:6.2f}% to {:6.2f}%  {:>15}\n", budget.tickets,
+               budget.stake, oneInText(budget.atLeastStake), at(50), at(5), at(95),
+               oneInText(budget.topPrize));
     }
+    if (!named)
+        append(out, "Top prize: a {}.\n", top);
     return out;
 }
 
@@ -171,16 +238,21 @@ std::string simulationReport(const StudyReport& report) {
     const ExactOdds& odds = report.odds;
     const LawSummary& law = report.exact;
     std::string out;
-    append(out, "Simulation: {} runs of {} tickets, seed {}\n", facts.runsAsked, odds.tickets,
-           facts.seed);
+    append(out, "Simulation: {} of {}, seed {}\n", counted(facts.runsAsked, "run"),
+           counted(odds.tickets, "ticket"), facts.seed);
     if (facts.interrupted)
-        append(out, "Interrupted: the figures below cover the {} runs completed.\n", summary.runs);
+        append(out, "Interrupted: the figures below cover the {} completed.\n",
+               counted(summary.runs, "run"));
     if (summary.runs == 0) {
         append(out, "No run was completed.\n");
         return out;
     }
-    append(out, "Runs refused by the prize table: {} (expected {:.2f})\n", summary.refusedRuns,
-           summary.expectedRefusedRuns);
+    if (anyLimit(report.game))
+        append(out, "Runs refused by the prize table: {} (expected {:.2f})\n", summary.refusedRuns,
+               summary.expectedRefusedRuns);
+    if (summary.refusedRuns > 0)
+        append(out,
+               "Refused runs still count below, valued with the table, as in the exact law.\n");
     if (summary.runs > 1)
         append(out,
                "Mean ROI: {:.2f}% (95% confidence interval {:.2f}% to {:.2f}%; exact {:.2f}%)\n",
@@ -189,8 +261,9 @@ std::string simulationReport(const StudyReport& report) {
     else
         append(out, "Mean ROI: {:.2f}% (exact {:.2f}%)\n", summary.meanRoi,
                static_cast<double>(odds.roiPercent));
-    append(out, "Standard deviation of ROI: {:.2f} percentage points (exact {:.2f})\n",
-           summary.roiStandardDeviation, static_cast<double>(odds.roiStandardDeviation));
+    if (summary.runs > 1)
+        append(out, "Standard deviation of ROI: {:.2f} percentage points (exact {:.2f})\n",
+               summary.roiStandardDeviation, static_cast<double>(odds.roiStandardDeviation));
     append(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n", summary.minimumReturn,
            roiPercent(summary.minimumReturn, summary.stake), summary.maximumReturn,
            roiPercent(summary.maximumReturn, summary.stake));
@@ -216,9 +289,10 @@ std::string simulationReport(const StudyReport& report) {
                padded(game.tierNames[tier], names), summary.tierTickets[tier],
                summary.simulatedFrequency[tier], static_cast<double>(odds.probability[tier]));
     }
-    appendFit(out, "Chi-square of the tiers", summary.tierTest, "cells", "too few tickets");
-    appendFit(out, "Chi-square of the returns against the exact law", summary.returnTest,
-              "bins of equal exact probability", "too few runs");
+    appendFit(out, "the tier frequencies", summary.tierTest, "cell (rare tiers pooled)",
+              "cells (rare tiers pooled)", "too few tickets");
+    appendFit(out, "the returns against the exact law", summary.returnTest,
+              "bin of equal exact probability", "bins of equal exact probability", "too few runs");
     return out;
 }
 

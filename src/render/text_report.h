@@ -23,4 +23,14 @@ std::string boundText(double bound);
 // A probability as text, with "1 in X" beside it when it is small enough to read that way.
 std::string probabilityText(double probability);
 
+// A probability as "1 in X" alone, for a table: "1 in 32.3", "1 in 1997688".
+std::string oneInText(double probability);
+
+// A rate of tickets a second in a unit that reads well: "512 million", "3.40 thousand", "870".
+std::string ticketRateText(double ticketsPerSecond);
+
+// The simulation's time and speed, and the threads it ran on, in a line; a second line when fewer
+// threads ran than were asked for. No line feed at the end. The report must hold a simulation.
+std::string throughputText(const engine::StudyReport& report);
+
 } // namespace render

@@ -3,6 +3,7 @@
 #include "engine/return_law.h"
 #include "engine/simulation.h"
 #include "engine/statistics.h"
+#include "engine/study.h"
 #include "lottery/builtin_games.h"
 #include "lottery/prize_table.h"
 
@@ -10,6 +11,7 @@
 
 #include <numeric>
 #include <random>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -85,6 +87,37 @@ TEST(SimulateRuns, AStoppedStudyKeepsTheFirstRuns) {
     EXPECT_EQ(stopped.result.counts.runs, stopped.result.completed);
     for (std::size_t i = 1; i < stopped.firsts.size(); ++i)
         EXPECT_EQ(stopped.firsts[i] - stopped.firsts[i - 1], runsPerBlock(tickets));
+}
+
+// With fewer threads than planned, because the system would start no more, the runs are the same
+// and the threads that ran are told.
+TEST(SimulateRuns, TellsHowManyThreadsRan) {
+    const std::int64_t tickets = 100, runs = 3 * runsPerBlock(tickets);
+    SimulationControl control;
+    control.startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    const SimulatedRuns alone = simulateRuns({&builtinModel(), 8, tickets, runs, 4}, control);
+    EXPECT_EQ(alone.threads, 1);
+    EXPECT_EQ(alone.completed, runs);
+    const SimulatedRuns four = simulateRuns({&builtinModel(), 8, tickets, runs, 4});
+    EXPECT_EQ(four.threads, 4);
+    EXPECT_EQ(alone.counts.runsByReturn, four.counts.runsByReturn);
+}
+
+// A study stopped before its first run was complete has nothing to report of the simulation: it
+// ends as one stopped during the exact law does.
+TEST(ComputeStudy, StoppedBeforeTheFirstRunReportsNothing) {
+    std::atomic<bool> stop{false};
+    StudyControl control;
+    control.stop = &stop;
+    control.phase = [&](StudyPhase phase) { stop = phase == StudyPhase::Simulation; };
+    StudyRequest request;
+    request.tickets = 10;
+    request.runs = 1000;
+    request.seed = 1;
+    request.threads = 2;
+    EXPECT_THROW(computeStudy(request, control), Stopped);
 }
 
 // Runs drawn from a multinomial over the tiers, as independent tickets would give, with the tier

@@ -70,4 +70,25 @@ TEST(TierGoodnessOfFit, PoolsRareTiersAndScoresAPerfectFit) {
     EXPECT_GT(pooled.pValue, 0.001);
 }
 
+// A test is made only when two cells or more each expect five tickets: one ticket, even a winning
+// one, is no evidence against the odds (it once gave p = 2.2e-08).
+TEST(TierGoodnessOfFit, MakesNoTestOfTooFewTickets) {
+    const ExactOdds odds = exactOdds(builtinModel(), ticketCount);
+    const struct {
+        const char* what;
+        std::vector<std::int64_t> tickets;
+        bool valid;
+    } cases[] = {
+        {"one ticket that won nothing", {1, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"one ticket that won the eighth tier", {0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
+        {"five tickets, which expect 4.85 without a prize", {5, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"200 tickets: the prizes pooled, and no prize", {193, 0, 0, 0, 0, 0, 0, 3, 4}, true},
+    };
+    for (const auto& c : cases) {
+        const FitTest test = tierGoodnessOfFit(c.tickets, odds);
+        EXPECT_EQ(test.valid(), c.valid) << c.what;
+        EXPECT_EQ(test.degreesOfFreedom, c.valid ? 1 : 0) << c.what;
+    }
+}
+
 } // namespace

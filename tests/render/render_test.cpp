@@ -7,11 +7,15 @@
 #include "render/svg_chart.h"
 #include "render/terminal_histogram.h"
 #include "render/text_report.h"
+#include "support/display_width.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -65,14 +69,161 @@ TEST(Render, TheJson) {
     expectFixture("report.json", render::jsonReport(fixedReport()));
 }
 
-// The histogram's rows shrink to the terminal's width, and never below ten columns of bar.
+// A study at the small extreme: one run of one ticket, where no test can be made.
+const StudyReport& tinyReport() {
+    static const StudyReport report = computeStudy({1, 1, 42, 1, false, 24});
+    return report;
+}
+
+// On a terminal of 80 columns no line of the report wraps, at either extreme of the study.
+TEST(Render, EveryLineFitsEightyColumns) {
+    for (const StudyReport* report : {&fixedReport(), &tinyReport()}) {
+        const double mean = static_cast<double>(report->odds.roiPercent);
+        std::string text = render::exactReport(*report) + render::simulationReport(*report) +
+                           render::terminalHistogram(report->simulation->histogram, mean, 80);
+        if (report->budgets)
+            text += render::budgetsReport(*report);
+        EXPECT_LE(widestLine(text), 80) << report->odds.tickets << " tickets:\n" << text;
+    }
+}
+
+// The histogram's rows fit the terminal's width, down to ten columns of bar; a width beyond any
+// terminal's is taken as the widest there is.
 TEST(Render, TheTerminalHistogramFitsItsColumns) {
     const StudyReport& report = fixedReport();
     const double mean = static_cast<double>(report.odds.roiPercent);
-    const std::string narrow = render::terminalHistogram(report.simulation->histogram, mean, 60);
-    const std::string wide = render::terminalHistogram(report.simulation->histogram, mean, 200);
-    EXPECT_LT(narrow.size(), wide.size());
+    for (int columns : {60, 80, 200, 500}) {
+        const std::string text =
+            render::terminalHistogram(report.simulation->histogram, mean, columns);
+        EXPECT_LE(widestLine(text), columns) << text;
+        EXPECT_GT(widestLine(text), columns * 9 / 10) << "the bars do not use the room:\n" << text;
+    }
+    EXPECT_EQ(
+        render::terminalHistogram(report.simulation->histogram, mean, 2147483647),
+        render::terminalHistogram(report.simulation->histogram, mean, render::widestTerminal));
     EXPECT_EQ(render::terminalHistogram(Histogram{}, mean, 80), "");
+}
+
+// Where no valid test can be made the text says so and the JSON gives no number.
+TEST(Render, NoTestIsNoNumber) {
+    const StudyReport& report = tinyReport();
+    const std::string text = render::simulationReport(report);
+    EXPECT_NE(text.find("Chi-square test of the tier frequencies: none, too few tickets\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("p = "), std::string::npos) << text;
+    const nlohmann::json json = nlohmann::json::parse(render::jsonReport(report));
+    for (const char* test : {"tier_fit", "return_fit"}) {
+        EXPECT_TRUE(json["simulation"][test]["p_value"].is_null()) << test;
+        EXPECT_TRUE(json["simulation"][test]["statistic"].is_null()) << test;
+        EXPECT_EQ(json["simulation"][test]["df"], 0) << test;
+    }
+    // One run has no spread to estimate.
+    EXPECT_TRUE(json["simulation"]["roi_sd_percent"].is_null());
+    EXPECT_TRUE(json["simulation"]["roi_ci95_percent"].is_null());
+}
+
+// One of a thing is singular, and the smallest expectations still read as numbers.
+TEST(Render, SaysWhatAReaderWould) {
+    const StudyReport& report = tinyReport();
+    const std::string text = render::exactReport(report) + render::simulationReport(report);
+    for (const char* said :
+         {"A run of 1 ticket at 50 each: 50 staked\n", "Simulation: 1 run of 1 ticket, seed 42\n",
+          "1  頭獎   19100192           1  1 in 13983816     7.15112e-08\n",
+          "Expected ROI without the first or second prize: 29.88%\n"})
+        EXPECT_NE(text.find(said), std::string::npos) << said << " is not in\n" << text;
+    EXPECT_EQ(text.find("0.000000\n"), std::string::npos) << text;
+}
+
+// Runs the table refused are counted all the same, and the report says so when there were any.
+TEST(Render, SaysThatRefusedRunsStillCount) {
+    StudyReport report = computeStudy({1, 1, 42, 1, false, 24});
+    const std::string line =
+        "Refused runs still count below, valued with the table, as in the exact law.\n";
+    EXPECT_EQ(render::simulationReport(report).find(line), std::string::npos);
+    report.simulation->summary.refusedRuns = 1;
+    EXPECT_NE(render::simulationReport(report).find(line), std::string::npos);
+}
+
+// The throughput line counts in words that fit the numbers, and says when fewer threads ran than
+// were asked for.
+TEST(Render, TheThroughputSaysWhatRan) {
+    StudyReport report = computeStudy({1, 1, 42, 1, false, 24});
+    SimulationReport& simulation = *report.simulation;
+    const struct {
+        double seconds;
+        int threads, asked;
+        const char* text;
+    } cases[] = {
+        {0.25, 1, 1, "1 run in 0.25 s, 4.00 tickets a second on 1 thread"},
+        {0.5, 1, 4,
+         "1 run in 0.50 s, 2.00 tickets a second on 1 thread\n"
+         "only 1 of the 4 threads asked for could be started"},
+        {0.5, 2, 2, "1 run in 0.50 s, 2.00 tickets a second on 2 threads"},
+        {0, 2, 2, "1 run in 0.00 s on 2 threads"},
+    };
+    for (const auto& c : cases) {
+        simulation.seconds = c.seconds;
+        simulation.threads = c.threads;
+        simulation.threadsAsked = c.asked;
+        EXPECT_EQ(render::throughputText(report), c.text);
+    }
+}
+
+// The labels of a chart lie clear of the bars and of each other, inside the picture, at the
+// extremes as in the middle: one ticket (most bins empty, a tall first bar), 100 tickets and 6000.
+// Text is measured as the chart's layout measures it, a little narrower.
+TEST(Render, TheChartsLabelsKeepClear) {
+    struct Box {
+        double left, right, top, bottom;
+    };
+    auto meet = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const std::regex textPattern(
+        R"re(<text x="([\d.]+)" y="([\d.]+)"( text-anchor="(\w+)")?[^>]*>([^<]*)</text>)re");
+    const std::regex barPattern(
+        R"re(<rect x="([\d.]+)" y="([\d.]+)" width="([\d.]+)" height="([\d.]+)" fill="#)re");
+    for (const auto& [tickets, runs] : {std::pair{1, 20000}, {100, 3000}, {6000, 2000}}) {
+        const StudyReport report = computeStudy({tickets, runs, 3, 2, false, 24});
+        const std::string svg = render::svgChart(report.simulation->histogram,
+                                                 static_cast<double>(report.odds.roiPercent));
+        std::vector<Box> bars, labels;
+        for (std::sregex_iterator it(svg.begin(), svg.end(), barPattern), end; it != end; ++it) {
+            const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+            if (std::stod((*it)[4]) > 0.5 && y > 60) // a bar, not the legend's swatch
+                bars.push_back({x, x + std::stod((*it)[3]), y, y + std::stod((*it)[4])});
+        }
+        for (std::sregex_iterator it(svg.begin(), svg.end(), textPattern), end; it != end; ++it) {
+            std::string text = (*it)[5];
+            text = std::regex_replace(text, std::regex("&lt;"), "<");
+            const double width = render::svgTextWidth(text) * 0.95;
+            const double anchor = (*it)[4] == "middle" ? 0.5 : (*it)[4] == "end" ? 1 : 0;
+            const double x = std::stod((*it)[1]) - anchor * width, y = std::stod((*it)[2]);
+            const Box box{x, x + width, y - 10, y + 3};
+            EXPECT_TRUE(box.left >= 0 && box.right <= render::SvgLayout::width)
+                << tickets << " tickets: " << text << " leaves the picture";
+            for (const Box& bar : bars)
+                EXPECT_FALSE(meet(box, bar)) << tickets << " tickets: " << text << " is on a bar";
+            for (const Box& label : labels)
+                EXPECT_FALSE(meet(box, label)) << tickets << " tickets: " << text << " overlaps";
+            labels.push_back(box);
+        }
+        EXPECT_GT(bars.size(), 2u);
+    }
+}
+
+TEST(TicketRateText, PicksAUnitThatReadsWell) {
+    const struct {
+        double rate;
+        const char* text;
+    } cases[] = {
+        {5.12e8, "512 million"}, {1.23e7, "12.3 million"}, {999.96e3, "1.00 million"},
+        {2.5e9, "2.50 billion"}, {3400, "3.40 thousand"},  {870, "870"},
+        {0.5, "0.50"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(render::ticketRateText(c.rate), c.text) << c.rate;
 }
 
 TEST(BoundText, RoundsUpToTwoSignificantDigits) {

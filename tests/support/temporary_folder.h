@@ -31,6 +31,17 @@ class TemporaryFolder : public testing::Test {
         return names;
     }
 
+    // Whether the temporary file that a program writes beside `name` (.NAME.tmp-*) has something
+    // in it: a point at which to signal the program, once it has written its first rows.
+    bool temporaryFileWritten(const std::string& name) const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().filename().string().starts_with("." + name + ".tmp-") &&
+                entry.file_size(error) > 0 && !error)
+                return true;
+        return false;
+    }
+
     // Every name under the folder, subfolders included, relative to it.
     std::set<std::string> allEntries() const {
         std::set<std::string> names;

@@ -1,5 +1,7 @@
 #include "apps/simulator/terminal_pause.h"
 
+#include "apps/ending_signals_posix.h"
+
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,48 +31,7 @@ termios keyByKey;
 struct sigaction previousActions[NSIG];
 bool handled[NSIG];
 
-// Whether a signal's default action ends the process.
-bool endsTheProcess(int signal) {
-    switch (signal) {
-    case SIGHUP:
-    case SIGINT:
-    case SIGQUIT:
-    case SIGILL:
-    case SIGTRAP:
-    case SIGABRT:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGUSR1:
-    case SIGSEGV:
-    case SIGUSR2:
-    case SIGPIPE:
-    case SIGALRM:
-    case SIGTERM:
-    case SIGXCPU:
-    case SIGXFSZ:
-    case SIGVTALRM:
-    case SIGPROF:
-    case SIGSYS:
-#ifdef SIGPOLL
-    case SIGPOLL:
-#elif defined(SIGIO)
-    case SIGIO:
-#endif
-#ifdef SIGPWR
-    case SIGPWR:
-#endif
-#ifdef SIGSTKFLT
-    case SIGSTKFLT:
-#endif
-        return true;
-    default:
-#ifdef SIGRTMIN
-        return signal >= SIGRTMIN && signal <= SIGRTMAX;
-#else
-        return false;
-#endif
-    }
-}
+using apps::endsTheProcess;
 
 void restoreTerminal() {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);

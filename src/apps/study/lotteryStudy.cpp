@@ -24,6 +24,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -33,10 +34,12 @@ constexpr int statusInterrupted = 130;
 std::atomic<bool> stopRequested{false};
 
 // Writes the report's text whole. A failure shows in the stream's error flag; the errno of the
-// first one is kept in `failure`, for the message.
+// first one is kept in `failure`, for the message, and nothing more is written after it.
 void writeText(std::FILE* out, const std::string& text, int& failure) {
+    if (failure != 0)
+        return;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() && failure == 0)
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
         failure = errno != 0 ? errno : EIO;
 }
 
@@ -100,15 +103,37 @@ int writeReport(const engine::StudyReport& report, std::FILE* text, Outputs& out
     return textError;
 }
 
+// An output as the messages name it.
+std::string outputName(const std::string& path) {
+    return path == "-" ? "standard output" : path;
+}
+
+// A stop cut short a write that nobody was reading (a stalled pipe or FIFO): that output keeps
+// what its reader took. Not a failure: the study was asked to end.
+void sayCutShort(const std::string& where, const char* what) {
+    std::fprintf(stderr,
+                 "lotteryStudy: interrupted while %s was not being read: %s there is incomplete\n",
+                 where.c_str(), what);
+}
+
 // Commits every file and flushes the report: false, with a line on stderr for each, when any of
 // it could not be written.
-bool commitOutputs(Outputs& outputs, std::FILE* text, int textError) {
+bool commitOutputs(Outputs& outputs, const StudyOptions& options, std::FILE* text, int textError) {
     bool written = true;
     std::string error;
-    for (OutputFile* file : {&outputs.svg, &outputs.csv, &outputs.json}) {
-        if (file->stream() == nullptr)
+    const struct {
+        OutputFile* file;
+        const std::string& path;
+        const char* what;
+    } files[] = {{&outputs.svg, options.svgPath, "the chart"},
+                 {&outputs.csv, options.csvPath, "the CSV"},
+                 {&outputs.json, options.jsonPath, "the JSON"}};
+    for (const auto& [file, path, what] : files) {
+        if (file->stream() == nullptr || file->commit(error))
             continue;
-        if (!file->commit(error)) {
+        if (file->writeError() == EINTR) {
+            sayCutShort(outputName(path), what);
+        } else {
             std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
             written = false;
         }
@@ -116,23 +141,15 @@ bool commitOutputs(Outputs& outputs, std::FILE* text, int textError) {
     errno = 0;
     if (text == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
         const int failure = textError != 0 ? textError : errno;
-        std::fprintf(stderr, "lotteryStudy: cannot write the report to standard output: %s\n",
-                     failure != 0 ? std::strerror(failure) : "write error");
-        written = false;
+        if (failure == EINTR) {
+            sayCutShort("standard output", "the report");
+        } else {
+            std::fprintf(stderr, "lotteryStudy: cannot write the report to standard output: %s\n",
+                         failure != 0 ? std::strerror(failure) : "write error");
+            written = false;
+        }
     }
     return written;
-}
-
-// The simulation's time and speed, on stderr.
-void printThroughput(const engine::SimulationReport& simulation, const StudyOptions& options) {
-    const double tickets =
-        static_cast<double>(simulation.summary.runs) * static_cast<double>(options.tickets);
-    print(stderr,
-          "lotteryStudy: {} runs ({:.0f} tickets) in {:.2f} s, {:.0f} million tickets "
-          "per second on {} thread{}{}\n",
-          simulation.summary.runs, tickets, simulation.seconds, tickets / 1e6 / simulation.seconds,
-          options.threads, options.threads == 1 ? "" : "s",
-          simulation.interrupted ? "; interrupted" : "");
 }
 
 // The study proper, once the options are known and the outputs claimed. `work` follows what it
@@ -158,11 +175,13 @@ int study(const StudyOptions& options, const engine::GameModel& game, Outputs& o
             progress->update(done);
     };
     if (outputs.csv.stream() != nullptr) {
-        outputs.csv.write(render::csvHeader(game));
         control.runs = [&](std::int64_t firstRun, const engine::RunTally* tallies,
                            std::int64_t count) {
-            std::string rows;
+            // The header comes with the first rows: a study stopped before its first run was
+            // complete writes no CSV at all.
+            std::string rows = firstRun == 0 ? render::csvHeader(game) : std::string();
             render::appendCsvRows(rows, game, firstRun, tallies, count, stake);
+            const InterruptibleWrites interruptible;
             if (csvError == 0 && !outputs.csv.write(rows)) {
                 csvError = outputs.csv.writeError();
                 stopRequested = true;
@@ -173,22 +192,28 @@ int study(const StudyOptions& options, const engine::GameModel& game, Outputs& o
     progress.reset();
     work = "the report";
 
+    // From here on a stop cuts short what a stalled reader holds up; the rest is written whole.
+    const InterruptibleWrites interruptible;
     // The report goes to stdout, unless stdout carries one of the files.
     std::FILE* text = outputs.stdoutTaken() ? stderr : stdout;
     const int textError = writeReport(report, text, outputs);
-    int status =
-        report.simulation && report.simulation->interrupted ? statusInterrupted : EXIT_SUCCESS;
-    if (csvError != 0) {
+    bool failed = false;
+    if (csvError != 0 && csvError != EINTR) {
         outputs.csv.discard();
-        std::fprintf(stderr, "lotteryStudy: cannot write %s: %s\n", options.csvPath.c_str(),
-                     std::strerror(csvError));
-        status = EXIT_FAILURE;
+        std::fprintf(stderr, "lotteryStudy: cannot write %s: %s\n",
+                     outputName(options.csvPath).c_str(), std::strerror(csvError));
+        failed = true;
     }
-    if (!commitOutputs(outputs, text, textError))
-        status = EXIT_FAILURE;
-    if (report.simulation)
-        printThroughput(*report.simulation, options);
-    return status;
+    if (!commitOutputs(outputs, options, text, textError))
+        failed = true;
+    if (report.simulation) {
+        std::istringstream lines(render::throughputText(report));
+        for (std::string line; std::getline(lines, line);)
+            print(stderr, "lotteryStudy: {}\n", line);
+    }
+    if (failed)
+        return EXIT_FAILURE;
+    return interruptReceived() ? statusInterrupted : EXIT_SUCCESS;
 }
 
 // LOTTERY_KERNEL=portable (or avx2, avx512) picks a ticket kernel by name, for comparisons; a
@@ -214,6 +239,7 @@ int main(int argc, char** argv) {
             parseOptions(arguments.count(), arguments.values(), options))
         return *status;
     std::string work = "the output files";
+    stopOnInterrupt(stopRequested);
     try {
         if (options.listGames) {
             std::fputs(shippedGamesText().c_str(), stdout);
@@ -228,14 +254,24 @@ int main(int argc, char** argv) {
         // Claim the outputs first: an unwritable path, a second standard output or two outputs
         // naming one file are reported before any work.
         Outputs outputs;
-        if (!claimOutputs({{options.svgPath, &outputs.svg},
-                           {options.csvPath, &outputs.csv},
-                           {options.jsonPath, &outputs.json}},
-                          error)) {
+        bool claimed = false;
+        {
+            // A FIFO waits for its reader when it is opened; Ctrl-C ends the wait.
+            const InterruptibleWrites interruptible;
+            claimed = claimOutputs({{options.svgPath, &outputs.svg},
+                                    {options.csvPath, &outputs.csv},
+                                    {options.jsonPath, &outputs.json}},
+                                   error);
+        }
+        if (!claimed && interruptReceived()) {
+            std::fprintf(stderr, "lotteryStudy: interrupted while opening the output files; "
+                                 "nothing was written\n");
+            return statusInterrupted;
+        }
+        if (!claimed) {
             std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
             return usageStatus;
         }
-        stopOnInterrupt(stopRequested);
         if (options.runs > 0)
             chooseKernelFromEnvironment();
         return study(options, *game, outputs, work);

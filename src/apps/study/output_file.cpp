@@ -101,6 +101,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 }
 
 bool OutputFile::write(std::string_view text) {
+    // After a failed write the output cannot be committed, and a stalled reader would only hold
+    // up the next one.
+    if (writeError_ != 0)
+        return false;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stream_) == text.size())
         return true;
@@ -136,6 +140,8 @@ bool OutputFile::commit(std::string& error) {
         else
             removeTemporaryFile(temporary_, std::exchange(temporarySlot_, -1));
     }
+    if (!written && writeError_ == 0)
+        writeError_ = failure;
     return written || cannotWrite(path_, failure, error);
 }
 

@@ -60,9 +60,10 @@ class OutputFile {
     // Where to write; null before a successful claim and after commit or discard.
     std::FILE* stream() const { return stream_; }
 
-    // Writes text whole. False when that failed; the first failure's errno is kept for commit's
-    // message.
+    // Writes text whole. False when that failed, or when an earlier write failed; the first
+    // failure's errno is kept for commit's message.
     bool write(std::string_view text);
+    // The errno of the first failed write, or of a failed commit; 0 when none failed.
     int writeError() const { return writeError_; }
     bool isStandardOutput() const { return kind_ == Kind::StandardOutput; }
 

@@ -1,6 +1,7 @@
 // The output files' platform part on POSIX: paths resolved through symbolic links, files known
 // by device and inode, the process's own open descriptors written through, temporary files made
 // with mkstemp and removed at exit and on the signals that end the process.
+#include "apps/ending_signals_posix.h"
 #include "apps/study/output_target.h"
 
 #include <fcntl.h>
@@ -34,41 +35,7 @@ static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<bool>::is_a
 // itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE) are left out: after one, its memory, the list of
 // temporary files included, is not to be trusted, and it crashes as it would.
 bool endsTheProcess(int signal) {
-    switch (signal) {
-    case SIGHUP:
-    case SIGINT:
-    case SIGQUIT:
-    case SIGTRAP:
-    case SIGABRT:
-    case SIGUSR1:
-    case SIGUSR2:
-    case SIGPIPE:
-    case SIGALRM:
-    case SIGTERM:
-    case SIGXCPU:
-    case SIGXFSZ:
-    case SIGVTALRM:
-    case SIGPROF:
-    case SIGSYS:
-#ifdef SIGPOLL
-    case SIGPOLL:
-#elif defined(SIGIO)
-    case SIGIO:
-#endif
-#ifdef SIGPWR
-    case SIGPWR:
-#endif
-#ifdef SIGSTKFLT
-    case SIGSTKFLT:
-#endif
-        return true;
-    default:
-#ifdef SIGRTMIN
-        return signal >= SIGRTMIN && signal <= SIGRTMAX;
-#else
-        return false;
-#endif
-    }
+    return apps::endsTheProcess(signal) && !apps::reportsAFault(signal);
 }
 
 void removeTemporaryFiles() {

@@ -6,6 +6,8 @@
 // closing).
 #pragma once
 
+#include "render/terminal_histogram.h"
+
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -24,11 +26,27 @@ void prepareConsole();
 // as SIGQUIT does on POSIX.
 void stopOnInterrupt(std::atomic<bool>& stop);
 
+// Whether Ctrl-C (or SIGTERM) has come since stopOnInterrupt.
+bool interruptReceived();
+
+// While one lives, a write of the calling thread that a reader holds up (a pipe or FIFO that
+// nobody reads, a terminal on hold) is cut short once Ctrl-C or SIGTERM has come: it fails with
+// EINTR within a fraction of a second instead of waiting for the reader, so that the study can
+// end. A write that goes on being read is not cut. On Windows such a write waits for its reader.
+class InterruptibleWrites {
+  public:
+    InterruptibleWrites();
+    ~InterruptibleWrites();
+    InterruptibleWrites(const InterruptibleWrites&) = delete;
+    InterruptibleWrites& operator=(const InterruptibleWrites&) = delete;
+};
+
 // Whether stream writes to a terminal that can redraw a line in place: on Windows a console that
 // takes escape sequences (Windows 10 on, once prepareConsole has asked for them).
 bool isTerminal(std::FILE* stream);
 
 // The width of the terminal that stream writes to; elsewhere COLUMNS from the environment, or 80.
+// Never more than widestTerminal.
 int terminalColumns(std::FILE* stream);
 
 // The command line in UTF-8, as parseOptions takes it. On POSIX that is argv itself; on Windows,

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -29,6 +30,7 @@ HANDLE modeChanged = INVALID_HANDLE_VALUE;
 DWORD originalMode = 0;
 std::atomic<bool> restored{false};
 std::atomic<bool>* stopFlag = nullptr;
+std::atomic<bool> interrupted{false};
 
 HANDLE handleOf(std::FILE* stream) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
@@ -61,6 +63,7 @@ BOOL WINAPI restoreOnConsoleEvent(DWORD) {
 BOOL WINAPI stopOnConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT)
         return FALSE;
+    interrupted.store(true);
     stopFlag->store(true);
     return TRUE;
 }
@@ -105,6 +108,14 @@ void stopOnInterrupt(std::atomic<bool>& stop) {
     SetConsoleCtrlHandler(stopOnConsoleEvent, TRUE);
 }
 
+bool interruptReceived() {
+    return interrupted.load();
+}
+
+// A write to a pipe that nobody reads waits for its reader here: Ctrl-Break ends the process.
+InterruptibleWrites::InterruptibleWrites() = default;
+InterruptibleWrites::~InterruptibleWrites() = default;
+
 bool isTerminal(std::FILE* stream) {
     DWORD mode = 0;
     return GetConsoleMode(handleOf(stream), &mode) &&
@@ -115,10 +126,12 @@ int terminalColumns(std::FILE* stream) {
     CONSOLE_SCREEN_BUFFER_INFO console;
     if (GetConsoleScreenBufferInfo(handleOf(stream), &console) &&
         console.srWindow.Right >= console.srWindow.Left)
-        return console.srWindow.Right - console.srWindow.Left + 1;
-    if (const char* columns = std::getenv("COLUMNS"); columns != nullptr && std::atoi(columns) > 0)
-        return std::atoi(columns);
-    return 80;
+        return (std::min)(console.srWindow.Right - console.srWindow.Left + 1,
+                          render::widestTerminal);
+    // A number too large for a long comes back as the largest long.
+    const char* text = std::getenv("COLUMNS");
+    const long columns = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+    return columns > 0 ? static_cast<int>((std::min)(columns, long{render::widestTerminal})) : 80;
 }
 
 Utf8Arguments::Utf8Arguments(int argc, char** argv) {

@@ -36,6 +36,22 @@ CLI::Validator wholeNumber(std::int64_t lowest, std::int64_t highest) {
         "");
 }
 
+// An output's file name. An empty one is a mistake, not an output left out, and one that begins
+// with '-' is an option that took the place of the name (--json --budgets): a file of such a name
+// is still written as ./--budgets. "-" alone is standard output.
+CLI::Validator fileName() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            if (text.empty())
+                return "wants a file name, not an empty one";
+            if (text.size() > 1 && text.front() == '-')
+                return "wants a file name, not " + text + " (for a file of that name, write ./" +
+                       text + ")";
+            return "";
+        },
+        "");
+}
+
 } // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
@@ -63,12 +79,14 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
         ->check(wholeNumber(1, 1024));
     app.add_flag("--budgets", options.budgets,
                  "Also give the exact law for 1 to 1000000 tickets, to compare budgets");
-    app.add_option("--csv", options.csvPath,
-                   "Write one CSV row per run to this file ('-': stdout)");
+    app.add_option("--csv", options.csvPath, "Write one CSV row per run to this file ('-': stdout)")
+        ->check(fileName());
     app.add_option("--svg", options.svgPath,
-                   "Write the ROI histogram as an SVG chart to this file ('-': stdout)");
+                   "Write the ROI histogram as an SVG chart to this file ('-': stdout)")
+        ->check(fileName());
     app.add_option("--json", options.jsonPath,
-                   "Write the whole report as JSON to this file ('-': stdout)");
+                   "Write the whole report as JSON to this file ('-': stdout)")
+        ->check(fileName());
     app.add_option("--game", options.game,
                    "The game: a shipped game's name (--list-games) or a game file (TOML); "
                    "default: the built-in game");

@@ -1,5 +1,6 @@
 // Runs the built lotteryStudy as a user would.
 #include "lottery/prize_table.h"
+#include "support/display_width.h"
 #include "support/process_runner.h"
 #include "support/temporary_folder.h"
 
@@ -48,7 +49,7 @@ TEST_F(StudyFiles, SameSeedSameReportWhateverTheThreadsAndKernel) {
     EXPECT_NE(one.out.find("Simulation: 3000 runs of 6000 tickets, seed 99\n"), std::string::npos);
     EXPECT_NE(one.out.find("Probability that the fixed prize table refuses a run: 3.40e-06\n"),
               std::string::npos);
-    EXPECT_NE(one.err.find("million tickets per second"), std::string::npos);
+    EXPECT_NE(one.err.find("million tickets a second"), std::string::npos) << one.err;
     std::ifstream oneCsv(path("one.csv"));
     const std::string csv{std::istreambuf_iterator<char>(oneCsv), {}};
     for (const auto& [threads, kernel] : {std::pair{"2", ""}, {"2", "portable"}, {"1", "avx2"}}) {
@@ -176,12 +177,11 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
-// A billion runs stopped by Ctrl-C: the runs completed are reported and in the CSV, and memory
-// stayed small all along.
+// A billion runs stopped by Ctrl-C once the CSV has its first rows: the runs completed are
+// reported and in the CSV, and memory stayed small all along.
 TEST_F(StudyFiles, CtrlCStopsCleanlyWithTheRunsSoFar) {
     ProcessOptions options;
-    // Long enough for the exact law to be done and runs to complete, unoptimised builds included.
-    options.signalAfterMs = sanitized ? 6000 : 1500;
+    options.signalWhen = [&](pid_t) { return temporaryFileWritten("runs.csv"); };
     const ProcessResult result =
         runStudy({"--seed", "8", "--runs", "1000000000", "--csv", path("runs.csv")}, options);
     EXPECT_TRUE(WIFEXITED(result.waitStatus)) << "ended by the signal itself";
@@ -256,23 +256,50 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
     ASSERT_EQ(exact["tiers"].size(), std::size_t{tierCount});
     EXPECT_EQ(exact["tiers"][1]["name"], tierNamesUtf8[1]);
     EXPECT_EQ(exact["tiers"][1]["winning_tickets"], 1);
+    EXPECT_EQ(exact["tiers"][1]["prize"], prizeAmounts[1]);
 
     const nlohmann::json& simulation = json["simulation"];
     EXPECT_EQ(simulation["seed"], 12);
     EXPECT_EQ(simulation["runs"], 3000);
     EXPECT_EQ(simulation["completed"], 3000);
-    EXPECT_NEAR(simulation["mean_roi_percent"].get<double>(), numberAfter(out, "Mean ROI: "),
-                0.005);
-    for (const char* key : {"share_at_least_stake", "quantiles", "fit"})
-        EXPECT_TRUE(simulation.contains(key)) << key;
-    EXPECT_NEAR(simulation["fit"]["p_value"].get<double>(),
-                numberAfter(out, "bins of equal exact probability): p = "), 0.0005);
-    EXPECT_NEAR(simulation["share_at_least_stake"].get<double>() * 100,
-                numberAfter(out, "Runs that got back at least the stake: " +
-                                     std::to_string(std::lround(
-                                         simulation["share_at_least_stake"].get<double>() * 3000)) +
-                                     " of 3000 ("),
-                0.00005);
+    // Where the simulation estimates what the exact report gives, the key is the same.
+    for (const char* key :
+         {"roi_percent", "roi_sd_percent", "p_return_at_least_stake", "quantiles", "tiers"})
+        EXPECT_TRUE(simulation.contains(key) && exact.contains(key)) << key;
+    EXPECT_NEAR(simulation["roi_percent"].get<double>(), numberAfter(out, "Mean ROI: "), 0.005);
+    EXPECT_NEAR(simulation["roi_ci95_percent"][0].get<double>(),
+                numberAfter(out, "95% confidence interval "), 0.005);
+    EXPECT_NEAR(simulation["roi_sd_percent"].get<double>(),
+                numberAfter(out, "Standard deviation of ROI: "), 0.005);
+    EXPECT_NEAR(simulation["return_fit"]["p_value"].get<double>(),
+                numberAfter(out, "returns against the exact law: p = "), 0.0005);
+    EXPECT_NEAR(simulation["tier_fit"]["p_value"].get<double>(),
+                numberAfter(out, "tier frequencies: p = "), 0.0005);
+    const long long runsAtLeastStake = simulation["runs_at_least_stake"];
+    EXPECT_EQ(simulation["p_return_at_least_stake"].get<double>(), runsAtLeastStake / 3000.0);
+    EXPECT_NE(out.find("Runs that got back at least the stake: " +
+                       std::to_string(runsAtLeastStake) + " of 3000 ("),
+              std::string::npos);
+    EXPECT_EQ(simulation["lowest_return"], numberAfter(out, "Lowest return "));
+    EXPECT_EQ(simulation["highest_return"], numberAfter(out, "), highest "));
+    long long tickets = 0;
+    for (const nlohmann::json& tier : simulation["tiers"])
+        tickets += tier["tickets"].get<long long>();
+    EXPECT_EQ(tickets, 3000 * 700);
+    // The histogram's bins hold every run, and expect them all.
+    const nlohmann::json& histogram = simulation["histogram"];
+    long long runs =
+        histogram["below"]["runs"].get<long long>() + histogram["above"]["runs"].get<long long>();
+    double expected = histogram["below"]["expected_runs"].get<double>() +
+                      histogram["above"]["expected_runs"].get<double>();
+    for (const nlohmann::json& bin : histogram["bins"]) {
+        runs += bin["runs"].get<long long>();
+        expected += bin["expected_runs"].get<double>();
+        EXPECT_NEAR(bin["to_percent"].get<double>() - bin["from_percent"].get<double>(),
+                    histogram["bin_width_percent"].get<double>(), 1e-9);
+    }
+    EXPECT_EQ(runs, 3000);
+    EXPECT_NEAR(expected, 3000, 1e-6);
 
     const nlohmann::json& budgets = json["budgets"];
     ASSERT_EQ(budgets.size(), 9u); // the eight budgets and 700 tickets
@@ -323,6 +350,26 @@ TEST_F(StudyFiles, AnotherGameHasItsOwnReportAndFiles) {
     std::getline(csv, header);
     EXPECT_EQ(header, "run,tier0,tier1,tier2,tier3,tier4,tier5,tier6,tier7,tier8,tier9,accepted,"
                       "total_returns,roi_percent");
+}
+
+// The report is as wide as COLUMNS says when stdout is not a terminal, every line of it, and no
+// wider than a terminal can be, whatever COLUMNS says.
+TEST(LotteryStudy, TheReportFitsTheColumns) {
+    const struct {
+        const char* columns;
+        int widest;
+    } cases[] = {{"COLUMNS=80", 80},
+                 {"COLUMNS=2147483647", 500},
+                 {"COLUMNS=99999999999999999999", 500},
+                 {"COLUMNS=many", 80}};
+    for (const auto& c : cases) {
+        ProcessOptions options;
+        options.extraEnvironment = {c.columns};
+        const ProcessResult result = runStudy({"--seed", "3", "--runs", "300"}, options);
+        EXPECT_EQ(result.exitCode(), 0) << c.columns << ": " << result.err;
+        EXPECT_LE(widestLine(result.out), c.widest) << c.columns;
+        EXPECT_GE(widestLine(result.out), c.widest - 10) << c.columns << ": the bars use the room";
+    }
 }
 
 // --runs 0 is the exact report alone.

@@ -305,7 +305,8 @@ TEST_F(OutputPaths, AClosedStdoutPipeIsAWriteError) {
 }
 
 // SIGTERM stops the study, which commits what it has; any other ending signal ends it at once,
-// as it would have, and its temporary file goes with it. SIGXCPU comes from a CPU-time limit.
+// as it would have, and its temporary file goes with it. SIGXCPU comes from a CPU-time limit; the
+// others once the simulation has written its first rows.
 TEST_F(OutputPaths, EndingSignalsLeaveNoTemporaryFile) {
     const struct {
         int signal;
@@ -325,7 +326,7 @@ TEST_F(OutputPaths, EndingSignalsLeaveNoTemporaryFile) {
             options.cpuTimeLimit = 1;
         } else {
             options.signal = c.signal;
-            options.signalAfterMs = 500;
+            options.signalWhen = [&](pid_t) { return temporaryFileWritten("runs.csv"); };
         }
         const ProcessResult result =
             runStudy({"--seed", "9", "--runs", "50000000", "--csv", path("runs.csv")}, options);

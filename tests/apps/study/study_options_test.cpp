@@ -49,12 +49,14 @@ TEST(ParseOptions, TakesEveryOptionAndKeepsTheDefaults) {
     EXPECT_TRUE(all.options.budgets);
     EXPECT_EQ(all.options.jsonPath, "-");
 
-    const Parsed files =
-        parse({"--runs", "1000000000000", "--csv", "r.csv", "--svg", "c.svg", "--seed", "0"});
+    const Parsed files = parse({"--runs", "1000000000000", "--csv", "r.csv", "--svg", "c.svg",
+                                "--seed", "0", "--json", "./--budgets"});
     EXPECT_FALSE(files.status) << files.err;
     EXPECT_EQ(files.options.runs, 1000000000000);
     EXPECT_EQ(files.options.csvPath, "r.csv");
     EXPECT_EQ(files.options.svgPath, "c.svg");
+    EXPECT_EQ(files.options.jsonPath, "./--budgets");
+    EXPECT_FALSE(files.options.budgets);
     EXPECT_EQ(files.options.seed, 0u);
 }
 
@@ -77,6 +79,13 @@ TEST(ParseOptions, RefusesWithStatusTwoAndOneLine) {
         {{"--runs", "0", "--svg", "c.svg"}, "--runs 0 asks for none"},
         {{"--frobnicate"}, "--frobnicate"},
         {{"--runs"}, "--runs"},
+        // An option in the place of a file name, or no name at all.
+        {{"--runs", "0", "--json", "--budgets"}, "wants a file name, not --budgets"},
+        {{"--svg", "--csv", "r.csv"}, "wants a file name, not --csv"},
+        {{"--csv", "-x"}, "write ./-x"},
+        {{"--csv", ""}, "wants a file name, not an empty one"},
+        {{"--json", ""}, "wants a file name, not an empty one"},
+        {{"--runs", "0", "--csv", ""}, "not an empty one"},
     };
     for (const auto& c : cases) {
         const Parsed parsed = parse(c.arguments);

@@ -1,0 +1,178 @@
+// Ctrl-C (SIGINT) and SIGTERM stop lotteryStudy in every phase with status 130 and one line:
+// before anything could be reported every file stays as it was; once runs have completed, the
+// report covers them and the files are committed; a write that nobody reads is cut short. Each
+// case waits for its phase to be under way before it sends the signal.
+#include "support/process_runner.h"
+#include "support/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::string study = STUDY_PATH;
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// What a case runs, when it signals, and what it expects. Paths name files in the test's folder,
+// each of which holds "old" before the run.
+struct Phase {
+    const char* what;
+    std::vector<std::string> arguments;
+    Stdout out;
+    enum class When { LawInMemory, CsvHasRows, StdoutStalled, FifoWaiting } when;
+    int signal;
+    std::string says;               // in stderr, or in stdout for the report
+    std::set<std::string> kept;     // still "old"
+    std::set<std::string> replaced; // committed anew
+};
+
+class Interrupt : public TemporaryFolder {
+  protected:
+    void run(const Phase& phase) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        std::vector<std::string> arguments = {study, "--seed", "11"};
+        for (const std::string& argument : phase.arguments) {
+            const bool file = argument.find('.') != std::string::npos;
+            arguments.push_back(file ? path(argument) : argument);
+            if (file && argument.ends_with(".fifo"))
+                ASSERT_EQ(mkfifo(path(argument).c_str(), 0600), 0);
+            else if (file)
+                std::ofstream(folder / argument) << "old";
+        }
+        ProcessOptions options;
+        options.out = phase.out;
+        options.signal = phase.signal;
+        options.signalWhen = [&](pid_t pid) {
+            switch (phase.when) {
+            case Phase::When::LawInMemory: // the million tickets' law takes some 365 MB
+                return residentBytes(pid) > (150ll << 20);
+            case Phase::When::CsvHasRows: {
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(folder, error)) {
+                    if (!entry.path().filename().string().starts_with(".runs.csv.tmp-"))
+                        continue;
+                    const auto size = fs::file_size(entry.path(), error);
+                    if (!error && size > 0)
+                        return true;
+                }
+                return false;
+            }
+            case Phase::When::StdoutStalled:
+                return sleepsIn(pid, "pipe_write");
+            case Phase::When::FifoWaiting:
+                return sleepsIn(pid, "wait_for_partner");
+            }
+            return false;
+        };
+        const ProcessResult result = runProcess(arguments, options);
+
+        EXPECT_TRUE(WIFEXITED(result.waitStatus)) << phase.what << ": ended by a signal";
+        EXPECT_EQ(result.exitCode(), 130) << phase.what << ": " << result.err;
+        EXPECT_NE((result.err + result.out).find(phase.says), std::string::npos)
+            << phase.what << ":\n"
+            << result.err;
+        std::set<std::string> expected = phase.kept;
+        expected.insert(phase.replaced.begin(), phase.replaced.end());
+        for (const std::string& argument : phase.arguments)
+            if (argument.ends_with(".fifo"))
+                expected.insert(argument);
+        EXPECT_EQ(allEntries(), expected) << phase.what << ": a temporary file is left";
+        for (const std::string& name : phase.kept)
+            EXPECT_EQ(contentOf(folder / name), "old") << phase.what << ": " << name;
+        for (const std::string& name : phase.replaced) {
+            const std::string content = contentOf(folder / name);
+            EXPECT_TRUE(content != "old" && content.ends_with("\n"))
+                << phase.what << ": " << name << " was not committed whole";
+        }
+    }
+};
+
+TEST_F(Interrupt, StopsInEveryPhaseOfTheWork) {
+    const Phase phases[] = {
+        {"the exact law of a million tickets",
+         {"--runs", "0", "--tickets", "1000000", "--json", "report.json"},
+         Stdout::Captured,
+         Phase::When::LawInMemory,
+         SIGINT,
+         "lotteryStudy: interrupted during the exact law of a run of 1000000 tickets; nothing "
+         "was written\n",
+         {"report.json"},
+         {}},
+        {"the budgets' laws",
+         {"--runs", "0", "--tickets", "1", "--budgets", "--json", "report.json"},
+         Stdout::Captured,
+         Phase::When::LawInMemory,
+         SIGTERM,
+         "lotteryStudy: interrupted during the exact laws of every budget (--budgets); nothing "
+         "was written\n",
+         {"report.json"},
+         {}},
+        {"the simulation",
+         {"--runs", "1000000000", "--csv", "runs.csv", "--svg", "chart.svg", "--json",
+          "report.json"},
+         Stdout::Captured,
+         Phase::When::CsvHasRows,
+         SIGINT,
+         "Interrupted: the figures below cover the ",
+         {},
+         {"runs.csv", "chart.svg", "report.json"}},
+    };
+    for (const Phase& phase : phases)
+        run(phase);
+}
+
+// What waits for a reader that never comes: a full stdout pipe, with the report or with the runs
+// written from any of four threads, and a FIFO that nobody opens.
+TEST_F(Interrupt, CutsShortWhatNobodyReads) {
+    if (!sleepingPlacesShown())
+        GTEST_SKIP() << "/proc does not show where a process sleeps, so the stall is not seen";
+    const Phase phases[] = {
+        {"a report that nobody reads",
+         {"--runs", "2000", "--svg", "chart.svg", "--json", "report.json"},
+         Stdout::StalledPipe,
+         Phase::When::StdoutStalled,
+         SIGTERM,
+         "lotteryStudy: interrupted while standard output was not being read: the report there "
+         "is incomplete\n",
+         {},
+         {"chart.svg", "report.json"}},
+        {"runs that nobody reads, from four threads",
+         {"--runs", "1000000000", "--threads", "4", "--csv", "-", "--json", "report.json"},
+         Stdout::StalledPipe,
+         Phase::When::StdoutStalled,
+         SIGINT,
+         "lotteryStudy: interrupted while standard output was not being read: the CSV there is "
+         "incomplete\n",
+         {},
+         {"report.json"}},
+        {"a FIFO that nobody opens",
+         {"--runs", "10", "--json", "report.fifo", "--svg", "chart.svg"},
+         Stdout::Captured,
+         Phase::When::FifoWaiting,
+         SIGINT,
+         "lotteryStudy: interrupted while opening the output files; nothing was written\n",
+         {"chart.svg"},
+         {}},
+    };
+    for (const Phase& phase : phases)
+        run(phase);
+}
+
+} // namespace
