@@ -22,18 +22,19 @@ inline Real toReal(const BigInt& value) {
     if (value.is_zero())
         return 0;
     const BigInt magnitude = abs(value);
-    const auto bits = static_cast<int>(boost::multiprecision::msb(magnitude)) + 1;
+    const auto bits = static_cast<unsigned>(boost::multiprecision::msb(magnitude)) + 1;
     Real result;
     if (bits <= 64) {
         result = static_cast<Real>(magnitude.convert_to<std::uint64_t>());
     } else {
-        const int shift = bits - 64;
+        // The top 64 bits, rounded by the bit below them and whether any further one is set.
+        const unsigned shift = bits - 64;
         const auto top = static_cast<BigInt>(magnitude >> shift).convert_to<std::uint64_t>();
-        const BigInt rest = magnitude - (static_cast<BigInt>(top) << shift);
-        const BigInt half = BigInt(1) << (shift - 1);
-        const bool up = rest > half || (rest == half && (top & 1) != 0);
-        // top + 1 may be 2^64, which a long double holds exactly.
-        result = ldexp(static_cast<Real>(top) + (up ? 1 : 0), shift);
+        const bool half = boost::multiprecision::bit_test(magnitude, shift - 1);
+        const bool beyond = boost::multiprecision::lsb(magnitude) + 1 < shift;
+        const bool up = half && (beyond || (top & 1) != 0);
+        // top + 1 may be 2^64, which a Real holds exactly.
+        result = ldexp(static_cast<Real>(top) + (up ? 1 : 0), static_cast<int>(shift));
     }
     return value.sign() < 0 ? -result : result;
 }

@@ -165,12 +165,15 @@ std::string exactReport(const StudyReport& report) {
         // The tiers' names, on as many lines of at most 80 columns as they need.
         std::string line = "Shared among their winners, valued at a typical amount:";
         for (std::size_t i = 0; i < shared.size(); ++i) {
-            const std::string name = shared[i] + (i + 1 < shared.size() ? "," : "");
+            std::string name = shared[i];
+            if (i + 1 < shared.size())
+                name += ',';
             if (displayWidth(line) + 1 + displayWidth(name) > 80) {
                 append(out, "{}\n", line);
-                line = " ";
+                line.assign(1, ' '); // GCC 12 warns falsely on assigning a literal
             }
-            line += " " + name;
+            line += ' ';
+            line += name;
         }
         append(out, "{}\n", line);
     }

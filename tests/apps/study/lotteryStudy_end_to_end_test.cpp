@@ -49,7 +49,7 @@ TEST_F(StudyFiles, SameSeedSameReportWhateverTheThreadsAndKernel) {
     EXPECT_NE(one.out.find("Simulation: 3000 runs of 6000 tickets, seed 99\n"), std::string::npos);
     EXPECT_NE(one.out.find("Probability that the fixed prize table refuses a run: 3.40e-06\n"),
               std::string::npos);
-    EXPECT_NE(one.err.find("million tickets a second"), std::string::npos) << one.err;
+    EXPECT_NE(one.err.find(" tickets a second on 1 thread"), std::string::npos) << one.err;
     std::ifstream oneCsv(path("one.csv"));
     const std::string csv{std::istreambuf_iterator<char>(oneCsv), {}};
     for (const auto& [threads, kernel] : {std::pair{"2", ""}, {"2", "portable"}, {"1", "avx2"}}) {
