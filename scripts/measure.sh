@@ -51,6 +51,20 @@ awk -F, 'NR > 1 { median[NR] = $4 }
     2>&1 >/dev/null | tail -1
 
 echo
+# Every shipped game: the exact report of 6000 tickets, and with every budget; the plain
+# simulation's speed.
+for game in lotto649 powerball eurojackpot; do
+    hyperfine -N --warmup 1 --runs 5 --export-csv /tmp/lottery-game.csv \
+        "build/lotteryStudy --game $game --runs 0" \
+        "build/lotteryStudy --game $game --runs 0 --budgets" >/dev/null
+    rate=$(build/lotteryStudy --game $game --runs 20000 --seed 1 --threads 2 2>&1 >/dev/null |
+        sed -n 's/.* s, \(.*\) tickets a second on.*/\1/p')
+    awk -F, -v game=$game -v rate="$rate" 'NR > 1 { median[NR] = $4 }
+         END { printf "%s: --runs 0 %.3f s, --budgets %.2f s (median wall time); simulated at %s tickets a second on 2 threads\n",
+                      game, median[2], median[3], rate }' /tmp/lottery-game.csv
+done
+
+echo
 # The default study (100000 runs, 600 million tickets) with its CSV, against the build before.
 hyperfine -N --warmup 1 --runs 5 --export-csv /tmp/lottery-study.csv \
     "$baseline/build/lotteryStudy --seed 1 --threads 2 --csv /tmp/lottery-study-runs.csv" \
