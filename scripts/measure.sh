@@ -5,9 +5,11 @@
 # c76d78e), built here from git in a folder of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in hyperfine /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "measure: apt-get install hyperfine time" >&2; exit 1; }
-done
+# The baseline drew its runs with pcg-cpp's generator.
+if ! command -v hyperfine >/dev/null || [[ ! -x /usr/bin/time || ! -f /usr/include/pcg_random.hpp ]]; then
+    echo "measure: apt-get install hyperfine time valgrind libpcg-cpp-dev" >&2
+    exit 1
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build >/dev/null
 
