@@ -324,28 +324,28 @@ class PowerRecurrence {
 // errors of the values used come back multiplied by s / f(0) in sum, so over the window they add
 // up to at most
 //   (error of g + s * (g' below the window)) / (f(0) - s), plus the roundings.
-void withOneTicketLess(const OtherTiers& tiers, const PowerWindow& window, PowerWindow& fewer) {
+// g'(x) needs g(x) and the values of g' below x only, so x runs upward and g' takes g's place:
+// the window of a million tickets is 40 MB that a second copy would double.
+void undoOneTicket(const OtherTiers& tiers, PowerWindow& window) {
     const std::vector<OtherPrize>& prizes = tiers.prizes;
     const Real nothing = tiers.nothing, something = 1 - tiers.nothing;
     const Real inverse = 1 / nothing;
-    fewer.lowest = window.lowest;
-    const std::size_t size = window.probability.size();
-    fewer.probability.resize(size);
+    std::vector<Real>& values = window.probability;
+    const std::size_t size = values.size();
     for (std::size_t i = 0; i < size; ++i) {
-        Real value = window.probability[i] * inverse;
+        Real value = values[i] * inverse;
         for (const OtherPrize& prize : prizes) {
             if (static_cast<std::int64_t>(i) < prize.amount)
                 break;
-            value -= prize.ratio * fewer.probability[i - static_cast<std::size_t>(prize.amount)];
+            value -= prize.ratio * values[i - static_cast<std::size_t>(prize.amount)];
         }
-        fewer.probability[i] = value;
+        values[i] = value;
     }
-    fewer.below = window.below / nothing;
-    fewer.above = window.above;
+    window.below = window.below / nothing;
     // Each value rounds at most 2k + 1 times for k amounts, relative to |g(x)| / f(0) plus its
     // subtracted terms; summed, that is 2k + 1 units of (1 + s) / f(0), taken as at least 11.
-    fewer.error =
-        (window.error + something * fewer.below + nothing * tiers.undoRoundings * unitRoundoff) /
+    window.error =
+        (window.error + something * window.below + nothing * tiers.undoRoundings * unitRoundoff) /
         (nothing - something);
 }
 
@@ -499,12 +499,11 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
         return std::vector<OtherTiersLaw>(tolerances.size(), nothingMore);
     }
     const bool undoable = tiers.nothing > 1 - tiers.nothing;
-    PowerWindow window = PowerRecurrence(tiers, tickets, heaviest, control).run(), fewer;
+    PowerWindow window = PowerRecurrence(tiers, tickets, heaviest, control).run();
     for (std::size_t count = 0; count < tolerances.size(); ++count) {
         control.checkStop();
         if (count > 0 && undoable) {
-            withOneTicketLess(tiers, window, fewer);
-            std::swap(window, fewer);
+            undoOneTicket(tiers, window);
         } else if (count > 0) {
             window = PowerRecurrence(tiers, tickets - static_cast<std::int64_t>(count),
                                      tolerances[count], control)
