@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -369,6 +373,66 @@ TEST(LotteryStudy, TheReportFitsTheColumns) {
         EXPECT_EQ(result.exitCode(), 0) << c.columns << ": " << result.err;
         EXPECT_LE(widestLine(result.out), c.widest) << c.columns;
         EXPECT_GE(widestLine(result.out), c.widest - 10) << c.columns << ": the bars use the room";
+    }
+}
+
+// On a terminal of 80 or 40 columns, the progress line is redrawn in place, every drawing fits
+// the terminal's width (one that wrapped would leave its broken lines behind), and it is cleared
+// before the closing line.
+TEST(LotteryStudy, TheProgressLineFitsTheTerminalAndIsCleared) {
+    for (const unsigned short columns : {80, 40}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        int terminal = -1, device = -1;
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, &size), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(device, 2);
+            close(terminal);
+            close(device);
+            // About a second natively, long enough for a few drawings 200 ms apart.
+            execProgram({study, "--seed", "1", "--runs", "200000", "--threads", "1"}, {});
+        }
+        close(device);
+        std::string shown;
+        char buffer[4096];
+        for (ssize_t got;
+             (got = read(terminal, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
+            if (got > 0)
+                shown.append(buffer, static_cast<std::size_t>(got));
+        close(terminal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+
+        const std::string clear = "\033[K";
+        int drawings = 0;
+        std::size_t start = 0;
+        while (start < shown.size()) {
+            std::size_t end = shown.find_first_of("\r\n", start);
+            if (end == std::string::npos)
+                end = shown.size();
+            std::string piece = shown.substr(start, end - start);
+            start = end + 1;
+            if (piece.find('%') == std::string::npos)
+                continue; // not a drawing: the closing line, which may wrap as any line does
+            ++drawings;
+            if (piece.ends_with(clear))
+                piece.resize(piece.size() - clear.size());
+            EXPECT_LT(displayWidth(piece), columns) << piece;
+        }
+        EXPECT_GE(drawings, 1) << shown;
+        const std::size_t cleared = shown.rfind("\r" + clear);
+        ASSERT_NE(cleared, std::string::npos) << shown;
+        EXPECT_EQ(shown.find('%', cleared), std::string::npos)
+            << "drawn again after it was cleared";
+        EXPECT_NE(shown.find("lotteryStudy: 200000 runs", cleared), std::string::npos) << shown;
     }
 }
 
