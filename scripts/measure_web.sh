@@ -33,7 +33,7 @@ done
 for kernel in portable ""; do
     echo -n "  --runs $runs --threads 1 ${kernel:+(LOTTERY_KERNEL=$kernel)}: "
     LOTTERY_KERNEL="$kernel" build/lotteryStudy --runs "$runs" --seed 1 --threads 1 2>&1 >/dev/null |
-        grep -o "[0-9]* million tickets per second"
+        sed -n "s/.* s, \(.* tickets a second\) on.*/\1/p"
 done
 
 echo "The page in headless Chromium $(/usr/bin/chromium --version 2>/dev/null | grep -o '[0-9.]*' | head -1):"
