@@ -375,9 +375,10 @@ std::FILE* output_target::openTemporaryFile(const Target& target, std::string& t
     return stream;
 }
 
-// Opening a FIFO waits for its reader.
-std::FILE* output_target::openDirect(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+namespace {
+
+// A stream on fd, which it then owns; or null with fd closed and errno saying why.
+std::FILE* streamOn(int fd) {
     if (fd < 0)
         return nullptr;
     std::FILE* stream = fdopen(fd, "w");
@@ -389,17 +390,15 @@ std::FILE* output_target::openDirect(const std::string& path) {
     return stream;
 }
 
+} // namespace
+
+// Opening a FIFO waits for its reader.
+std::FILE* output_target::openDirect(const std::string& path) {
+    return streamOn(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+}
+
 std::FILE* output_target::writeThrough(int descriptor) {
-    const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* stream = fdopen(fd, "w");
-    if (stream == nullptr) {
-        const int failure = errno;
-        close(fd);
-        errno = failure;
-    }
-    return stream;
+    return streamOn(fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
 }
 
 int output_target::syncToDisk(std::FILE* stream) {

@@ -245,14 +245,10 @@ bool output_target::sameName(const std::string& a, const std::string& b) {
 
 namespace {
 
-// A stream in binary mode on a handle opened for writing, which it then owns.
-std::FILE* streamOn(HANDLE file) {
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
-    if (fd < 0) {
-        CloseHandle(file);
-        errno = EMFILE;
+// A stream in binary mode on fd, which it then owns; or null with fd closed and errno saying why.
+std::FILE* streamOn(int fd) {
+    if (fd < 0)
         return nullptr;
-    }
     std::FILE* stream = _fdopen(fd, "wb");
     if (stream == nullptr) {
         const int failure = errno;
@@ -262,10 +258,21 @@ std::FILE* streamOn(HANDLE file) {
     return stream;
 }
 
-// The temporary file beside a regular file's target, remembered for the cleanup before it is
-// made, so that no ending event can find it made but not remembered.
+// The same on a handle opened for writing.
+std::FILE* streamOn(HANDLE file) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+        CloseHandle(file);
+        errno = EMFILE;
+        return nullptr;
+    }
+    return streamOn(fd);
+}
+
 } // namespace
 
+// The temporary file beside a regular file's target, remembered for the cleanup before it is
+// made, so that no ending event can find it made but not remembered.
 std::FILE* output_target::openTemporaryFile(const Target& target, std::string& temporaryPath,
                                             int& slot) {
     installCleanup();
@@ -341,16 +348,7 @@ std::FILE* output_target::openDirect(const std::string& path) {
 // Windows has no paths that name a descriptor, so resolve never leads here; binary, as every
 // output file here is.
 std::FILE* output_target::writeThrough(int descriptor) {
-    const int fd = _dup(descriptor);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* stream = _fdopen(fd, "wb");
-    if (stream == nullptr) {
-        const int failure = errno;
-        _close(fd);
-        errno = failure;
-    }
-    return stream;
+    return streamOn(_dup(descriptor));
 }
 
 int output_target::syncToDisk(std::FILE* stream) {

@@ -196,6 +196,21 @@ std::vector<int> numbersOf(std::uint64_t bits) {
     return numbers;
 }
 
+// The error the page shows for the exception in flight while the exact law of `tickets` tickets
+// was computed; a stop goes on to the caller. Called from a catch block.
+std::string lawErrorJson(std::int64_t tickets) {
+    try {
+        throw;
+    } catch (const Stopped&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return errorJson("not enough memory for the exact law of " + std::to_string(tickets) +
+                         " tickets");
+    } catch (const std::exception& failure) {
+        return errorJson(failure.what());
+    }
+}
+
 } // namespace
 
 std::string gamesJson() {
@@ -308,15 +323,10 @@ std::string StudyPage::exactAnswer(std::int64_t tickets, const WorkControl& cont
         answer["game"] = gameJson(game_);
         answer["reportJson"] = render::jsonReport(report);
         return answer.dump();
-    } catch (const Stopped&) {
-        throw;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        std::string error = lawErrorJson(tickets);
         exact_.reset();
-        return errorJson("not enough memory for the exact law of " + std::to_string(tickets) +
-                         " tickets");
-    } catch (const std::exception& failure) {
-        exact_.reset();
-        return errorJson(failure.what());
+        return error;
     }
 }
 
@@ -325,13 +335,8 @@ std::string StudyPage::budgetPoint(std::int64_t tickets, const WorkControl& cont
         if (exact_ && exact_->odds.tickets == tickets)
             return summaryJson(exact_->exact).dump();
         return summaryJson(summarizeLaw(returnLaw(game_, tickets, control))).dump();
-    } catch (const Stopped&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        return errorJson("not enough memory for the exact law of " + std::to_string(tickets) +
-                         " tickets");
-    } catch (const std::exception& failure) {
-        return errorJson(failure.what());
+    } catch (...) {
+        return lawErrorJson(tickets);
     }
 }
 
@@ -392,15 +397,10 @@ std::string StudyPage::startSimulation(std::int64_t tickets, std::int64_t runs,
         exactReport(tickets, control);
         simulation_.reset(new Simulation{*seed, tickets, runs, 0, RunCounts(game_), 0});
         return "{}";
-    } catch (const Stopped&) {
-        throw;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        std::string error = lawErrorJson(tickets);
         exact_.reset();
-        return errorJson("not enough memory for the exact law of " + std::to_string(tickets) +
-                         " tickets");
-    } catch (const std::exception& failure) {
-        exact_.reset();
-        return errorJson(failure.what());
+        return error;
     }
 }
 
