@@ -51,21 +51,30 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
         {&game, request.seed, request.tickets, request.runs, request.threads}, runControl);
     if (runs.completed == 0)
         throw Stopped(); // nothing simulated: no report to give of it
-    SimulationReport& simulation = report.simulation.emplace();
-    simulation.seconds =
+    const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    simulation.seed = request.seed;
-    simulation.runsAsked = request.runs;
-    simulation.interrupted = runs.completed < request.runs;
-    simulation.threadsAsked = request.threads;
-    simulation.threads = runs.threads;
 
     begin(StudyPhase::Summary);
-    simulation.summary = summarizeRuns(runs.counts, report.odds, report.law);
+    SimulationReport& simulation = report.simulation.emplace(simulationReport(
+        report, request.seed, request.runs, runs.counts, request.histogramBins));
+    simulation.seconds = seconds;
+    simulation.threadsAsked = request.threads;
+    simulation.threads = runs.threads;
+    return report;
+}
+
+SimulationReport simulationReport(const StudyReport& report, std::uint64_t seed,
+                                  std::int64_t runsAsked, const RunCounts& counts,
+                                  int histogramBins) {
+    SimulationReport simulation;
+    simulation.seed = seed;
+    simulation.runsAsked = runsAsked;
+    simulation.interrupted = counts.runs < runsAsked;
+    simulation.summary = summarizeRuns(counts, report.odds, report.law);
     if (simulation.summary.runs > 0)
         simulation.histogram = makeHistogram(simulation.summary.returns, simulation.summary.runs,
-                                             report.law, request.histogramBins);
-    return report;
+                                             report.law, histogramBins);
+    return simulation;
 }
 
 } // namespace engine

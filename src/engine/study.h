@@ -75,6 +75,13 @@ struct StudyReport {
     double errorBound() const;
 };
 
+// What simulated runs show against the exact figures of `report`, from the counts of the runs
+// completed: their summary and histogram. computeStudy's own, and a front-end's that simulates in
+// parts (the web page's worker); the wall time and the threads are the caller's to fill in.
+SimulationReport simulationReport(const StudyReport& report, std::uint64_t seed,
+                                  std::int64_t runsAsked, const RunCounts& counts,
+                                  int histogramBins = StudyRequest{}.histogramBins);
+
 // The study the request asks for. Throws Stopped when stopped before a simulated run was complete,
 // and what the work throws (std::bad_alloc when memory runs out).
 StudyReport computeStudy(const StudyRequest& request, const StudyControl& control = {});

@@ -242,8 +242,8 @@ std::vector<std::int64_t> budgetGrid() {
 
 struct StudyPage::Simulation {
     std::uint64_t seed = 0;
-    std::int64_t tickets = 0, runs = 0, completed = 0;
-    RunCounts counts;
+    std::int64_t tickets = 0, runs = 0;
+    RunCounts counts; // of the runs completed
     double seconds = 0;
 };
 
@@ -395,7 +395,7 @@ std::string StudyPage::startSimulation(std::int64_t tickets, std::int64_t runs,
         return errorJson("a seed is a whole number from 0 to 18446744073709551615");
     try {
         exactReport(tickets, control);
-        simulation_.reset(new Simulation{*seed, tickets, runs, 0, RunCounts(game_), 0});
+        simulation_.reset(new Simulation{*seed, tickets, runs, RunCounts(game_), 0});
         return "{}";
     } catch (...) {
         std::string error = lawErrorJson(tickets);
@@ -412,15 +412,14 @@ std::int64_t StudyPage::simulate(std::int64_t runs) {
     plan.game = &game_;
     plan.seed = simulation.seed;
     plan.tickets = simulation.tickets;
-    plan.runs = std::clamp<std::int64_t>(runs, 0, simulation.runs - simulation.completed);
-    plan.firstRun = simulation.completed;
+    plan.runs = std::clamp<std::int64_t>(runs, 0, simulation.runs - simulation.counts.runs);
+    plan.firstRun = simulation.counts.runs;
     const auto start = std::chrono::steady_clock::now();
     const SimulatedRuns part = simulateRuns(plan);
     simulation.seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     simulation.counts.merge(part.counts);
-    simulation.completed += part.completed;
-    return simulation.completed;
+    return simulation.counts.runs;
 }
 
 std::string StudyPage::finishSimulation() {
@@ -429,16 +428,10 @@ std::string StudyPage::finishSimulation() {
     const Simulation& simulation = *simulation_;
     // The report as computeStudy makes it for the same request, from the runs' counts.
     StudyReport& report = *exact_;
-    SimulationReport& facts = report.simulation.emplace();
-    facts.seed = simulation.seed;
-    facts.runsAsked = simulation.runs;
-    facts.interrupted = simulation.completed < simulation.runs;
+    SimulationReport& facts = report.simulation.emplace(
+        simulationReport(report, simulation.seed, simulation.runs, simulation.counts));
     facts.seconds = simulation.seconds;
-    facts.summary = summarizeRuns(simulation.counts, report.odds, report.law);
     const SimulationSummary& summary = facts.summary;
-    if (summary.runs > 0)
-        facts.histogram =
-            makeHistogram(summary.returns, summary.runs, report.law, StudyRequest{}.histogramBins);
     const double exactRoi = static_cast<double>(report.odds.roiPercent);
 
     Json result = {{"seed", std::to_string(simulation.seed)},
