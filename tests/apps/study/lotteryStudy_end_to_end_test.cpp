@@ -425,7 +425,7 @@ TEST(LotteryStudy, TheProgressLineFitsTheTerminalAndIsCleared) {
             ++drawings;
             if (piece.ends_with(clear))
                 piece.resize(piece.size() - clear.size());
-            EXPECT_LT(displayWidth(piece), columns) << piece;
+            EXPECT_LT(render::displayWidth(piece), columns) << piece;
         }
         EXPECT_GE(drawings, 1) << shown;
         const std::size_t cleared = shown.rfind("\r" + clear);
