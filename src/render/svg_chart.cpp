@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace render {
 
@@ -119,196 +123,247 @@ SvgLayout layoutSvgChart(const Histogram& histogram) {
     return layout;
 }
 
-std::string svgChart(const Histogram& histogram, double exactMeanRoi) {
-    const SvgLayout layout = layoutSvgChart(histogram);
-    constexpr double width = SvgLayout::width, height = SvgLayout::height;
-    constexpr double left = SvgLayout::left, top = SvgLayout::top;
-    constexpr double plotWidth = SvgLayout::plotWidth, plotHeight = SvgLayout::plotHeight;
-    const double axisY = top + plotHeight;
-    const double slotWidth = layout.slotWidth;
-    auto yOf = [&](double count) { return layout.yOf(count); };
-    auto binFrom = [&](std::size_t k) {
-        return histogram.lowerRoi + static_cast<double>(k) * histogram.binWidth;
-    };
+namespace {
 
-    std::string out;
-    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    append(out,
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.0f}\" height=\"{:.0f}\" "
-           "viewBox=\"0 0 {:.0f} {:.0f}\" font-family=\"sans-serif\" font-size=\"{:.0f}\">\n",
-           width, height, width, height, SvgLayout::fontSize);
-    append(out, "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
-    append(out,
-           "<text x=\"{:.0f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">ROI of {} of {} "
-           "({} staked)</text>\n",
-           width / 2, counted(histogram.runs, "run"), counted(histogram.tickets, "ticket"),
-           histogram.stake);
+// The chart's text, part by part and in drawing order: the bars, then the words and the axes,
+// which keep clear of the bars and of each other.
+class ChartWriter {
+  public:
+    explicit ChartWriter(const Histogram& histogram)
+        : histogram_(histogram), layout_(layoutSvgChart(histogram)) {}
 
-    // A bar for the runs simulated, and a black mark across it at the runs the law expects; the
-    // boxes they take up, for the labels to keep clear of.
-    std::vector<Box> bars;
-    auto bar = [&](double x, std::int64_t count, double expected, const char* colour,
-                   const std::string& label) {
-        const double y = yOf(static_cast<double>(count));
-        append(out,
+    std::string write(double exactMeanRoi) {
+        heading();
+        bars();
+        tailLabels();
+        roiAxis();
+        countAxis();
+        legend(exactMeanRoi);
+        append(out_, "</svg>\n");
+        return std::move(out_);
+    }
+
+  private:
+    static constexpr double width = SvgLayout::width, height = SvgLayout::height;
+    static constexpr double left = SvgLayout::left, top = SvgLayout::top;
+    static constexpr double plotWidth = SvgLayout::plotWidth, plotHeight = SvgLayout::plotHeight;
+    static constexpr double axisY = top + plotHeight;
+
+    const Histogram& histogram_;
+    const SvgLayout layout_;
+    std::string out_;
+    std::vector<Box> bars_;   // the boxes the bars take up
+    std::vector<Box> labels_; // and the words drawn so far
+
+    double binFrom(std::size_t k) const {
+        return histogram_.lowerRoi + static_cast<double>(k) * histogram_.binWidth;
+    }
+
+    void heading() {
+        append(out_, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        append(out_,
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.0f}\" height=\"{:.0f}\" "
+               "viewBox=\"0 0 {:.0f} {:.0f}\" font-family=\"sans-serif\" font-size=\"{:.0f}\">\n",
+               width, height, width, height, SvgLayout::fontSize);
+        append(out_, "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
+        append(out_,
+               "<text x=\"{:.0f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">ROI of {} of "
+               "{} ({} staked)</text>\n",
+               width / 2, counted(histogram_.runs, "run"), counted(histogram_.tickets, "ticket"),
+               histogram_.stake);
+    }
+
+    // A bar for the runs simulated, and a black mark across it at the runs the law expects.
+    void bar(double x, std::int64_t count, double expected, const char* colour,
+             const std::string& label) {
+        const double slotWidth = layout_.slotWidth;
+        const double y = layout_.yOf(static_cast<double>(count));
+        append(out_,
                "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" height=\"{:.2f}\" "
                "fill=\"{}\"><title>{}: {}, exact {:.1f}</title></rect>\n",
                x, y, slotWidth * 0.9, axisY - y, colour, escaped(label), counted(count, "run"),
                expected);
         // The mark reaches a little beyond the bar on either side, never into the next one.
-        const double expectedY = yOf(expected);
+        const double expectedY = layout_.yOf(expected);
         const double overhang = std::min(slotWidth * 0.05, 4.0);
-        append(out,
+        append(out_,
                "<line x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" stroke=\"black\" "
                "stroke-width=\"2\"/>\n",
                x - overhang, expectedY, x + slotWidth * 0.9 + overhang, expectedY);
-        bars.push_back(
+        bars_.push_back(
             {x - overhang, x + slotWidth * 0.9 + overhang, std::min(y, expectedY) - 1, axisY});
-    };
-    for (const SvgLayout::Slot& slot : layout.slots) {
-        switch (slot.kind) {
-        case Kind::Below:
-            bar(slot.x, histogram.belowCount, histogram.belowExpected, "#c0504d",
-                "below " + roiLabel(histogram.lowerRoi, histogram));
-            break;
-        case Kind::Above:
-            bar(slot.x, histogram.aboveCount, histogram.aboveExpected, "#c0504d",
-                roiLabel(histogram.upperRoi(), histogram) + " and more");
-            break;
-        case Kind::Bin:
-            bar(slot.x, histogram.counts[slot.firstBin], histogram.expected[slot.firstBin],
-                "#4a7ab5",
-                roiLabel(binFrom(slot.firstBin), histogram) + " to " +
-                    roiLabel(binFrom(slot.firstBin + 1), histogram));
-            break;
-        case Kind::Break:
-            break;
+    }
+
+    void bars() {
+        for (const SvgLayout::Slot& slot : layout_.slots) {
+            switch (slot.kind) {
+            case Kind::Below:
+                bar(slot.x, histogram_.belowCount, histogram_.belowExpected, "#c0504d",
+                    "below " + roiLabel(histogram_.lowerRoi, histogram_));
+                break;
+            case Kind::Above:
+                bar(slot.x, histogram_.aboveCount, histogram_.aboveExpected, "#c0504d",
+                    roiLabel(histogram_.upperRoi(), histogram_) + " and more");
+                break;
+            case Kind::Bin:
+                bar(slot.x, histogram_.counts[slot.firstBin], histogram_.expected[slot.firstBin],
+                    "#4a7ab5",
+                    roiLabel(binFrom(slot.firstBin), histogram_) + " to " +
+                        roiLabel(binFrom(slot.firstBin + 1), histogram_));
+                break;
+            case Kind::Break:
+                break;
+            }
         }
     }
 
-    // The runs below and beyond the bins, said in words above their bars, clear of the bars
-    // that the words reach over.
-    std::vector<Box> labels;
-    auto tailLabel = [&](const SvgLayout::Slot& slot, const std::string& text, bool atEnd) {
-        const double x = atEnd ? slot.x + slotWidth * 0.9 : slot.x;
-        Box box = textBox(text, x, 0, atEnd ? 1 : 0);
+    // Words above a bar, clear of the bars that they reach over.
+    void tailLabel(const SvgLayout::Slot& slot, const std::string& text, bool atEnd) {
+        const double x = atEnd ? slot.x + layout_.slotWidth * 0.9 : slot.x;
+        const Box box = textBox(text, x, 0, atEnd ? 1 : 0);
         double highest = axisY;
-        for (const Box& taken : bars)
+        for (const Box& taken : bars_)
             if (taken.left < box.right && box.left < taken.right)
                 highest = std::min(highest, taken.top);
         const double y = std::max(highest - 6, top + SvgLayout::fontSize);
-        labels.push_back(textBox(text, x, y, atEnd ? 1 : 0));
-        append(out, "<text x=\"{:.2f}\" y=\"{:.2f}\"{} fill=\"#c0504d\">{}</text>\n", x, y,
+        labels_.push_back(textBox(text, x, y, atEnd ? 1 : 0));
+        append(out_, "<text x=\"{:.2f}\" y=\"{:.2f}\"{} fill=\"#c0504d\">{}</text>\n", x, y,
                atEnd ? " text-anchor=\"end\"" : "", escaped(text));
-    };
-    for (const SvgLayout::Slot& slot : layout.slots) {
-        if (slot.kind == Kind::Below)
-            tailLabel(slot,
-                      "< " + roiLabel(histogram.lowerRoi, histogram) + ": " +
-                          counted(histogram.belowCount, "run"),
-                      false);
-        if (slot.kind == Kind::Above)
-            tailLabel(slot,
-                      "\u2265 " + roiLabel(histogram.upperRoi(), histogram) + ": " +
-                          counted(histogram.aboveCount, "run"),
-                      true);
     }
 
-    // The axes. The x axis breaks where a run of empty bins is left out.
-    append(out, "<path d=\"M{:.0f} {:.0f} V{:.0f} H{:.0f}\" fill=\"none\" stroke=\"black\"/>\n",
-           left, top, axisY, left + plotWidth);
-    for (const SvgLayout::Slot& slot : layout.slots) {
-        if (slot.kind != Kind::Break)
-            continue;
-        const double x = slot.x + slotWidth / 2;
-        append(out,
-               "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"6\" height=\"5\" fill=\"white\"><title>{} "
-               "to {}: no run simulated, less than half of one expected</title></rect>"
-               "<path d=\"M{:.2f} {:.2f} L{:.2f} {:.2f} M{:.2f} {:.2f} L{:.2f} {:.2f}\" "
-               "stroke=\"black\"/>\n",
-               x - 3, axisY - 2.5, roiLabel(binFrom(slot.firstBin), histogram),
-               roiLabel(binFrom(slot.lastBin + 1), histogram), x - 6, axisY + 6, x - 2, axisY - 6,
-               x + 2, axisY + 6, x + 6, axisY - 6);
-    }
-    // ROI labels under the axis, none over another: first the edges of the breaks and of the
-    // bins, then round steps that leave about 60 pixels between labels.
-    std::vector<std::pair<double, std::string>> ticks;
-    const double tickY = axisY + 22;
-    auto tick = [&](double roi) {
-        const std::string text = roiLabel(roi, histogram);
-        const double x = layout.xOf(roi);
-        const Box box = textBox(text, x, tickY, 0.5);
-        for (const Box& taken : labels)
-            if (box.meets(taken, 8))
-                return;
-        labels.push_back(box);
-        ticks.emplace_back(x, text);
-    };
-    std::vector<std::size_t> edges;
-    for (const SvgLayout::Slot& slot : layout.slots)
-        if (slot.kind == Kind::Break) {
-            edges.push_back(slot.firstBin);
-            edges.push_back(slot.lastBin + 1);
+    // The runs below and beyond the bins, said in words.
+    void tailLabels() {
+        for (const SvgLayout::Slot& slot : layout_.slots) {
+            if (slot.kind == Kind::Below)
+                tailLabel(slot,
+                          "< " + roiLabel(histogram_.lowerRoi, histogram_) + ": " +
+                              counted(histogram_.belowCount, "run"),
+                          false);
+            if (slot.kind == Kind::Above)
+                tailLabel(slot,
+                          "\u2265 " + roiLabel(histogram_.upperRoi(), histogram_) + ": " +
+                              counted(histogram_.aboveCount, "run"),
+                          true);
         }
-    edges.push_back(0);
-    edges.push_back(histogram.counts.size());
-    for (std::size_t edge : edges)
-        tick(binFrom(edge));
-    const double roiStep =
-        roundStep(std::max(histogram.binWidth, histogram.binWidth * 60 / std::max(slotWidth, 1.0)));
-    for (double value = std::ceil(histogram.lowerRoi / roiStep) * roiStep;
-         value <= histogram.upperRoi() + 1e-9; value += roiStep) {
-        const double k = (value - histogram.lowerRoi) / histogram.binWidth;
-        const bool inBreak = std::any_of(layout.slots.begin(), layout.slots.end(), [&](auto& s) {
-            return s.kind == Kind::Break && k > static_cast<double>(s.firstBin) + 1e-9 &&
-                   k < static_cast<double>(s.lastBin + 1) - 1e-9;
-        });
-        if (!inBreak)
-            tick(value);
     }
-    std::sort(ticks.begin(), ticks.end());
-    for (const auto& [x, text] : ticks)
-        append(out,
-               "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" stroke=\"black\"/>"
-               "<text x=\"{:.2f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}</text>\n",
-               x, axisY, x, axisY + 6, x, tickY, text);
-    for (double count = 0; count <= layout.countTop + 1e-9; count += layout.countStep) {
-        const double y = yOf(count);
-        append(out,
-               "<line x1=\"{:.0f}\" y1=\"{:.2f}\" x2=\"{:.0f}\" y2=\"{:.2f}\" stroke=\"black\"/>"
-               "<text x=\"{:.0f}\" y=\"{:.2f}\" text-anchor=\"end\">{:.0f}</text>\n",
-               left - 6, y, left, y, left - 10, y + 4, count);
+
+    // The axes' lines, and the x axis's breaks where a run of empty bins is left out.
+    void axisLines() {
+        append(out_,
+               "<path d=\"M{:.0f} {:.0f} V{:.0f} H{:.0f}\" fill=\"none\" stroke=\"black\"/>\n",
+               left, top, axisY, left + plotWidth);
+        for (const SvgLayout::Slot& slot : layout_.slots) {
+            if (slot.kind != Kind::Break)
+                continue;
+            const double x = slot.x + layout_.slotWidth / 2;
+            append(out_,
+                   "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"6\" height=\"5\" fill=\"white\">"
+                   "<title>{} to {}: no run simulated, less than half of one expected</title>"
+                   "</rect><path d=\"M{:.2f} {:.2f} L{:.2f} {:.2f} M{:.2f} {:.2f} L{:.2f} {:.2f}\" "
+                   "stroke=\"black\"/>\n",
+                   x - 3, axisY - 2.5, roiLabel(binFrom(slot.firstBin), histogram_),
+                   roiLabel(binFrom(slot.lastBin + 1), histogram_), x - 6, axisY + 6, x - 2,
+                   axisY - 6, x + 2, axisY + 6, x + 6, axisY - 6);
+        }
     }
-    append(out,
-           "<text x=\"{:.0f}\" y=\"{:.0f}\" text-anchor=\"middle\">ROI per run (% of the "
-           "stake)</text>\n",
-           left + plotWidth / 2, height - 25);
-    append(out,
-           "<text transform=\"translate(22 {:.0f}) rotate(-90)\" text-anchor=\"middle\">"
-           "runs</text>\n",
-           top + plotHeight / 2);
+
+    // The x axis with its ROI labels, none over another: first the edges of the breaks and of
+    // the bins, then round steps that leave about 60 pixels between labels.
+    void roiAxis() {
+        axisLines();
+        std::vector<std::pair<double, std::string>> ticks;
+        const double tickY = axisY + 22;
+        auto tick = [&](double roi) {
+            const std::string text = roiLabel(roi, histogram_);
+            const double x = layout_.xOf(roi);
+            const Box box = textBox(text, x, tickY, 0.5);
+            for (const Box& taken : labels_)
+                if (box.meets(taken, 8))
+                    return;
+            labels_.push_back(box);
+            ticks.emplace_back(x, text);
+        };
+        std::vector<std::size_t> edges;
+        for (const SvgLayout::Slot& slot : layout_.slots)
+            if (slot.kind == Kind::Break) {
+                edges.push_back(slot.firstBin);
+                edges.push_back(slot.lastBin + 1);
+            }
+        edges.push_back(0);
+        edges.push_back(histogram_.counts.size());
+        for (std::size_t edge : edges)
+            tick(binFrom(edge));
+        const double roiStep = roundStep(std::max(
+            histogram_.binWidth, histogram_.binWidth * 60 / std::max(layout_.slotWidth, 1.0)));
+        for (double value = std::ceil(histogram_.lowerRoi / roiStep) * roiStep;
+             value <= histogram_.upperRoi() + 1e-9; value += roiStep) {
+            const double k = (value - histogram_.lowerRoi) / histogram_.binWidth;
+            const bool inBreak =
+                std::any_of(layout_.slots.begin(), layout_.slots.end(), [&](auto& s) {
+                    return s.kind == Kind::Break && k > static_cast<double>(s.firstBin) + 1e-9 &&
+                           k < static_cast<double>(s.lastBin + 1) - 1e-9;
+                });
+            if (!inBreak)
+                tick(value);
+        }
+        std::sort(ticks.begin(), ticks.end());
+        for (const auto& [x, text] : ticks)
+            append(out_,
+                   "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" "
+                   "stroke=\"black\"/><text x=\"{:.2f}\" y=\"{:.0f}\" "
+                   "text-anchor=\"middle\">{}</text>\n",
+                   x, axisY, x, axisY + 6, x, tickY, text);
+    }
+
+    // The count axis's ticks, then both axes' titles.
+    void countAxis() {
+        for (double count = 0; count <= layout_.countTop + 1e-9; count += layout_.countStep) {
+            const double y = layout_.yOf(count);
+            append(out_,
+                   "<line x1=\"{:.0f}\" y1=\"{:.2f}\" x2=\"{:.0f}\" y2=\"{:.2f}\" "
+                   "stroke=\"black\"/><text x=\"{:.0f}\" y=\"{:.2f}\" "
+                   "text-anchor=\"end\">{:.0f}</text>\n",
+                   left - 6, y, left, y, left - 10, y + 4, count);
+        }
+        append(out_,
+               "<text x=\"{:.0f}\" y=\"{:.0f}\" text-anchor=\"middle\">ROI per run (% of the "
+               "stake)</text>\n",
+               left + plotWidth / 2, height - 25);
+        append(out_,
+               "<text transform=\"translate(22 {:.0f}) rotate(-90)\" text-anchor=\"middle\">"
+               "runs</text>\n",
+               top + plotHeight / 2);
+    }
+
     // The legend, and the exact expected ROI where it falls inside the bins, named above the
     // plot where no bar reaches.
-    append(out,
-           "<rect x=\"{:.0f}\" y=\"42\" width=\"14\" height=\"10\" fill=\"#4a7ab5\"/>"
-           "<text x=\"{:.0f}\" y=\"52\">runs simulated</text>"
-           "<line x1=\"{:.0f}\" y1=\"47\" x2=\"{:.0f}\" y2=\"47\" stroke=\"black\" "
-           "stroke-width=\"2\"/><text x=\"{:.0f}\" y=\"52\">runs the exact law expects</text>\n",
-           left, left + 20, left + 150, left + 166, left + 172);
-    if (exactMeanRoi >= histogram.lowerRoi && exactMeanRoi <= histogram.upperRoi()) {
-        const double meanX = layout.xOf(exactMeanRoi);
+    void legend(double exactMeanRoi) {
+        append(
+            out_,
+            "<rect x=\"{:.0f}\" y=\"42\" width=\"14\" height=\"10\" fill=\"#4a7ab5\"/>"
+            "<text x=\"{:.0f}\" y=\"52\">runs simulated</text>"
+            "<line x1=\"{:.0f}\" y1=\"47\" x2=\"{:.0f}\" y2=\"47\" stroke=\"black\" "
+            "stroke-width=\"2\"/><text x=\"{:.0f}\" y=\"52\">runs the exact law expects</text>\n",
+            left, left + 20, left + 150, left + 166, left + 172);
+        if (exactMeanRoi < histogram_.lowerRoi || exactMeanRoi > histogram_.upperRoi())
+            return;
+        const double meanX = layout_.xOf(exactMeanRoi);
         const std::string text = fmt::format("exact mean {:.2f}%", exactMeanRoi);
         const double halfWidth = svgTextWidth(text) / 2;
         const double textX = std::clamp(meanX, left + halfWidth, left + plotWidth - halfWidth);
         append(
-            out,
+            out_,
             "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" "
             "stroke=\"#d62728\" stroke-width=\"2\" stroke-dasharray=\"6 4\"/>\n"
             "<text x=\"{:.2f}\" y=\"{:.0f}\" text-anchor=\"middle\" fill=\"#d62728\">{}</text>\n",
             meanX, top, meanX, axisY, textX, top - 8, text);
     }
-    append(out, "</svg>\n");
-    return out;
+};
+
+} // namespace
+
+std::string svgChart(const Histogram& histogram, double exactMeanRoi) {
+    return ChartWriter(histogram).write(exactMeanRoi);
 }
 
 } // namespace render
