@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 const std::string study = STUDY_PATH;
-
-std::string contentOf(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 // What a case runs, when it signals, and what it expects. Paths name files in the test's folder,
 // each of which holds "old" before the run.
@@ -63,17 +55,8 @@ class Interrupt : public TemporaryFolder {
             switch (phase.when) {
             case Phase::When::LawInMemory: // the million tickets' law takes some 365 MB
                 return residentBytes(pid) > (150ll << 20);
-            case Phase::When::CsvHasRows: {
-                std::error_code error;
-                for (const auto& entry : fs::directory_iterator(folder, error)) {
-                    if (!entry.path().filename().string().starts_with(".runs.csv.tmp-"))
-                        continue;
-                    const auto size = fs::file_size(entry.path(), error);
-                    if (!error && size > 0)
-                        return true;
-                }
-                return false;
-            }
+            case Phase::When::CsvHasRows:
+                return temporaryFileWritten("runs.csv");
             case Phase::When::StdoutStalled:
                 return sleepsIn(pid, "pipe_write");
             case Phase::When::FifoWaiting:

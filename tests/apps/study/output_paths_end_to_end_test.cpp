@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,13 +32,6 @@ const std::string csvHeader = "run,tier0,tier1,tier2,tier3,tier4,tier5,tier6,tie
 ProcessResult runStudy(std::vector<std::string> arguments, ProcessOptions options = {}) {
     arguments.insert(arguments.begin(), study);
     return runProcess(arguments, options);
-}
-
-std::string contentOf(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
 }
 
 struct stat statusOf(const std::string& path) {
