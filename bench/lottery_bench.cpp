@@ -1,6 +1,6 @@
 #include "apps/simulator/simulation_run.h"
-#include "engine/simulation.h"
-#include "engine/ticket_kernel.h"
+#include "engine/simulation/simulation.h"
+#include "engine/simulation/ticket_kernel.h"
 #include "lottery/lottery_rules.h"
 #include "lottery/prize_table.h"
 

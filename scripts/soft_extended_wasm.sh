@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SoftExtended in WebAssembly against the x87: builds tests/engine/soft_extended_digest.cpp natively
+# SoftExtended in WebAssembly against the x87: builds tests/engine/exact/soft_extended_digest.cpp natively
 # with long double (the x87 itself, the reference) and with SoftExtended, and with em++ for
 # WebAssembly, runs the WebAssembly build under node and compares the digests of every group of
 # operations. With --bench, also times bench/engine/soft_extended_bench.cpp natively and under node.
@@ -36,10 +36,10 @@ node_run() { node --no-experimental-fetch "$@"; }
 
 mkdir -p "$build"
 warnings=(-Wall -Wextra -Wpedantic -Werror)
-native=(g++ -std=c++20 -O2 "${warnings[@]}" -Isrc -Itests/engine)
-wasm=(em++ -std=c++20 -O3 "${warnings[@]}" -Isrc -Itests/engine -sSINGLE_FILE -sENVIRONMENT=node)
+native=(g++ -std=c++20 -O2 "${warnings[@]}" -Isrc -Itests/engine/exact)
+wasm=(em++ -std=c++20 -O3 "${warnings[@]}" -Isrc -Itests/engine/exact -sSINGLE_FILE -sENVIRONMENT=node)
 
-digest=tests/engine/soft_extended_digest.cpp
+digest=tests/engine/exact/soft_extended_digest.cpp
 "${native[@]}" -DDIGEST_WITH_LONG_DOUBLE "$digest" -o "$build/digest_x87" &
 "${native[@]}" "$digest" -o "$build/digest_native" &
 "${native[@]}" -DLOTTERY_SOFT_EXTENDED_PORTABLE "$digest" -o "$build/digest_portable" &

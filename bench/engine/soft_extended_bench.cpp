@@ -8,7 +8,7 @@
 // Prints, for each type, the median and the fastest run in ns per value and per operation, by the
 // wall clock and by the processor time used (steadier on a busy machine), and a digest of the
 // results: every type must give the same digest.
-#include "engine/soft_extended.h"
+#include "engine/exact/soft_extended.h"
 
 #include <algorithm>
 #include <cfloat>

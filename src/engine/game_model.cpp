@@ -1,6 +1,5 @@
 #include "engine/game_model.h"
 
-#include "engine/return_law.h"
 #include "lottery/builtin_games.h"
 #include "lottery/prize_table.h"
 #include "lottery/ticket_classes.h"
@@ -10,27 +9,6 @@
 namespace engine {
 
 namespace {
-
-// What the built-in game's tiers are called in English: its names say first prize, second prize...
-constexpr const char* builtinTierWords[] = {"",      "first", "second",  "third",  "fourth",
-                                            "fifth", "sixth", "seventh", "general"};
-
-// "first or second prize", "Jackpot, Match 5 or Match 4 + Powerball prize": the top prizes that a
-// report names.
-std::string topPrizesText(const GameModel& model) {
-    const std::vector<int> top = topTiers(model);
-    if (top.empty())
-        return "top prize";
-    std::string text;
-    for (std::size_t i = 0; i < top.size(); ++i) {
-        const auto tier = static_cast<std::size_t>(top[i]);
-        text += (i == 0                ? ""
-                 : i + 1 == top.size() ? " or "
-                                       : ", ") +
-                std::string(model.builtinDraws ? builtinTierWords[tier] : model.tierNames[tier]);
-    }
-    return text + " prize";
-}
 
 // A ticket with h of the six winning numbers and s (0 or 1) of the special number holds
 // 6 - h - s of the 42 numbers that were not drawn; its tier comes from the shared tier table.
@@ -63,7 +41,6 @@ GameModel makeBuiltinModel() {
                                           ? prizeTier(hits, special)
                                           : 0);
     model.builtinDraws = true;
-    model.topPrizesText = topPrizesText(model);
     return model;
 }
 
@@ -125,7 +102,6 @@ GameModel modelOf(const lottery::Game& game) {
         model.prizes == builtin.prizes && model.maxWinners == builtin.maxWinners &&
         model.ticketPrice == builtin.ticketPrice && model.currency.empty())
         return builtin;
-    model.topPrizesText = topPrizesText(model);
     return model;
 }
 

@@ -25,8 +25,6 @@ struct GameModel {
     std::vector<std::int64_t> maxWinners;     // the most winners the table allows; -1: any
     std::vector<std::int64_t> winningTickets; // exact, out of allTickets; [0] win nothing
     std::vector<bool> sharedPrizes;           // the prize is a typical amount of a prize shared out
-    // The rare large prizes a report names: "first or second prize".
-    std::string topPrizesText;
     // The drums: a ticket holds mainPick of 1..mainNumbers and secondPick of 1..secondNumbers; a
     // draw is mainPick winning numbers and `special` special numbers from the main drum, and
     // secondPick numbers from the second.

@@ -2,7 +2,7 @@
 // exact law expects in it: what the terminal histogram and the SVG chart draw.
 #pragma once
 
-#include "engine/return_law.h"
+#include "engine/exact/return_law.h"
 #include "engine/statistics.h"
 
 #include <cstdint>

@@ -4,43 +4,17 @@
 // the runs and do not depend on the order in which runs were added.
 #pragma once
 
-#include "engine/real.h"
+#include "engine/exact/real.h"
 
-#include "engine/lottery_odds.h"
-#include "engine/return_law.h"
+#include "engine/exact/exact_odds.h"
+#include "engine/exact/return_law.h"
+#include "engine/run_tally.h"
 
-#include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace engine {
-
-// A run's tickets in each tier, tier 0 first, for runs of up to a million tickets; the slots past
-// the game's tiers stay 0.
-inline constexpr int maxTierSlots = 32;
-using RunTally = std::array<std::uint32_t, maxTierSlots>;
-
-// The value of one run with the game's prize table, refused or not.
-std::int64_t runReturns(const GameModel& game, const RunTally& tally);
-// Whether the prize table can value the run: no tier has more winners than it allows.
-bool runAccepted(const GameModel& game, const RunTally& tally);
-
-// The counts many runs leave behind. Runs may be added in any order, and counts merged.
-struct RunCounts {
-    explicit RunCounts(const GameModel& game)
-        : game(&game), tierTickets(static_cast<std::size_t>(game.tierCount())) {}
-
-    const GameModel* game;
-    std::int64_t runs = 0;
-    std::int64_t refusedRuns = 0;
-    std::vector<std::int64_t> tierTickets;
-    std::unordered_map<std::int64_t, std::int64_t> runsByReturn;
-
-    void add(const RunTally& tally);
-    void merge(const RunCounts& other);
-};
 
 // A chi-square goodness-of-fit test. With fewer than two cells that each expect five there is no
 // valid test: degreesOfFreedom is then 0, and statistic and pValue mean nothing.

@@ -4,11 +4,11 @@
 // front-end through the control it hands in.
 #pragma once
 
+#include "engine/exact/exact_odds.h"
+#include "engine/exact/return_law.h"
 #include "engine/game_model.h"
 #include "engine/histogram.h"
-#include "engine/lottery_odds.h"
-#include "engine/return_law.h"
-#include "engine/simulation.h"
+#include "engine/simulation/simulation.h"
 #include "engine/statistics.h"
 #include "lottery/prize_table.h"
 

@@ -1,6 +1,6 @@
 #include "render/csv.h"
 
-#include "engine/return_law.h"
+#include "engine/exact/return_law.h"
 #include "render/text.h"
 
 namespace render {

@@ -1,5 +1,6 @@
 #include "render/text_report.h"
 
+#include "engine/exact/top_tiers.h"
 #include "lottery/prize_table.h"
 #include "render/text.h"
 
@@ -12,6 +13,31 @@
 namespace render {
 
 using namespace engine;
+
+namespace {
+
+// What the built-in game's tiers are called in English: its names say first prize, second prize...
+constexpr const char* builtinTierWords[] = {"",      "first", "second",  "third",  "fourth",
+                                            "fifth", "sixth", "seventh", "general"};
+
+} // namespace
+
+// "first or second prize", "Jackpot, Match 5 or Match 4 + Powerball prize": the top prizes that a
+// report names.
+std::string topPrizesText(const engine::GameModel& model) {
+    const std::vector<int> top = engine::topTiers(model);
+    if (top.empty())
+        return "top prize";
+    std::string text;
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        const auto tier = static_cast<std::size_t>(top[i]);
+        text += (i == 0                ? ""
+                 : i + 1 == top.size() ? " or "
+                                       : ", ") +
+                std::string(model.builtinDraws ? builtinTierWords[tier] : model.tierNames[tier]);
+    }
+    return text + " prize";
+}
 
 namespace {
 
@@ -182,7 +208,7 @@ std::string exactReport(const StudyReport& report) {
            static_cast<double>(odds.roiPercent));
     append(out, "Standard deviation of one run's ROI: {:.2f} percentage points\n",
            static_cast<double>(odds.roiStandardDeviation));
-    append(out, "Expected ROI without the {}: {:.2f}%\n", game.topPrizesText,
+    append(out, "Expected ROI without the {}: {:.2f}%\n", topPrizesText(game),
            static_cast<double>(odds.roiWithoutTopPercent));
     if (anyLimit(game))
         append(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
@@ -191,7 +217,7 @@ std::string exactReport(const StudyReport& report) {
     append(out, "\nExact law of a run's return\n");
     append(out, "Probability of getting back at least the stake: {}\n",
            probabilityText(law.atLeastStake));
-    append(out, "Probability of at least one {}: {}\n", game.topPrizesText,
+    append(out, "Probability of at least one {}: {}\n", topPrizesText(game),
            probabilityText(law.topPrize));
     append(out, "Return that a run stays at or below with probability p:\n");
     append(out, "    p       return       ROI\n");
@@ -210,7 +236,7 @@ std::string budgetsReport(const StudyReport& report) {
            expectedRoi);
     // The last column is headed by the top prizes' names over two lines ("first or second",
     // "prize"), or, when they are too long for it, "top prize" with the names under the table.
-    const std::string& top = report.game.topPrizesText;
+    const std::string top = topPrizesText(report.game);
     const std::size_t lastSpace = top.rfind(' ');
     const bool named = displayWidth(top.substr(0, lastSpace)) <= 15;
     const std::string topFirst = named ? top.substr(0, lastSpace) : "top";

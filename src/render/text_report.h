@@ -17,6 +17,10 @@ std::string budgetsReport(const engine::StudyReport& report);
 // The simulated runs against the exact figures; the report must hold a simulation.
 std::string simulationReport(const engine::StudyReport& report);
 
+// The rare large prizes that the law takes apart, as a report names them: "first or second
+// prize", "Jackpot or Match 5 prize".
+std::string topPrizesText(const engine::GameModel& game);
+
 // An error bound as text, rounded up to two significant digits so that it still holds: 2.7e-13.
 std::string boundText(double bound);
 

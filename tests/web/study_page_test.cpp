@@ -3,7 +3,7 @@
 // takes them apart, and games are refused with the reader's message.
 #include "apps/web/study_page.h"
 
-#include "engine/simulation.h"
+#include "engine/simulation/simulation.h"
 #include "lottery/builtin_games.h"
 #include "lottery/prize_table.h"
 #include "render/json_report.h"

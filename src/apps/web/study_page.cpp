@@ -1,9 +1,10 @@
 #include "apps/web/study_page.h"
 
-#include "engine/game_runs.h"
+#include "engine/exact/top_tiers.h"
 #include "engine/histogram.h"
-#include "engine/run_randomness.h"
-#include "engine/simulation.h"
+#include "engine/simulation/builtin_streams.h"
+#include "engine/simulation/game_runs.h"
+#include "engine/simulation/simulation.h"
 #include "lottery/builtin_games.h"
 #include "lottery/game_file.h"
 #include "render/csv.h"
@@ -175,7 +176,7 @@ Json gameJson(const GameModel& game) {
             {"ticketPrice", game.ticketPrice},
             {"allTickets", game.allTickets},
             {"ticketsFormula", game.ticketsFormula},
-            {"topPrizesText", game.topPrizesText},
+            {"topPrizesText", render::topPrizesText(game)},
             {"builtinDraws", game.builtinDraws},
             {"tiers", tiers}};
 }

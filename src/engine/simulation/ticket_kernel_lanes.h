@@ -23,7 +23,7 @@
 // function is shared between targets.
 #pragma once
 
-#include "engine/run_randomness.h"
+#include "engine/simulation/builtin_streams.h"
 
 #include <cstdint>
 

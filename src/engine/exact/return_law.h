@@ -3,7 +3,7 @@
 // alike, so R is the sum of `tickets` copies of one ticket's prize.
 #pragma once
 
-#include "engine/real.h"
+#include "engine/exact/real.h"
 
 #include "engine/game_model.h"
 #include "engine/work_control.h"
@@ -14,11 +14,6 @@
 #include <vector>
 
 namespace engine {
-
-// The tiers whose prizes the law takes apart, by their counts in a run: the rare large ones (the
-// built-in game's first and second prizes), found from the game's prizes: those too large for
-// the recurrence on the other tiers' amounts to hold.
-std::vector<int> topTiers(const GameModel& game);
 
 // Thrown when a game's law cannot be taken apart in reasonable time and memory for so many
 // tickets: its large prizes come too often.
@@ -56,7 +51,7 @@ struct ReturnLaw {
     // R is what the top prizes win + unit * the other tiers' money of the tickets left, for each
     // count of top prizes that is not negligible.
     struct Piece {
-        Real weight = 0; // P(that many top prizes, of each amount)
+        Real weight = 0;        // P(that many top prizes, of each amount)
         std::int64_t shift = 0; // what they win, with what every other ticket wins
         const OtherTiersLaw* rest = nullptr;
     };

@@ -10,7 +10,7 @@
 #pragma once
 
 #ifdef LOTTERY_SOFT_EXTENDED
-#include "engine/soft_extended.h"
+#include "engine/exact/soft_extended.h"
 #endif
 
 namespace engine {

@@ -1,7 +1,7 @@
 // The AVX2 build of the ticket kernel: four lanes in one 256-bit register, two groups a run. For
 // x86-64 processors with AVX2 but without the AVX-512 kernel's population count (Haswell to
 // Skylake, Zen 1 to 3); ticket_kernel.cpp checks for AVX2.
-#include "engine/ticket_kernel_targets.h"
+#include "engine/simulation/ticket_kernel_targets.h"
 
 #if defined(__x86_64__)
 
@@ -13,7 +13,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-#include "engine/ticket_kernel_lanes.h"
+#include "engine/simulation/ticket_kernel_lanes.h"
 
 namespace engine {
 

@@ -1,9 +1,10 @@
-#include "engine/return_law.h"
+#include "engine/exact/return_law.h"
 
-#include "engine/exact_integer.h"
-#include "engine/lottery_odds.h"
+#include "engine/exact/exact_integer.h"
+#include "engine/exact/exact_odds.h"
+#include "engine/exact/scaled_float.h"
+#include "engine/exact/top_tiers.h"
 #include "engine/parallel.h"
-#include "engine/scaled_float.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,9 +23,6 @@ namespace {
 
 constexpr Real unitRoundoff = 0x1p-64L; // of a Real operation
 
-// The recurrence runs through a ring of this many values: the other tiers' largest amount, and the
-// smallest beside it, must fit in it.
-constexpr std::int64_t ringSize = std::int64_t{1} << 16;
 constexpr std::size_t maxAmounts = 32; // distinct amounts of the other tiers
 
 // One ticket's prize among the other tiers: each amount, in units of the amounts' greatest common
@@ -38,8 +36,8 @@ struct OtherTiers {
     std::int64_t unit = 1;          // money per unit of amount
     std::int64_t base = 0;          // units every ticket wins, when none wins nothing
     std::vector<OtherPrize> prizes; // by ascending amount, above base
-    Real nothing = 1;        // P(a ticket wins no more than base | no top prize)
-    Real mean = 0;           // of one ticket's prize above base, in units
+    Real nothing = 1;               // P(a ticket wins no more than base | no top prize)
+    Real mean = 0;                  // of one ticket's prize above base, in units
     // Roundings per value of the recurrence and of its undoing, for the error bounds: the ratio,
     // two products, the sum of the terms and the division; a product and a product and a
     // difference per term.
@@ -110,8 +108,7 @@ struct CompensatedSum {
     Real sum = 0, compensation = 0;
     void add(Real value) {
         const Real next = sum + value;
-        compensation +=
-            fabs(sum) >= fabs(value) ? (sum - next) + value : (value - next) + sum;
+        compensation += fabs(sum) >= fabs(value) ? (sum - next) + value : (value - next) + sum;
         sum = next;
     }
     Real value() const { return sum + compensation; }
@@ -197,8 +194,7 @@ class PowerRecurrence {
     PowerWindow run() {
         const std::vector<OtherPrize>& prizes = tiers_.prizes;
         // The values reach a little beyond the mean: what the progress is counted against.
-        const auto expectedEnd =
-            static_cast<std::int64_t>(expected_ + expected_ / 10) + largest_;
+        const auto expectedEnd = static_cast<std::int64_t>(expected_ + expected_ / 10) + largest_;
         bool done = account(0, 1);
         for (std::int64_t from = 1; !done; from += step_) {
             const std::int64_t to = std::min(from + step_, last_ + 1);
@@ -265,8 +261,7 @@ class PowerRecurrence {
     // gone far enough. Below 2^-16300 the scale factor is taken as zero: the values it scales stay
     // below 2^16000, so what that drops is below 2^-300 each.
     bool account(std::int64_t from, std::int64_t to) {
-        const Real factor =
-            scale_ >= -16300 ? ldexp(Real(1), static_cast<int>(scale_)) : 0;
+        const Real factor = scale_ >= -16300 ? ldexp(Real(1), static_cast<int>(scale_)) : 0;
         for (std::int64_t x = from; x < to; ++x) {
             const Real probability = value_[x & ringMask] * factor;
             errorSum_ += error_[x & ringMask] * factor;
@@ -450,36 +445,6 @@ std::int64_t ReturnLaw::quantile(double p) const {
     return atOrAbove;
 }
 
-std::vector<int> topTiers(const GameModel& game) {
-    // The paying tiers, the largest prize first. The largest leaves the others, with every tier of
-    // its amount, while the ring cannot hold it beside the smallest, in units of the others' common
-    // divisor.
-    std::vector<int> paying;
-    for (int tier = 1; tier < game.tierCount(); ++tier)
-        if (game.prizes[static_cast<std::size_t>(tier)] > 0 &&
-            game.winningTickets[static_cast<std::size_t>(tier)] > 0)
-            paying.push_back(tier);
-    std::stable_sort(paying.begin(), paying.end(), [&](int a, int b) {
-        return game.prizes[static_cast<std::size_t>(a)] > game.prizes[static_cast<std::size_t>(b)];
-    });
-    std::size_t top = 0;
-    while (top < paying.size()) {
-        std::int64_t unit = 0;
-        for (std::size_t i = top; i < paying.size(); ++i)
-            unit = std::gcd(unit, game.prizes[static_cast<std::size_t>(paying[i])]);
-        const std::int64_t largest = game.prizes[static_cast<std::size_t>(paying[top])] / unit;
-        const std::int64_t smallest = game.prizes[static_cast<std::size_t>(paying.back())] / unit;
-        if (largest + smallest < ringSize)
-            break;
-        const std::int64_t amount = game.prizes[static_cast<std::size_t>(paying[top])];
-        while (top < paying.size() && game.prizes[static_cast<std::size_t>(paying[top])] == amount)
-            ++top;
-    }
-    std::vector<int> tiers(paying.begin(), paying.begin() + static_cast<long>(top));
-    std::sort(tiers.begin(), tiers.end());
-    return tiers;
-}
-
 namespace {
 
 // The laws of the other tiers' money above its base of tickets, tickets - 1, ... tickets,
@@ -592,7 +557,7 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
         const Real shift = static_cast<Real>(piece.shift);
         const OtherTiersLaw& rest = *piece.rest;
         const Real mean = unit * (rest.sum / rest.mass),
-                          square = unit * unit * (rest.squareSum / rest.mass);
+                   square = unit * unit * (rest.squareSum / rest.mass);
         weights += piece.weight;
         sum += piece.weight * (shift + mean);
         squareSum += piece.weight * (shift * shift + 2 * shift * mean + square);

@@ -1,8 +1,8 @@
-#include "engine/lottery_odds.h"
+#include "engine/exact/exact_odds.h"
 
-#include "engine/exact_integer.h"
-#include "engine/return_law.h"
-#include "engine/scaled_float.h"
+#include "engine/exact/exact_integer.h"
+#include "engine/exact/scaled_float.h"
+#include "engine/exact/top_tiers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +42,7 @@ Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p) {
     Real term = first.mantissa, sum = 0;
     for (std::int64_t k = m; k <= n && term > 0; ++k) {
         sum += term;
-        const Real ratio =
-            static_cast<Real>(n - k) / static_cast<Real>(k + 1) * odds;
+        const Real ratio = static_cast<Real>(n - k) / static_cast<Real>(k + 1) * odds;
         if (ratio < 0.5L && term < sum * 0x1p-70L)
             break;
         term *= ratio;
@@ -58,8 +57,7 @@ namespace {
 void countWinningTickets(const GameModel& game, ExactOdds& odds) {
     odds.winningTickets = game.winningTickets;
     for (const std::int64_t winning : odds.winningTickets)
-        odds.probability.push_back(static_cast<Real>(winning) /
-                                   static_cast<Real>(game.allTickets));
+        odds.probability.push_back(static_cast<Real>(winning) / static_cast<Real>(game.allTickets));
 }
 
 // The expected return and its spread, from sums of the prize and its square over all tickets,
@@ -100,8 +98,7 @@ struct JointRefusal {
 
     // Adds to total P(the tiers from `next` on overflow first | those before leave `left` tickets
     // and `share` of the probability), times `weight`: one running sum, term by term.
-    void add(std::size_t next, std::int64_t left, Real share, Real weight,
-             Real& total) const {
+    void add(std::size_t next, std::int64_t left, Real share, Real weight, Real& total) const {
         const auto tier = static_cast<std::size_t>(tiers[next]);
         const Real p = odds.probability[tier] / share;
         const std::int64_t limit = game.maxWinners[tier];

@@ -1,4 +1,4 @@
-#include "engine/lottery_odds.h"
+#include "engine/exact/exact_odds.h"
 #include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>

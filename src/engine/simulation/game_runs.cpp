@@ -1,6 +1,6 @@
-#include "engine/game_runs.h"
+#include "engine/simulation/game_runs.h"
 
-#include "engine/run_randomness.h"
+#include "engine/simulation/builtin_streams.h"
 
 #include <vector>
 

@@ -4,15 +4,15 @@
 // computes the same bits.
 #pragma once
 
+#include "engine/exact/real.h"
 #include <cmath>
-#include "engine/real.h"
 
 #include <cstdint>
 
 namespace engine {
 
 struct ScaledFloat {
-    Real mantissa = 1;  // 0, or in [0.5, 1)
+    Real mantissa = 1;         // 0, or in [0.5, 1)
     std::int64_t exponent = 0; // the value is mantissa * 2^exponent
 
     ScaledFloat() = default;

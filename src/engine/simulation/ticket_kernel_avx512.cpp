@@ -1,6 +1,6 @@
 // The AVX-512 build of the ticket kernel: the run's eight lanes in one 512-bit register. Needs
 // AVX512F and AVX512-VPOPCNTDQ (Ice Lake, Zen 4 and later); ticket_kernel.cpp checks for them.
-#include "engine/ticket_kernel_targets.h"
+#include "engine/simulation/ticket_kernel_targets.h"
 
 #if defined(__x86_64__)
 
@@ -16,7 +16,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#include "engine/ticket_kernel_lanes.h"
+#include "engine/simulation/ticket_kernel_lanes.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 // The portable build of the ticket kernel: one lane at a time, in C++ for any processor. On
 // x86-64, Floyd's step is spelled out in three instructions (23% more tickets a second here).
-#include "engine/ticket_kernel_lanes.h"
-#include "engine/ticket_kernel_targets.h"
+#include "engine/simulation/ticket_kernel_lanes.h"
+#include "engine/simulation/ticket_kernel_targets.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 // The ticket kernel: tallies the tickets of a study's run, on the widest vector unit this
-// processor has. Every kernel counts exactly the same tickets, those that run_randomness.h
+// processor has. Every kernel counts exactly the same tickets, those that builtin_streams.h
 // defines, so results do not depend on which one runs.
 #pragma once
 
-#include "engine/run_randomness.h"
+#include "engine/simulation/builtin_streams.h"
 
 #include <cstdint>
 #include <vector>

@@ -17,7 +17,7 @@
 #include <cmath>
 static_assert(LDBL_MANT_DIG == 64, "the reference is the x87 extended format");
 #else
-#include "engine/soft_extended.h"
+#include "engine/exact/soft_extended.h"
 #endif
 
 namespace {

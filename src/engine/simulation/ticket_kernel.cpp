@@ -1,8 +1,8 @@
 // Chooses the ticket kernel at run time by asking the processor what it has. No ifunc or
 // target_clones: Windows has no ifunc, and the check works the same everywhere GCC does.
-#include "engine/ticket_kernel.h"
+#include "engine/simulation/ticket_kernel.h"
 
-#include "engine/ticket_kernel_targets.h"
+#include "engine/simulation/ticket_kernel_targets.h"
 
 #include <atomic>
 #include <cstring>

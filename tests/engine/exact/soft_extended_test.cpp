@@ -4,8 +4,8 @@
 // The seeds are fixed, so a failure reproduces; a failure prints its operands' bits.
 //
 // SOFT_EXTENDED_TEST_SCALE (a number, default 1) multiplies the counts.
-#include "engine/real.h"
-#include "engine/soft_extended.h"
+#include "engine/exact/real.h"
+#include "engine/exact/soft_extended.h"
 #include "soft_extended_cases.h"
 
 #include <gtest/gtest.h>

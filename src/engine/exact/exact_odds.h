@@ -3,7 +3,7 @@
 // randomness, no sampling.
 #pragma once
 
-#include "engine/real.h"
+#include "engine/exact/real.h"
 
 #include "engine/game_model.h"
 

@@ -1,7 +1,7 @@
-#include "engine/lottery_odds.h"
+#include "engine/exact/exact_odds.h"
+#include "engine/simulation/ticket_kernel.h"
+#include "engine/simulation/ticket_kernel_targets.h"
 #include "engine/statistics.h"
-#include "engine/ticket_kernel.h"
-#include "engine/ticket_kernel_targets.h"
 #include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>

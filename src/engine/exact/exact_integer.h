@@ -4,8 +4,8 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include "engine/exact/real.h"
 #include <cmath>
-#include "engine/real.h"
 
 #include <cstdint>
 

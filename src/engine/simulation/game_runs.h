@@ -1,5 +1,5 @@
 // The runs of any game, drawn plainly: the run's draw from its stream 0 and its tickets, one after
-// another, from its stream 1 (the streams of run_randomness.h). The built-in game has faster
+// another, from its stream 1 (the streams of builtin_streams.h). The built-in game has faster
 // kernels and streams of its own; any other game is simulated here.
 //
 // The draw is the partial shuffle of each drum (the main drum's winning numbers, then its special
@@ -10,7 +10,7 @@
 #pragma once
 
 #include "engine/game_model.h"
-#include "engine/statistics.h"
+#include "engine/run_tally.h"
 
 #include <cstdint>
 

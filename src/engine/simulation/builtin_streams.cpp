@@ -1,4 +1,4 @@
-#include "engine/run_randomness.h"
+#include "engine/simulation/builtin_streams.h"
 
 namespace engine {
 

@@ -1,5 +1,6 @@
-#include "engine/lottery_odds.h"
-#include "engine/return_law.h"
+#include "engine/exact/exact_odds.h"
+#include "engine/exact/return_law.h"
+#include "engine/exact/top_tiers.h"
 #include "lottery/builtin_games.h"
 #include "lottery/game_file.h"
 #include "lottery/prize_table.h"

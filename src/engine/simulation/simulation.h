@@ -1,10 +1,10 @@
 // Many runs at once, on every core, reproducible from one seed: the study's simulation. A run's
-// randomness is a function of (seed, run) alone (run_randomness.h), so neither the blocks nor the
+// randomness is a function of (seed, run) alone (builtin_streams.h), so neither the blocks nor the
 // threads that simulate it change any result.
 #pragma once
 
 #include "engine/parallel.h"
-#include "engine/statistics.h"
+#include "engine/run_tally.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "engine/simulation.h"
+#include "engine/simulation/simulation.h"
 
-#include "engine/game_runs.h"
 #include "engine/parallel.h"
-#include "engine/ticket_kernel.h"
+#include "engine/simulation/game_runs.h"
+#include "engine/simulation/ticket_kernel.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 // count exactly the same tickets. A build may only be called on a processor that has what it needs.
 #pragma once
 
-#include "engine/run_randomness.h"
+#include "engine/simulation/builtin_streams.h"
 
 #include <cstdint>
 

@@ -1,0 +1,38 @@
+#include "engine/exact/top_tiers.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace engine {
+
+std::vector<int> topTiers(const GameModel& game) {
+    // The paying tiers, the largest prize first. The largest leaves the others, with every tier of
+    // its amount, while the ring cannot hold it beside the smallest, in units of the others' common
+    // divisor.
+    std::vector<int> paying;
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (game.prizes[static_cast<std::size_t>(tier)] > 0 &&
+            game.winningTickets[static_cast<std::size_t>(tier)] > 0)
+            paying.push_back(tier);
+    std::stable_sort(paying.begin(), paying.end(), [&](int a, int b) {
+        return game.prizes[static_cast<std::size_t>(a)] > game.prizes[static_cast<std::size_t>(b)];
+    });
+    std::size_t top = 0;
+    while (top < paying.size()) {
+        std::int64_t unit = 0;
+        for (std::size_t i = top; i < paying.size(); ++i)
+            unit = std::gcd(unit, game.prizes[static_cast<std::size_t>(paying[i])]);
+        const std::int64_t largest = game.prizes[static_cast<std::size_t>(paying[top])] / unit;
+        const std::int64_t smallest = game.prizes[static_cast<std::size_t>(paying.back())] / unit;
+        if (largest + smallest < ringSize)
+            break;
+        const std::int64_t amount = game.prizes[static_cast<std::size_t>(paying[top])];
+        while (top < paying.size() && game.prizes[static_cast<std::size_t>(paying[top])] == amount)
+            ++top;
+    }
+    std::vector<int> tiers(paying.begin(), paying.begin() + static_cast<long>(top));
+    std::sort(tiers.begin(), tiers.end());
+    return tiers;
+}
+
+} // namespace engine

@@ -1,0 +1,21 @@
+// Which tiers the exact law takes apart by their counts in a run: the rare large prizes (the
+// built-in game's first and second prizes). The odds, the law and the reports all ask this, so it
+// sits below them.
+#pragma once
+
+#include "engine/game_model.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+// The other tiers' law is computed through a ring of this many values: their largest amount, and
+// the smallest beside it, counted in units of their greatest common divisor, must fit in it.
+inline constexpr std::int64_t ringSize = std::int64_t{1} << 16;
+
+// The tiers whose prizes the law takes apart, by their counts in a run: those too large for the
+// ring to hold beside the other tiers' amounts, with every tier of the same amount.
+std::vector<int> topTiers(const GameModel& game);
+
+} // namespace engine
