@@ -25,7 +25,7 @@ constexpr const char* builtinTierWords[] = {"",      "first", "second",  "third"
 // "first or second prize", "Jackpot, Match 5 or Match 4 + Powerball prize": the top prizes that a
 // report names.
 std::string topPrizesText(const engine::GameModel& model) {
-    const std::vector<int> top = engine::topTiers(model);
+    const std::vector<int> top = engine::topPrizeTiers(model);
     if (top.empty())
         return "top prize";
     std::string text;

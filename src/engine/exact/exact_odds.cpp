@@ -64,7 +64,7 @@ void countWinningTickets(const GameModel& game, ExactOdds& odds) {
 // exact in integers: only the final divisions and the square root round.
 void addMoments(const GameModel& game, ExactOdds& odds) {
     BigInt prizeSum = 0, prizeSquareSum = 0, topSum = 0;
-    const std::vector<int> top = topTiers(game);
+    const std::vector<int> top = topPrizeTiers(game);
     for (int tier = 0; tier < game.tierCount(); ++tier) {
         const BigInt winners = odds.winningTickets[static_cast<std::size_t>(tier)];
         const std::int64_t prize = game.prizes[static_cast<std::size_t>(tier)];

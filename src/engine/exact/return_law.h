@@ -5,6 +5,7 @@
 
 #include "engine/exact/real.h"
 
+#include "engine/exact/other_tiers.h"
 #include "engine/game_model.h"
 #include "engine/work_control.h"
 
@@ -14,28 +15,6 @@
 #include <vector>
 
 namespace engine {
-
-// Thrown when a game's law cannot be taken apart in reasonable time and memory for so many
-// tickets: its large prizes come too often.
-struct OutOfReach : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// The law of the money won by n tickets that are known to win no top prize, above what every such
-// ticket wins (nothing, for a game where some ticket wins nothing), in units of ReturnLaw::unit:
-// the n-th convolution power of one such ticket's prize, held as tail probabilities over the
-// values where all but a tolerance of it lies.
-struct OtherTiersLaw {
-    std::int64_t lowest = 0; // the values below hold less than the tolerance together
-    std::int64_t median = 0; // tails[x - lowest] is P(X <= x) below the median, P(X > x) from it on
-    std::vector<double> tails;
-    Real mass = 0, sum = 0, squareSum = 0; // of the probabilities held, and their moments
-    double errorBound = 0; // on every probability this law gives, truncation included
-
-    std::int64_t highest() const { return lowest + static_cast<std::int64_t>(tails.size()) - 1; }
-    double atMost(std::int64_t x) const; // P(X <= x)
-    double above(std::int64_t x) const;  // P(X > x)
-};
 
 struct ReturnLaw {
     ReturnLaw() = default;

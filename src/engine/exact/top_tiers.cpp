@@ -35,4 +35,19 @@ std::vector<int> topTiers(const GameModel& game) {
     return tiers;
 }
 
+std::vector<int> topPrizeTiers(const GameModel& game) {
+    std::vector<int> tiers = topTiers(game);
+    if (!tiers.empty())
+        return tiers;
+    std::int64_t largest = 0;
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (game.winningTickets[static_cast<std::size_t>(tier)] > 0)
+            largest = std::max(largest, game.prizes[static_cast<std::size_t>(tier)]);
+    for (int tier = 1; largest > 0 && tier < game.tierCount(); ++tier)
+        if (game.winningTickets[static_cast<std::size_t>(tier)] > 0 &&
+            game.prizes[static_cast<std::size_t>(tier)] == largest)
+            tiers.push_back(tier);
+    return tiers;
+}
+
 } // namespace engine

@@ -18,4 +18,8 @@ inline constexpr std::int64_t ringSize = std::int64_t{1} << 16;
 // ring to hold beside the other tiers' amounts, with every tier of the same amount.
 std::vector<int> topTiers(const GameModel& game);
 
+// The tiers that the reports name as the top prize: the law's top tiers, or, in a game where
+// none is taken apart, the tiers of the largest prize that some ticket wins.
+std::vector<int> topPrizeTiers(const GameModel& game);
+
 } // namespace engine
