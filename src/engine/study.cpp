@@ -14,7 +14,11 @@ std::vector<std::int64_t> budgetTicketsFor(std::int64_t tickets) {
 }
 
 double StudyReport::errorBound() const {
-    return std::max(exact.errorBound, static_cast<double>(odds.refusalErrorBound));
+    double bound = std::max(exact.errorBound, static_cast<double>(odds.refusalErrorBound));
+    if (budgets)
+        for (const LawSummary& budget : *budgets)
+            bound = std::max(bound, budget.errorBound);
+    return bound;
 }
 
 StudyReport computeStudy(const StudyRequest& request, const StudyControl& control) {
@@ -55,8 +59,8 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     begin(StudyPhase::Summary);
-    SimulationReport& simulation = report.simulation.emplace(simulationReport(
-        report, request.seed, request.runs, runs.counts, request.histogramBins));
+    SimulationReport& simulation = report.simulation.emplace(
+        simulationReport(report, request.seed, request.runs, runs.counts, request.histogramBins));
     simulation.seconds = seconds;
     simulation.threadsAsked = request.threads;
     simulation.threads = runs.threads;

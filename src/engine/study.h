@@ -71,7 +71,7 @@ struct StudyReport {
     std::optional<std::vector<LawSummary>> budgets;
     std::optional<SimulationReport> simulation; // when runs were asked for
 
-    // Every exact probability of the report lies within this of the truth.
+    // Every exact probability of the report, the budgets' included, lies within this of the truth.
     double errorBound() const;
 };
 

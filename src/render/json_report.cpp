@@ -145,12 +145,17 @@ std::string jsonReport(const StudyReport& report) {
     if (report.budgets) {
         Json budgets = Json::array();
         for (const LawSummary& budget : *report.budgets)
-            budgets.push_back({{"tickets", budget.tickets},
-                               {"stake", budget.stake},
-                               {"p_return_at_least_stake", budget.atLeastStake},
-                               {"p_top_prize", budget.topPrize},
-                               {"quantiles", quantiles(budget.quantiles, budget.stake)},
-                               {"error_bound", budget.errorBound}});
+            if (!budget.outOfReach.empty())
+                budgets.push_back({{"tickets", budget.tickets},
+                                   {"stake", budget.stake},
+                                   {"out_of_reach", budget.outOfReach}});
+            else
+                budgets.push_back({{"tickets", budget.tickets},
+                                   {"stake", budget.stake},
+                                   {"p_return_at_least_stake", budget.atLeastStake},
+                                   {"p_top_prize", budget.topPrize},
+                                   {"quantiles", quantiles(budget.quantiles, budget.stake)},
+                                   {"error_bound", budget.errorBound}});
         json["budgets"] = budgets;
     }
     return json.dump(2) + "\n";

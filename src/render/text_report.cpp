@@ -245,7 +245,14 @@ std::string budgetsReport(const StudyReport& report) {
            topFirst);
     append(out, "  tickets     stake      the stake     ROI        5% to 95%      {:>15}\n",
            topSecond);
+    std::string outOfReach;
     for (const LawSummary& budget : *report.budgets) {
+        if (!budget.outOfReach.empty()) {
+            append(out, "{:9}  {:8}  out of reach\n", budget.tickets, budget.stake);
+            append(outOfReach, "The law of {} is out of reach: {}.\n",
+                   counted(budget.tickets, "ticket"), budget.outOfReach);
+            continue;
+        }
         const auto at = [&](int percent) {
             for (int i = 0; i < quantileCount; ++i)
                 if (quantilePercents[i] == percent)
@@ -258,7 +265,7 @@ std::string budgetsReport(const StudyReport& report) {
     }
     if (!named)
         append(out, "Top prize: a {}.\n", top);
-    return out;
+    return out + outOfReach;
 }
 
 std::string simulationReport(const StudyReport& report) {

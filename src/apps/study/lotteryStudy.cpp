@@ -280,6 +280,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lotteryStudy: interrupted during %s; nothing was written\n",
                      work.c_str());
         return statusInterrupted;
+    } catch (const engine::OutOfReach& reason) {
+        // Nothing is printed as exact that is not: the one line says why, and what to try.
+        std::fprintf(stderr,
+                     "lotteryStudy: %s is out of reach for this game: %s; try fewer tickets\n",
+                     work.c_str(), reason.what());
+        return usageStatus;
     } catch (const std::bad_alloc&) {
         // The output files' destructors have left every file as it was.
         std::fprintf(stderr, "lotteryStudy: not enough memory for %s\n", work.c_str());

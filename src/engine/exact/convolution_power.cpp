@@ -13,6 +13,15 @@ namespace {
 
 constexpr double roundedUp = 1 + 0x1p-30; // covers the roundings of a bound's own arithmetic
 
+std::string tooWide() {
+    return "it spreads over more than " + std::to_string(largestTransform / 2) +
+           " values, more than the exact method holds";
+}
+
+// What the transforms' roundings may cost a law in all, weighed by what the later squares make of
+// them: the squares are in double where that keeps within it, in double-double elsewhere.
+constexpr double transformShare = 1e-12;
+
 // A law on the whole values lowest, lowest + 1, ..., with `distance` at least the sum over every
 // whole x of |held(x) - true(x)|: what any probability read from it can be wrong by.
 struct DenseLaw {
@@ -95,8 +104,7 @@ void trim(DenseLaw& law, double budget) {
 // weighed by what the later squares make of it (`weight`), stays within `allowed`.
 DenseLaw squared(const DenseLaw& law, double weight, double allowed, const WorkControl& control) {
     if (fftSizeForSquare(law.values.size()) > largestTransform)
-        throw OutOfReach("its law spreads over more than " + std::to_string(largestTransform / 2) +
-                         " values, more than the exact method holds");
+        throw OutOfReach(tooWide());
     const Norms norms = normsOf(law.values);
     const Precision precision =
         weight * squareErrorBound(norms.sum, norms.root, law.values.size(), Precision::Double) <=
@@ -168,6 +176,18 @@ std::vector<OtherTiersLaw> convolutionLaws(const OtherTiers& tiers, std::int64_t
     int bits = 0;
     while ((fewest >> bits) > 1)
         ++bits;
+    // A law much wider than the largest transform is refused at once rather than after most of
+    // its squares: fifteen standard deviations hold all but 1e-50 of a normal law's mass.
+    double mean = 0, square = 0;
+    for (std::size_t k = 0; k < ticket.amounts.size(); ++k) {
+        const auto amount = static_cast<double>(ticket.amounts[k]);
+        mean += ticket.probability[k].hi * amount;
+        square += ticket.probability[k].hi * amount * amount;
+    }
+    const double spread =
+        15 * std::sqrt(std::max(square - mean * mean, 0.0) * static_cast<double>(tickets));
+    if (spread > static_cast<double>(largestTransform / 2))
+        throw OutOfReach(tooWide());
     // What a trim drops from the law of m tickets weighs up to fewest / m times as much in the
     // law of the fewest tickets, each square doubling it; so each trim may drop m / fewest of an
     // even share of the smallest tolerance, and all of them together stay within it, as the
@@ -192,7 +212,7 @@ std::vector<OtherTiersLaw> convolutionLaws(const OtherTiers& tiers, std::int64_t
         for (int bit = bits - 1; bit >= 0; --bit) {
             held *= 2;
             law = squared(law, static_cast<double>(fewest) / static_cast<double>(held),
-                          budget(held), control);
+                          transformShare / bits, control);
             trim(law, budget(held));
             advance();
             if ((fewest >> bit) & 1) {

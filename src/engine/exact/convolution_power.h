@@ -14,9 +14,10 @@
 
 namespace engine {
 
-// The largest transform the method takes: 2^23 points, 128 MB, for laws that spread over up to
-// four million values. A wider law is out of reach.
-inline constexpr std::size_t largestTransform = std::size_t{1} << 23;
+// The largest transform the method takes: 2^22 points, whose values and twiddle factors in
+// double-double take 256 MB, for laws that spread over up to two million values. A wider law is
+// out of reach.
+inline constexpr std::size_t largestTransform = std::size_t{1} << 22;
 
 // The laws of the other tiers' money of tickets, tickets - 1, ..., one per tolerance, each cut as
 // its tolerance allows. Throws OutOfReach when a law spreads wider than the largest transform, and

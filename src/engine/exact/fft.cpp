@@ -74,14 +74,13 @@ template <int Parts> struct Rows {
 // The twiddle factors of every stage, each stage's in a row: the stage that joins blocks of
 // `half` values uses exp(-+2 pi i j / (2 half)) for j < half, from offset half - 1.
 template <int Parts>
-Rows<Parts> stageRoots(const std::vector<DoubleDouble>& roots, std::size_t size, bool inverse) {
+Rows<Parts> stageRoots(const std::vector<DoubleDouble>& roots, std::size_t size) {
     Rows<Parts> stages(size);
     for (std::size_t half = 1; half < size; half *= 2) {
         const std::size_t stride = size / (2 * half);
         for (std::size_t j = 0; j < half; ++j) {
             const DoubleDouble re = roots[2 * j * stride];
-            const DoubleDouble im =
-                inverse ? -roots[2 * j * stride + 1] : roots[2 * j * stride + 1];
+            const DoubleDouble im = roots[2 * j * stride + 1];
             stages.part[0][half - 1 + j] = re.hi;
             stages.part[Parts][half - 1 + j] = im.hi;
             if constexpr (Parts == 2) {
@@ -131,8 +130,7 @@ inline void butterflies(double* __restrict rh, double* __restrict rl, double* __
 }
 
 // The radix-2 decimation-in-time transform of `size` complex values in place: bit reversal, then
-// log2(size) stages of butterflies a + w b, a - w b. With conjugated twiddles it is the inverse
-// transform, unscaled.
+// log2(size) stages of butterflies a + w b, a - w b.
 template <int Parts>
 void transform(Rows<Parts>& values, std::size_t size, const Rows<Parts>& roots,
                const WorkControl& control) {
@@ -246,8 +244,8 @@ std::vector<DoubleDouble> square(const std::vector<DoubleDouble>& a, const WorkC
         if constexpr (Parts == 2)
             values.part[1][i] = a[i].lo;
     }
-    const std::vector<DoubleDouble> roots = twiddles(size);
-    transform(values, size, stageRoots<Parts>(roots, size, false), control);
+    const Rows<Parts> roots = stageRoots<Parts>(twiddles(size), size);
+    transform(values, size, roots, control);
     for (std::size_t k = 0; k < size; ++k) {
         if constexpr (Parts == 1) {
             const double r = values.part[0][k], i = values.part[1][k];
@@ -263,7 +261,12 @@ std::vector<DoubleDouble> square(const std::vector<DoubleDouble>& a, const WorkC
             values.part[3][k] = im.lo;
         }
     }
-    transform(values, size, stageRoots<Parts>(roots, size, true), control);
+    // The inverse transform as the conjugate of the transform of the conjugate: the same
+    // operations on the values with their imaginary parts negated, which is exact.
+    for (int part = Parts; part < 2 * Parts; ++part)
+        for (double& value : values.part[part])
+            value = -value;
+    transform(values, size, roots, control);
     std::vector<DoubleDouble> result(2 * length - 1);
     const double scale = 1.0 / static_cast<double>(size);
     for (std::size_t x = 0; x < result.size(); ++x) {

@@ -160,8 +160,7 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
         if (count == tickets || law.omittedWeight <= omitTolerance)
             break;
         if (countWeights.size() == mostCounts)
-            throw OutOfReach("the top prizes of " + std::to_string(tickets) +
-                             " tickets come in too many counts to take apart");
+            throw OutOfReach("its large prizes come in too many counts to take apart");
     }
 
     // The law of the other tiers for every count, each as precise as its weight asks.
@@ -200,14 +199,15 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
         squareSum += piece.weight * (shift * shift + 2 * shift * mean + square);
     }
     law.mean = sum / weights;
-    law.standardDeviation = sqrt(squareSum / weights - law.mean * law.mean);
+    // Rounding may leave a law of one value a hair below no variance at all.
+    law.standardDeviation = sqrt(std::max(squareSum / weights - law.mean * law.mean, Real(0)));
     // The weights round about 100 times at 2^-64 each; a probability of R sums one double per
     // piece.
     law.errorBound = static_cast<double>(errorSum + law.omittedWeight + 100 * unitRoundoff) +
                      static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
     // A figure is printed as exact only within 1e-10 of the truth.
     if (!(law.errorBound <= 1e-10))
-        throw OutOfReach("its law cannot be computed within 1e-10 of the truth");
+        throw OutOfReach("its error cannot be held within 1e-10");
     return law;
 }
 
@@ -239,8 +239,14 @@ std::vector<LawSummary> summarizeLaws(const GameModel& game,
     runInParallel(std::min<int>(threads, static_cast<int>(tickets.size())),
                   [&](int, const std::atomic<bool>& failed) {
                       for (std::size_t i; !failed && (i = next.fetch_add(1)) < order.size();) {
-                          summaries[order[i]] =
-                              summarizeLaw(returnLaw(game, tickets[order[i]], stopOnly));
+                          LawSummary& summary = summaries[order[i]];
+                          try {
+                              summary = summarizeLaw(returnLaw(game, tickets[order[i]], stopOnly));
+                          } catch (const OutOfReach& reason) {
+                              summary.tickets = tickets[order[i]];
+                              summary.stake = game.stakeOf(summary.tickets);
+                              summary.outOfReach = reason.what();
+                          }
                           control.report(static_cast<std::int64_t>(++done), total);
                       }
                   });

@@ -69,12 +69,16 @@ struct LawSummary {
     double topPrize = 0;                        // P(at least one first or second prize)
     std::int64_t quantiles[quantileCount] = {}; // returns at quantilePercents
     double errorBound = 0;
+    // Why the law of so many tickets is out of reach (OutOfReach::what()); then the figures above
+    // but tickets and stake are left at 0. Empty when the law was computed.
+    std::string outOfReach;
 };
 
 LawSummary summarizeLaw(const ReturnLaw& law);
 
-// The summaries of the laws for each number of tickets, computed on up to `threads` threads.
-// Progress counts the laws done; a stop throws Stopped.
+// The summaries of the laws for each number of tickets, computed on up to `threads` threads; a law
+// out of reach leaves its reason in its summary. Progress counts the laws done; a stop throws
+// Stopped.
 std::vector<LawSummary> summarizeLaws(const GameModel& game,
                                       const std::vector<std::int64_t>& tickets, int threads,
                                       const WorkControl& control = {});

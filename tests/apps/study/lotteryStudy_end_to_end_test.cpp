@@ -449,3 +449,49 @@ TEST_F(StudyFiles, ExactReportAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// Three of 1..17 where a ticket with no winning number is paid most, and most tickets are: a
+// law of lumps 70000 apart, which for a million tickets spreads over more values than the exact
+// method holds.
+constexpr const char* commonLargePrize = "name = \"Common large prize\"\nticket_price = 50\n"
+                                         "[main]\nnumbers = 17\npick = 3\n"
+                                         "[[tiers]]\nname = \"Three\"\nmain = 3\nprize = 182\n"
+                                         "[[tiers]]\nname = \"One\"\nmain = 1\nprize = 12\n"
+                                         "[[tiers]]\nname = \"None\"\nmain = 0\nprize = 70000\n";
+
+// A law that cannot be held within its bound is never printed: the study refuses with one line
+// that says why and what to try, and writes nothing; the budgets show such a law as a row of its
+// own and give every other.
+TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
+    std::ofstream(path("common.toml")) << commonLargePrize;
+    const ProcessResult refused = runStudy({"--game", path("common.toml"), "--tickets", "1000000",
+                                            "--runs", "0", "--json", path("report.json")});
+    EXPECT_EQ(refused.exitCode(), 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "lotteryStudy: the exact law of a run of 1000000 tickets is out of "
+                           "reach for this game: it spreads over more than 2097152 values, more "
+                           "than the exact method holds; try fewer tickets\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"common.toml"});
+
+    const ProcessResult budgets =
+        runStudy({"--game", path("common.toml"), "--tickets", "2", "--runs", "0", "--budgets",
+                  "--json", path("report.json")});
+    ASSERT_EQ(budgets.exitCode(), 0) << budgets.err;
+    EXPECT_NE(budgets.out.find("\n  1000000  50000000  out of reach\n"), std::string::npos)
+        << budgets.out;
+    EXPECT_NE(budgets.out.find("\nThe law of 1000000 tickets is out of reach: it spreads over"),
+              std::string::npos);
+    // The quantiles of two tickets, as an enumeration of their nine outcomes gives them.
+    EXPECT_NE(budgets.out.find("\n   50%        70012  70012.00%\n"), std::string::npos)
+        << budgets.out;
+    std::ifstream file(path("report.json"));
+    const nlohmann::json json = nlohmann::json::parse(file);
+    const nlohmann::json& last = json["budgets"].back();
+    EXPECT_EQ(last["tickets"], 1000000);
+    EXPECT_TRUE(last["out_of_reach"].is_string());
+    EXPECT_FALSE(last.contains("quantiles"));
+}
+
+} // namespace
