@@ -40,4 +40,22 @@ std::string padded(std::string_view text, int width) {
     return result;
 }
 
+std::string wrapped(std::string_view text, int width) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (!line.empty() && line != "  " && displayWidth(line) + 1 + displayWidth(word) > width) {
+            out += line + '\n';
+            line = "  ";
+        } else if (!line.empty() && line != "  ") {
+            line += ' ';
+        }
+        line += word;
+        start = end + 1;
+    }
+    return out + line + '\n';
+}
+
 } // namespace render

@@ -18,6 +18,10 @@ int displayWidth(std::string_view text);
 // The text followed by spaces up to `width` columns.
 std::string padded(std::string_view text, int width);
 
+// The text on lines of at most `width` columns, broken at spaces, the lines after the first
+// indented by two; each line ends with a line feed. A word wider than the width stands alone.
+std::string wrapped(std::string_view text, int width = 80);
+
 template <class... Args>
 void append(std::string& out, fmt::format_string<Args...> format, Args&&... args) {
     fmt::format_to(std::back_inserter(out), format, std::forward<Args>(args)...);

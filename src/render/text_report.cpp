@@ -245,12 +245,11 @@ std::string budgetsReport(const StudyReport& report) {
            topFirst);
     append(out, "  tickets     stake      the stake     ROI        5% to 95%      {:>15}\n",
            topSecond);
-    std::string outOfReach;
+    std::vector<const LawSummary*> outOfReach;
     for (const LawSummary& budget : *report.budgets) {
         if (!budget.outOfReach.empty()) {
             append(out, "{:9}  {:8}  out of reach\n", budget.tickets, budget.stake);
-            append(outOfReach, "The law of {} is out of reach: {}.\n",
-                   counted(budget.tickets, "ticket"), budget.outOfReach);
+            outOfReach.push_back(&budget);
             continue;
         }
         const auto at = [&](int percent) {
@@ -265,7 +264,28 @@ std::string budgetsReport(const StudyReport& report) {
     }
     if (!named)
         append(out, "Top prize: a {}.\n", top);
-    return out + outOfReach;
+    // Why, once for each reason: "The laws of 1000 and 6000 tickets are out of reach: each ...".
+    for (std::size_t first = 0; first < outOfReach.size();) {
+        const std::string& reason = outOfReach[first]->outOfReach;
+        std::vector<std::string> counts;
+        for (const LawSummary* budget : outOfReach)
+            if (budget->outOfReach == reason)
+                counts.push_back(std::to_string(budget->tickets));
+        std::string list = counts.back();
+        if (counts.size() > 1) {
+            list = counts.front();
+            for (std::size_t i = 1; i + 1 < counts.size(); ++i)
+                list += ", " + counts[i];
+            list += " and " + counts.back();
+        }
+        out += wrapped(
+            counts.size() == 1
+                ? fmt::format("The law of {} tickets is out of reach: it {}.", list, reason)
+                : fmt::format("The laws of {} tickets are out of reach: each {}.", list, reason));
+        while (first < outOfReach.size() && outOfReach[first]->outOfReach == reason)
+            ++first;
+    }
+    return out;
 }
 
 std::string simulationReport(const StudyReport& report) {

@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
     } catch (const engine::OutOfReach& reason) {
         // Nothing is printed as exact that is not: the one line says why, and what to try.
         std::fprintf(stderr,
-                     "lotteryStudy: %s is out of reach for this game: %s; try fewer tickets\n",
+                     "lotteryStudy: %s is out of reach for this game: it %s; try fewer tickets\n",
                      work.c_str(), reason.what());
         return usageStatus;
     } catch (const std::bad_alloc&) {

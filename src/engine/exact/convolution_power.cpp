@@ -14,7 +14,7 @@ namespace {
 constexpr double roundedUp = 1 + 0x1p-30; // covers the roundings of a bound's own arithmetic
 
 std::string tooWide() {
-    return "it spreads over more than " + std::to_string(largestTransform / 2) +
+    return "spreads over more than " + std::to_string(largestTransform / 2) +
            " values, more than the exact method holds";
 }
 

@@ -15,7 +15,8 @@
 namespace engine {
 
 // Thrown when a game's law cannot be computed for so many tickets in reasonable time and memory, or
-// not within the error the reports promise; what() says why, in words for the player.
+// not within the error the reports promise; what() says why, as what the law does: "spreads over
+// more than ... values".
 struct OutOfReach : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

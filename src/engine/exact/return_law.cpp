@@ -160,7 +160,7 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
         if (count == tickets || law.omittedWeight <= omitTolerance)
             break;
         if (countWeights.size() == mostCounts)
-            throw OutOfReach("its large prizes come in too many counts to take apart");
+            throw OutOfReach("has large prizes that come in too many counts to take apart");
     }
 
     // The law of the other tiers for every count, each as precise as its weight asks.
@@ -207,7 +207,7 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
                      static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
     // A figure is printed as exact only within 1e-10 of the truth.
     if (!(law.errorBound <= 1e-10))
-        throw OutOfReach("its error cannot be held within 1e-10");
+        throw OutOfReach("cannot be held within 1e-10 of the truth");
     return law;
 }
 

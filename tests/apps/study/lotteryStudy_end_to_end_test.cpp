@@ -481,10 +481,12 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     ASSERT_EQ(budgets.exitCode(), 0) << budgets.err;
     EXPECT_NE(budgets.out.find("\n  1000000  50000000  out of reach\n"), std::string::npos)
         << budgets.out;
-    EXPECT_NE(budgets.out.find("\nThe law of 1000000 tickets is out of reach: it spreads over"),
+    EXPECT_NE(budgets.out.find("\nThe laws of 100, 1000, 6000, 10000, 100000 and 1000000 tickets "
+                               "are out of reach:\n  each spreads over more than 2097152 values, "
+                               "more than the exact method holds.\n"),
               std::string::npos);
-    // The quantiles of two tickets, as an enumeration of their nine outcomes gives them.
-    EXPECT_NE(budgets.out.find("\n   50%        70012  70012.00%\n"), std::string::npos)
+    // The median of two tickets, as an enumeration of their nine outcomes gives it.
+    EXPECT_NE(budgets.out.find("\n  50%        70012  70012.00%\n"), std::string::npos)
         << budgets.out;
     std::ifstream file(path("report.json"));
     const nlohmann::json json = nlohmann::json::parse(file);
