@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,13 +22,30 @@ namespace {
 namespace fs = std::filesystem;
 const std::string study = STUDY_PATH;
 
+// A game of thirty tiers, 5 of 1..50 and 4 of 1..12, each with a limit of winners: one for the
+// ten tiers of at most one winning number, which a million tickets win hundreds of thousands of
+// times, and a million for the others. The chance that the table refuses such a run took minutes
+// to work out when nothing looked at a stop.
+std::string thirtyLimitedTiers() {
+    std::string text = "name = \"Thirty limited tiers\"\nticket_price = 2\n"
+                       "[main]\nnumbers = 50\npick = 5\n[second]\nnumbers = 12\npick = 4\n";
+    for (int main = 5; main >= 0; --main)
+        for (int second = 4; second >= 0; --second)
+            text += "[[tiers]]\nname = \"" + std::to_string(main) + "+" + std::to_string(second) +
+                    "\"\nmain = " + std::to_string(main) + "\nsecond = " + std::to_string(second) +
+                    "\nprize = " + std::to_string(main * 100 + second) +
+                    "\nmax_winners = " + (main <= 1 ? "1" : "1000000") + "\n";
+    return text;
+}
+
 // What a case runs, when it signals, and what it expects. Paths name files in the test's folder,
-// each of which holds "old" before the run.
+// each of which holds "old" before the run, but for FIFOs and game.toml, which holds
+// thirtyLimitedTiers().
 struct Phase {
     const char* what;
     std::vector<std::string> arguments;
     Stdout out;
-    enum class When { LawInMemory, CsvHasRows, StdoutStalled, FifoWaiting } when;
+    enum class When { LawInMemory, CsvHasRows, StdoutStalled, FifoWaiting, HalfASecondIn } when;
     int signal;
     std::string says;               // in stderr, or in stdout for the report
     std::set<std::string> kept;     // still "old"
@@ -45,12 +63,15 @@ class Interrupt : public TemporaryFolder {
             arguments.push_back(file ? path(argument) : argument);
             if (file && argument.ends_with(".fifo"))
                 ASSERT_EQ(mkfifo(path(argument).c_str(), 0600), 0);
+            else if (argument == "game.toml")
+                std::ofstream(folder / argument) << thirtyLimitedTiers();
             else if (file)
                 std::ofstream(folder / argument) << "old";
         }
         ProcessOptions options;
         options.out = phase.out;
         options.signal = phase.signal;
+        const auto start = std::chrono::steady_clock::now();
         options.signalWhen = [&](pid_t pid) {
             switch (phase.when) {
             case Phase::When::LawInMemory: // the million tickets' law takes some 365 MB
@@ -61,6 +82,8 @@ class Interrupt : public TemporaryFolder {
                 return sleepsIn(pid, "pipe_write");
             case Phase::When::FifoWaiting:
                 return sleepsIn(pid, "wait_for_partner");
+            case Phase::When::HalfASecondIn:
+                return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500);
             }
             return false;
         };
@@ -74,7 +97,7 @@ class Interrupt : public TemporaryFolder {
         std::set<std::string> expected = phase.kept;
         expected.insert(phase.replaced.begin(), phase.replaced.end());
         for (const std::string& argument : phase.arguments)
-            if (argument.ends_with(".fifo"))
+            if (argument.ends_with(".fifo") || argument == "game.toml")
                 expected.insert(argument);
         EXPECT_EQ(allEntries(), expected) << phase.what << ": a temporary file is left";
         for (const std::string& name : phase.kept)
@@ -104,6 +127,15 @@ TEST_F(Interrupt, StopsInEveryPhaseOfTheWork) {
          Phase::When::LawInMemory,
          SIGTERM,
          "lotteryStudy: interrupted during the exact laws of every budget (--budgets); nothing "
+         "was written\n",
+         {"report.json"},
+         {}},
+        {"the chance that the table refuses a run of thirty limited tiers",
+         {"--game", "game.toml", "--runs", "0", "--tickets", "1000000", "--json", "report.json"},
+         Stdout::Captured,
+         Phase::When::HalfASecondIn,
+         SIGINT,
+         "lotteryStudy: interrupted during the exact law of a run of 1000000 tickets; nothing "
          "was written\n",
          {"report.json"},
          {}},

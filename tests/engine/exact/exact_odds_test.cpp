@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -46,6 +47,17 @@ TEST(ExactOdds, ExpectationSpreadAndRefusal) {
     EXPECT_NEAR(static_cast<double>(odds.refusalProbability), 3.40e-6, 0.005e-6);
     EXPECT_GT(odds.refusalProbability, 0);
     EXPECT_LT(odds.refusalErrorBound, 1e-18);
+}
+
+// The refusal's sums look at the stop as they go: a long one ends when asked.
+TEST(ExactOdds, StopsWhenAsked) {
+    std::atomic<bool> stop{true};
+    WorkControl control;
+    control.stop = &stop;
+    EXPECT_THROW(exactOdds(builtinModel(), 1000000, control), Stopped);
+    EXPECT_THROW(binomialUpperTail(1000000, 300000, 0.25L, control), Stopped);
+    stop = false;
+    EXPECT_NO_THROW(exactOdds(builtinModel(), 1000000, control));
 }
 
 } // namespace
