@@ -41,10 +41,12 @@ Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl
         return 1;
     if (m > n || p <= 0)
         return 0;
+    if (p >= 1) // every ticket; a share of the probability left that rounds to all of it
+        return 1;
     // Beyond the mean each term is the one before times (n - k) p / ((k + 1) q), a ratio that
     // keeps shrinking: once it is below one half and a term below 2^-70 of the sum, the terms
     // left add up to less than that. The sum is kept relative to the first term, which is the
-    // largest.
+    // largest there.
     const ScaledFloat first = scaledBinomialTerm(n, m, p, control);
     const Real odds = p / (1 - p);
     Real term = first.mantissa, sum = 0;
@@ -56,6 +58,11 @@ Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl
         if (ratio < 0.5L && term < sum * 0x1p-70L)
             break;
         term *= ratio;
+        // Far below the mean the terms climb, soon beyond long double's range. Once one is 2^16000
+        // times the first, the first lies below the mode, and so do the m terms before it, which
+        // then weigh less than m 2^-16000 together (m < 2^63): the tail is 1 to the last bit.
+        if (term > 0x1p16000L)
+            return 1;
     }
     ScaledFloat tail(sum);
     tail.exponent += first.exponent;

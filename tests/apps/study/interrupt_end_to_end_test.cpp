@@ -24,8 +24,8 @@ const std::string study = STUDY_PATH;
 
 // A game of thirty tiers, 5 of 1..50 and 4 of 1..12, each with a limit of winners: one for the
 // ten tiers of at most one winning number, which a million tickets win hundreds of thousands of
-// times, and a million for the others. The chance that the table refuses such a run took minutes
-// to work out when nothing looked at a stop.
+// times, and a million for the others. For a million tickets, the chance that the table refuses a
+// run and the law of its return are both long work, which a stop must cut short.
 std::string thirtyLimitedTiers() {
     std::string text = "name = \"Thirty limited tiers\"\nticket_price = 2\n"
                        "[main]\nnumbers = 50\npick = 5\n[second]\nnumbers = 12\npick = 4\n";
