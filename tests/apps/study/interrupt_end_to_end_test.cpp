@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -45,11 +47,19 @@ struct Phase {
     const char* what;
     std::vector<std::string> arguments;
     Stdout out;
-    enum class When { LawInMemory, CsvHasRows, StdoutStalled, FifoWaiting, HalfASecondIn } when;
+    enum class When {
+        LawInMemory,
+        CsvHasRows,
+        StdoutStalled,
+        FifoWaiting,
+        FifoEmpty,
+        HalfASecondIn
+    } when;
     int signal;
     std::string says;               // in stderr, or in stdout for the report
     std::set<std::string> kept;     // still "old"
     std::set<std::string> replaced; // committed anew
+    bool fifosHeld = false;         // open for writing in the test, which writes nothing
 };
 
 class Interrupt : public TemporaryFolder {
@@ -68,6 +78,10 @@ class Interrupt : public TemporaryFolder {
             else if (file)
                 std::ofstream(folder / argument) << "old";
         }
+        std::vector<int> held;
+        for (const std::string& argument : phase.arguments)
+            if (phase.fifosHeld && argument.ends_with(".fifo"))
+                held.push_back(open(path(argument).c_str(), O_RDWR));
         ProcessOptions options;
         options.out = phase.out;
         options.signal = phase.signal;
@@ -82,12 +96,16 @@ class Interrupt : public TemporaryFolder {
                 return sleepsIn(pid, "pipe_write");
             case Phase::When::FifoWaiting:
                 return sleepsIn(pid, "wait_for_partner");
+            case Phase::When::FifoEmpty:
+                return sleepsIn(pid, "pipe_read");
             case Phase::When::HalfASecondIn:
                 return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500);
             }
             return false;
         };
         const ProcessResult result = runProcess(arguments, options);
+        for (const int fd : held)
+            close(fd);
 
         EXPECT_TRUE(WIFEXITED(result.waitStatus)) << phase.what << ": ended by a signal";
         EXPECT_EQ(result.exitCode(), 130) << phase.what << ": " << result.err;
@@ -185,6 +203,35 @@ TEST_F(Interrupt, CutsShortWhatNobodyReads) {
          "lotteryStudy: interrupted while opening the output files; nothing was written\n",
          {"chart.svg"},
          {}},
+    };
+    for (const Phase& phase : phases)
+        run(phase);
+}
+
+// A game file that is a FIFO waits for its writer, to be opened and then for what it holds.
+TEST_F(Interrupt, StopsWhileTheGameFileWaits) {
+    if (!sleepingPlacesShown())
+        GTEST_SKIP() << "/proc does not show where a process sleeps, so the wait is not seen";
+    const std::string says =
+        "lotteryStudy: interrupted while reading the game file; nothing was written\n";
+    const Phase phases[] = {
+        {"a game FIFO that nobody opens",
+         {"--game", "game.fifo", "--runs", "10", "--json", "report.json"},
+         Stdout::Captured,
+         Phase::When::FifoWaiting,
+         SIGINT,
+         says,
+         {"report.json"},
+         {}},
+        {"a game FIFO that holds nothing yet",
+         {"--game", "game.fifo", "--runs", "10", "--json", "report.json"},
+         Stdout::Captured,
+         Phase::When::FifoEmpty,
+         SIGTERM,
+         says,
+         {"report.json"},
+         {},
+         true},
     };
     for (const Phase& phase : phases)
         run(phase);
