@@ -1,4 +1,6 @@
 #include "apps/simulator/simulation_run.h"
+#include "engine/exact/exact_odds.h"
+#include "engine/game_model.h"
 #include "engine/simulation/simulation.h"
 #include "engine/simulation/ticket_kernel.h"
 #include "lottery/lottery_rules.h"
@@ -98,6 +100,45 @@ void BM_ticketKernelThreads(benchmark::State& state, TicketKernel kernel) {
     }
     state.SetItemsProcessed(state.iterations() * runs * ticketCount);
 }
+
+// Thirty tiers, 5 of 1..50 and 4 of 1..12, each with a limit of winners: one for the ten tiers of
+// at most one winning number, which a million tickets win hundreds of thousands of times, and a
+// million for the others (the game of the interrupt test). Its refusal at a million tickets took
+// 84 s before binomialUpperTail saw that a tail far below its mean is 1.
+const GameModel& thirtyLimitedTiers() {
+    static const GameModel model = [] {
+        lottery::Game game;
+        game.name = "Thirty limited tiers";
+        game.ticketPrice = 2;
+        game.main = {50, 5, 0};
+        game.second = {12, 4, 0};
+        for (int main = 5; main >= 0; --main) {
+            for (int second = 4; second >= 0; --second) {
+                lottery::Tier tier;
+                tier.name = std::to_string(main) + "+" + std::to_string(second);
+                tier.main = main;
+                tier.second = second;
+                tier.prize = main * 100 + second;
+                tier.maxWinners = main <= 1 ? 1 : 1000000;
+                game.tiers.push_back(tier);
+            }
+        }
+        return modelOf(game);
+    }();
+    return model;
+}
+
+// The exact odds, the refusal included, of the built-in game (0) or the thirty limited tiers (1)
+// for a run of state.range(1) tickets.
+void BM_exactOdds(benchmark::State& state) {
+    const GameModel& game = state.range(0) == 0 ? builtinModel() : thirtyLimitedTiers();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(exactOdds(game, state.range(1)));
+}
+BENCHMARK(BM_exactOdds)
+    ->ArgsProduct({{0, 1}, {6000, 1000000}})
+    ->ArgNames({"thirty", "tickets"})
+    ->Unit(benchmark::kMicrosecond);
 
 // One pair of benchmarks per kernel this processor runs.
 const bool ticketKernelBenchmarks = [] {

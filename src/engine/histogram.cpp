@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace engine {
 
 double roundStep(double value) {
+    if (std::isinf(value)) // its powers of ten would climb for ever
+        throw std::invalid_argument("no round step reaches an infinite value");
     if (!(value > 0))
         return 1;
     double power = 1;

@@ -30,8 +30,8 @@ Histogram makeHistogram(const ReturnCounts& returns, std::int64_t runs, const Re
                         int targetBins);
 
 // The smallest of 1, 2, 2.5 and 5 times a power of ten that is at least value (1 for a value that
-// is not positive): a bin width or an axis step that reads well. The power comes from
-// multiplications alone, which round alike on every platform.
+// is not positive, or NaN; std::invalid_argument for an infinity): a bin width or an axis step that
+// reads well. The power comes from multiplications alone, which round alike on every platform.
 double roundStep(double value);
 
 } // namespace engine

@@ -31,7 +31,7 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
     report.game = request.game;
     const GameModel& game = report.game;
     begin(StudyPhase::ExactLaw);
-    report.odds = exactOdds(game, request.tickets);
+    report.odds = exactOdds(game, request.tickets, work);
     report.law = returnLaw(game, request.tickets, work);
     report.exact = summarizeLaw(report.law);
     if (request.budgets) {

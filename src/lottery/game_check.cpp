@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <iterator>
 #include <string_view>
 
 namespace lottery {
@@ -47,6 +49,36 @@ bool isControl(long code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F);
 }
 
+// Unicode's format characters (general category Cf, as of Unicode 15.0): invisible marks that
+// steer how text is shown. The bidirectional overrides, embeddings and isolates (U+202A..U+202E,
+// U+2066..U+2069) turn the rest of a line around on a terminal, in the chart and on the web page;
+// zero-width spaces and joiners, the byte order mark and the tag characters hide text. A table
+// rather than a library: ICU knows the category, but this library is plain C++ that the web page's
+// WebAssembly build compiles too, and the category changes little between versions.
+constexpr struct {
+    long first, last;
+} formatCharacters[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+bool isFormat(long code) {
+    return std::any_of(
+        std::begin(formatCharacters), std::end(formatCharacters),
+        [&](const auto& range) { return code >= range.first && code <= range.last; });
+}
+
+// U+202E.
+std::string codePointName(long code) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04lX", static_cast<unsigned long>(code));
+    return name;
+}
+
 // What is wrong with a text of the game, or empty. Names stay on one line; a source or a note
 // may hold line breaks and tabs.
 std::string textProblem(std::string_view text, std::string_view key, int maxLength,
@@ -58,6 +90,8 @@ std::string textProblem(std::string_view text, std::string_view key, int maxLeng
             return std::string(key) + " is not valid UTF-8";
         if (isControl(code) && !(lineBreaks && (code == '\n' || code == '\t')))
             return std::string(key) + " holds a control character";
+        if (isFormat(code))
+            return std::string(key) + " holds a format character (" + codePointName(code) + ")";
     }
     if (characters > maxLength)
         return std::string(key) + " is longer than " + std::to_string(maxLength) + " characters";
@@ -250,7 +284,8 @@ std::string printable(std::string_view text) {
             at = start + 1;
             result += '?';
         } else {
-            result += isControl(code) ? std::string_view("?") : text.substr(start, at - start);
+            result += isControl(code) || isFormat(code) ? std::string_view("?")
+                                                        : text.substr(start, at - start);
         }
     }
     return result;

@@ -26,8 +26,9 @@ std::optional<GameIssue> checkGame(const Game& game);
 // How a tier is named in messages: tier 2 ("Second").
 std::string tierLabel(const Game& game, int index);
 
-// The text with each control character and each malformed UTF-8 byte replaced by '?', so that a
-// message quoting it stays on one line.
+// The text with each control character, each format character (a bidirectional override, a
+// zero-width space...) and each malformed UTF-8 byte replaced by '?', so that a message quoting it
+// stays on one line and reads as written.
 std::string printable(std::string_view text);
 
 } // namespace lottery

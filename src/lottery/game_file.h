@@ -31,7 +31,9 @@
 //
 // `true`/`false` for special are for a game that draws one special number; with several, say how
 // many the ticket holds. Every key must be one of these: a misspelt key is an error, not ignored.
-// Texts are UTF-8 without control characters (a source or a note may break lines).
+// Texts are UTF-8 without control characters (a source or a note may break lines) or format
+// characters (bidirectional overrides, zero-width spaces and the like, which would turn text
+// around or hide it on a terminal, in a chart or on the web page).
 //
 // Refused: a file that is not TOML; a missing, unknown or mistyped key; a value out of range; a
 // pick or special numbers that do not fit the drum; a tier no ticket can meet, or one that every

@@ -2,15 +2,31 @@
 #pragma once
 
 #include "engine/histogram.h"
+#include "render/text.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace render {
+
+// Throws std::invalid_argument unless every figure of the histogram is a finite number and its bins
+// have a width: the chart and the rows would show nan or inf, or never end their axis.
+inline void requireDrawable(const engine::Histogram& histogram) {
+    requireFinite(histogram.lowerRoi, "the histogram's lowest ROI");
+    requireFinite(histogram.binWidth, "the histogram's bin width");
+    if (!(histogram.binWidth > 0))
+        throw std::invalid_argument(
+            fmt::format("the histogram's bin width is not positive ({})", histogram.binWidth));
+    requireFinite(histogram.belowExpected, "the runs expected below the histogram's bins");
+    requireFinite(histogram.aboveExpected, "the runs expected beyond the histogram's bins");
+    for (const double expected : histogram.expected)
+        requireFinite(expected, "the runs expected in a bin");
+}
 
 // A bin's runs are worth showing when any ran there or the law expects at least half of one.
 inline bool shown(std::int64_t count, double expected) {

@@ -78,6 +78,7 @@ double SvgLayout::xOf(double roi) const {
 }
 
 SvgLayout layoutSvgChart(const Histogram& histogram) {
+    requireDrawable(histogram);
     SvgLayout layout;
     const std::size_t bins = histogram.counts.size();
     const bool below = shown(histogram.belowCount, histogram.belowExpected);
@@ -118,6 +119,7 @@ SvgLayout layoutSvgChart(const Histogram& histogram) {
             std::max({largest, static_cast<double>(histogram.aboveCount), histogram.aboveExpected});
     layout.countStep = roundStep(largest / 5);
     layout.countTop = std::ceil(largest / layout.countStep) * layout.countStep;
+    requireFinite(layout.countTop, "the top of the chart's count axis");
     layout.lowerRoi = histogram.lowerRoi;
     layout.binWidth = histogram.binWidth;
     return layout;
@@ -305,6 +307,9 @@ class ChartWriter {
                 });
             if (!inBreak)
                 tick(value);
+            // Beside an ROI so large that a step is lost in its rounding, this tick is the last.
+            if (value + roiStep == value)
+                break;
         }
         std::sort(ticks.begin(), ticks.end());
         for (const auto& [x, text] : ticks)
@@ -363,6 +368,7 @@ class ChartWriter {
 } // namespace
 
 std::string svgChart(const Histogram& histogram, double exactMeanRoi) {
+    requireFinite(exactMeanRoi, "the exact mean ROI");
     return ChartWriter(histogram).write(exactMeanRoi);
 }
 

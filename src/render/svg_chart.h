@@ -36,6 +36,8 @@ struct SvgLayout {
     double xOf(double roi) const;
 };
 
+// Both throw std::invalid_argument for a histogram that holds what is not a finite number, or
+// counts whose axis would reach beyond the doubles, and for an exact mean that is not one.
 SvgLayout layoutSvgChart(const engine::Histogram& histogram);
 
 // How wide a line of text in the chart's font is, near enough to keep labels apart.

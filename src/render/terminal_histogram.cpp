@@ -13,6 +13,8 @@ using engine::Histogram;
 using engine::roiPercent;
 
 std::string terminalHistogram(const Histogram& histogram, double exactMeanRoi, int columns) {
+    requireDrawable(histogram);
+    requireFinite(exactMeanRoi, "the exact mean ROI");
     std::string out;
     if (histogram.counts.empty())
         return out;

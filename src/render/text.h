@@ -3,8 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +23,14 @@ std::string padded(std::string_view text, int width);
 // The text on lines of at most `width` columns, broken at spaces, the lines after the first
 // indented by two; each line ends with a line feed. A word wider than the width stands alone.
 std::string wrapped(std::string_view text, int width = 80);
+
+// A figure that is not a finite number cannot be written as one: a formatter given one throws
+// std::invalid_argument ("the error bound is not a finite number (inf)") rather than print inf,
+// nan, or a 0 that stands for either. `what` names the figure.
+inline void requireFinite(double value, std::string_view what) {
+    if (!std::isfinite(value))
+        throw std::invalid_argument(fmt::format("{} is not a finite number ({})", what, value));
+}
 
 template <class... Args>
 void append(std::string& out, fmt::format_string<Args...> format, Args&&... args) {

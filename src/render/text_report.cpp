@@ -75,6 +75,7 @@ void appendFit(std::string& out, const char* what, const FitTest& test, const ch
 
 // An error bound as text, rounded up to two significant digits so that it still holds: 2.7e-13.
 std::string boundText(double bound) {
+    requireFinite(bound, "the error bound");
     if (!(bound > 0))
         return "0";
     int exponent = 0;
@@ -97,6 +98,7 @@ std::string boundText(double bound) {
 
 // A probability as text, with "1 in X" beside it when it is small enough to read that way.
 std::string probabilityText(double probability) {
+    requireFinite(probability, "a probability");
     if (!(probability > 0))
         return "0";
     if (probability > 0.5)
@@ -105,13 +107,18 @@ std::string probabilityText(double probability) {
 }
 
 std::string oneInText(double probability) {
+    requireFinite(probability, "a probability");
     if (!(probability > 0))
         return "0";
     const double oneIn = 1 / probability;
+    // A probability below 1 / DBL_MAX has an inverse that only a long double holds.
+    if (std::isinf(oneIn))
+        return fmt::format("1 in {:.0f}", 1 / static_cast<long double>(probability));
     return oneIn < 1000 ? fmt::format("1 in {:.1f}", oneIn) : fmt::format("1 in {:.0f}", oneIn);
 }
 
 std::string ticketRateText(double ticketsPerSecond) {
+    requireFinite(ticketsPerSecond, "a rate of tickets");
     static constexpr struct {
         double size;
         const char* name;

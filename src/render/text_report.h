@@ -21,6 +21,9 @@ std::string simulationReport(const engine::StudyReport& report);
 // prize", "Jackpot or Match 5 prize".
 std::string topPrizesText(const engine::GameModel& game);
 
+// The figures' formatters below throw std::invalid_argument for a figure that is not a finite
+// number (requireFinite).
+
 // An error bound as text, rounded up to two significant digits so that it still holds: 2.7e-13.
 std::string boundText(double bound);
 

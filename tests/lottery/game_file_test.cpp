@@ -1,10 +1,10 @@
-#include "lottery/game_file_invariants.h"
 #include "lottery/builtin_games.h"
 #include "lottery/game_file.h"
+#include "lottery/game_file_invariants.h"
 #include "lottery/prize_table.h"
+#include "lottery/tier_of.h"
 #include "support/temporary_folder.h"
 #include "support/test_support.h"
-#include "lottery/tier_of.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +289,24 @@ const BadFile badFiles[] = {
      "tier's number"},
     {"control character in a name", "\"Top\"", "\"T\\u0007p\"",
      "bad.toml:14: tier 1: name holds a control character"},
+    // Format characters: invisible, they turn the rest of a line around or hide text.
+    {"right-to-left override in a name", "\"Top\"", "\"T\\u202Ep\"",
+     "bad.toml:14: tier 1: name holds a format character (U+202E)"},
+    {"zero-width space in the game's name", "\"Small\"", "\"Sm\xe2\x80\x8b\"",
+     "bad.toml:1: name holds a format character (U+200B)"},
+    {"isolate in the currency", "ticket_price = 2", "ticket_price = 2\ncurrency = \"\\u2066EUR\"",
+     "bad.toml:3: currency holds a format character (U+2066)"},
+    {"Arabic letter mark in the source", "ticket_price = 2",
+     "ticket_price = 2\nsource = \"\"\"a\nb\xd8\x9c\"\"\"",
+     "bad.toml:3: source holds a format character (U+061C)"},
+    {"byte order mark in a tier's note", "prize = 10\n", "prize = 10\nnote = \"\\uFEFF\"\n",
+     "bad.toml:24: tier 2 (\"Next\"): note holds a format character (U+FEFF)"},
+    {"tag character in a note", "ticket_price = 2", "ticket_price = 2\nnote = \"\\U000E0041\"",
+     "bad.toml:3: note holds a format character (U+E0041)"},
+    {"format character quoted in a message", "ticket_price = 2",
+     "ticket_price = 2\n\"x\\u202Ey\" = 1",
+     "bad.toml:3: unknown key \"x?y\" at the top level; expected name, ticket_price, currency, "
+     "source, note, main, second or tiers"},
     {"empty game name", "\"Small\"", "\"\"", "bad.toml:1: the game needs a name"},
 };
 
@@ -366,6 +384,18 @@ TEST(GameFile, TakesUpTo2To62Tickets) {
         read(gameText("[main]\nnumbers = 99\npick = 16\n[second]\nnumbers = 5\npick = 1\n", tier),
              error));
     EXPECT_EQ(error, "bad.toml:5: the game has more than 2^62 distinct tickets");
+}
+
+// Chinese, combining marks, emoji with their variation selectors and skin tones: all are names.
+TEST(GameFile, TakesEveryPrintableCharacter) {
+    const std::string name = "頭獎 e\u0301 \U0001F389\u2764\uFE0F \U0001F44D\U0001F3FD";
+    std::string error;
+    const auto game = read(gameText("[main]\nnumbers = 10\npick = 3\n",
+                                    {"name = \"" + name + "\"\nmain = 3\nprize = 1"}),
+                           error);
+    ASSERT_TRUE(game) << error;
+    EXPECT_EQ(game->tiers[0].name, name);
+    EXPECT_EQ(printable(name), name);
 }
 
 // A tier name's 40 characters are characters, not bytes: 40 of 獎 are 120 bytes.
@@ -468,6 +498,7 @@ const PrizeChange prizeChanges[] = {
     {"9", "5", 0, 0, "no tier is named or numbered \"9\"; the tiers are 1 \"頭獎\", 2 \"貳獎\""},
     {"0", "5", 0, 0, "no tier is named or numbered \"0\""},
     {"頭", "5", 0, 0, "no tier is named or numbered \"頭\""},
+    {"頭\u202e獎", "5", 0, 0, "no tier is named or numbered \"頭?獎\""},
     {"99999999999999999999", "5", 0, 0, "no tier is named or numbered"},
     {"1", "1000000000001", 0, 0,
      "the prize \"1000000000001\" is not a whole amount from 0 to 1000000000000"},

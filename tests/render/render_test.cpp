@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -256,6 +258,88 @@ TEST(ProbabilityText, SaysOneInXWhenSmall) {
         EXPECT_EQ(render::probabilityText(c.probability), c.text) << c.probability;
 }
 
+// Every formatter of a figure ends for any double: a finite one, however large or small, is
+// written as a number, and one that is not a finite number is refused with a line that says so.
+TEST(Formatters, EndForAnyDoubleAndWriteOnlyNumbers) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr double tiniest = std::numeric_limits<double>::denorm_min();
+    const struct {
+        const char* what;
+        std::string (*format)(double);
+    } formatters[] = {{"boundText", render::boundText},
+                      {"probabilityText", render::probabilityText},
+                      {"oneInText", render::oneInText},
+                      {"ticketRateText", render::ticketRateText}};
+    for (const auto& [what, format] : formatters) {
+        for (const double value : {infinity, -infinity, nan}) {
+            SCOPED_TRACE(std::string(what) + " of " + std::to_string(value));
+            EXPECT_THROW(format(value), std::invalid_argument);
+        }
+        for (const double value : {largest, tiniest, -largest, 0.0}) {
+            SCOPED_TRACE(std::string(what) + " of " + std::to_string(value));
+            const std::string text = format(value);
+            EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+            EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(render::boundText(largest), "1.8e308");
+    EXPECT_EQ(render::boundText(tiniest), "5.0e-324");
+    EXPECT_TRUE(render::oneInText(tiniest).starts_with("1 in 2024022533"))
+        << render::oneInText(tiniest);
+    std::string refusal;
+    try {
+        render::boundText(infinity);
+    } catch (const std::invalid_argument& error) {
+        refusal = error.what();
+    }
+    EXPECT_EQ(refusal, "the error bound is not a finite number (inf)");
+}
+
+// The chart and the terminal's histogram refuse a histogram that holds what is not a finite
+// number, and end whatever finite figures it holds.
+TEST(Formatters, HistogramsEndOrRefuse) {
+    const Histogram& good = fixedReport().simulation->histogram;
+    const double mean = static_cast<double>(fixedReport().odds.roiPercent);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        void (*spoil)(Histogram&, double);
+    } refused[] = {
+        {"runs expected in a bin", [](Histogram& h, double x) { h.expected[3] = x; }},
+        {"runs expected below the bins", [](Histogram& h, double x) { h.belowExpected = x; }},
+        {"runs expected beyond the bins", [](Histogram& h, double x) { h.aboveExpected = x; }},
+        {"lowest ROI", [](Histogram& h, double x) { h.lowerRoi = x; }},
+        {"bin width", [](Histogram& h, double x) { h.binWidth = x; }},
+    };
+    for (const auto& [what, spoil] : refused) {
+        for (const double value : {nan, infinity, -infinity}) {
+            SCOPED_TRACE(std::string(what) + ": " + std::to_string(value));
+            Histogram histogram = good;
+            spoil(histogram, value);
+            EXPECT_THROW(render::svgChart(histogram, mean), std::invalid_argument);
+            EXPECT_THROW(render::terminalHistogram(histogram, mean, 80), std::invalid_argument);
+        }
+    }
+    Histogram flat = good;
+    flat.binWidth = 0;
+    EXPECT_THROW(render::svgChart(flat, mean), std::invalid_argument);
+    EXPECT_THROW(render::svgChart(good, nan), std::invalid_argument);
+    EXPECT_THROW(render::terminalHistogram(good, infinity, 80), std::invalid_argument);
+
+    // Finite, but far from any study: an ROI so large that a bin's width is lost in its rounding,
+    // and so many runs expected that the count axis would reach beyond the doubles.
+    Histogram far = good;
+    far.lowerRoi = 1e20;
+    EXPECT_NE(render::svgChart(far, mean).find("</svg>"), std::string::npos);
+    EXPECT_FALSE(render::terminalHistogram(far, mean, 80).empty());
+    Histogram crowded = good;
+    crowded.expected[0] = std::numeric_limits<double>::max();
+    EXPECT_THROW(render::svgChart(crowded, mean), std::invalid_argument);
+}
+
 TEST(RoundStep, GivesOneTwoTwoAndAHalfOrFiveTimesAPowerOfTen) {
     const struct {
         double value, step;
@@ -265,6 +349,7 @@ TEST(RoundStep, GivesOneTwoTwoAndAHalfOrFiveTimesAPowerOfTen) {
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(roundStep(c.value), c.step) << c.value;
+    EXPECT_THROW(roundStep(std::numeric_limits<double>::infinity()), std::invalid_argument);
 }
 
 } // namespace

@@ -246,7 +246,18 @@ int main(int argc, char** argv) {
             return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
         }
         std::string error;
-        const std::optional<engine::GameModel> game = chooseGame(options, error);
+        std::optional<engine::GameModel> game;
+        {
+            // A game file that is a FIFO waits for its writer, and then for what it writes;
+            // Ctrl-C ends the wait.
+            const InterruptibleWrites interruptible;
+            game = chooseGame(options, error);
+        }
+        if (!game && interruptReceived()) {
+            std::fprintf(stderr, "lotteryStudy: interrupted while reading the game file; nothing "
+                                 "was written\n");
+            return statusInterrupted;
+        }
         if (!game) {
             std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
             return usageStatus;

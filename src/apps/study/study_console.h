@@ -32,7 +32,9 @@ bool interruptReceived();
 // While one lives, a write of the calling thread that a reader holds up (a pipe or FIFO that
 // nobody reads, a terminal on hold) is cut short once Ctrl-C or SIGTERM has come: it fails with
 // EINTR within a fraction of a second instead of waiting for the reader, so that the study can
-// end. A write that goes on being read is not cut. On Windows such a write waits for its reader.
+// end. A write that goes on being read is not cut. The opening of a FIFO that waits for its other
+// end, and a read that waits for a writer, are cut short alike. On Windows such a write waits for
+// its reader.
 class InterruptibleWrites {
   public:
     InterruptibleWrites();

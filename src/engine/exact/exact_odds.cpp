@@ -13,10 +13,18 @@ using std::sqrt;
 
 namespace {
 
-ScaledFloat scaledBinomialTerm(std::int64_t n, std::int64_t k, Real p) {
+// The loops below run up to a million steps for a million tickets; a stop is looked for once in
+// this many, a few hundred microseconds of work.
+constexpr std::int64_t stepsBetweenStopChecks = 1 << 14;
+
+ScaledFloat scaledBinomialTerm(std::int64_t n, std::int64_t k, Real p,
+                               const WorkControl& control = {}) {
     ScaledFloat term = power(1 - p, n - k);
-    for (std::int64_t i = 0; i < k; ++i)
+    for (std::int64_t i = 0; i < k; ++i) {
+        if (i % stepsBetweenStopChecks == stepsBetweenStopChecks - 1)
+            control.checkStop();
         term *= static_cast<Real>(n - i) / static_cast<Real>(i + 1) * p;
+    }
     return term;
 }
 
@@ -28,24 +36,33 @@ Real binomialTerm(std::int64_t n, std::int64_t k, Real p) {
     return scaledBinomialTerm(n, k, p).value();
 }
 
-Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p) {
+Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl& control) {
     if (m <= 0)
         return 1;
     if (m > n || p <= 0)
         return 0;
+    if (p >= 1) // every ticket; a share of the probability left that rounds to all of it
+        return 1;
     // Beyond the mean each term is the one before times (n - k) p / ((k + 1) q), a ratio that
     // keeps shrinking: once it is below one half and a term below 2^-70 of the sum, the terms
     // left add up to less than that. The sum is kept relative to the first term, which is the
-    // largest.
-    const ScaledFloat first = scaledBinomialTerm(n, m, p);
+    // largest there.
+    const ScaledFloat first = scaledBinomialTerm(n, m, p, control);
     const Real odds = p / (1 - p);
     Real term = first.mantissa, sum = 0;
     for (std::int64_t k = m; k <= n && term > 0; ++k) {
+        if ((k - m) % stepsBetweenStopChecks == stepsBetweenStopChecks - 1)
+            control.checkStop();
         sum += term;
         const Real ratio = static_cast<Real>(n - k) / static_cast<Real>(k + 1) * odds;
         if (ratio < 0.5L && term < sum * 0x1p-70L)
             break;
         term *= ratio;
+        // Far below the mean the terms climb, soon beyond long double's range. Once one is 2^16000
+        // times the first, the first lies below the mode, and so do the m terms before it, which
+        // then weigh less than m 2^-16000 together (m < 2^63): the tail is 1 to the last bit.
+        if (term > 0x1p16000L)
+            return 1;
     }
     ScaledFloat tail(sum);
     tail.exponent += first.exponent;
@@ -95,14 +112,16 @@ struct JointRefusal {
     const ExactOdds& odds;
     const GameModel& game;
     const std::vector<int>& tiers; // taken together, in this order
+    const WorkControl& control;
 
     // Adds to total P(the tiers from `next` on overflow first | those before leave `left` tickets
     // and `share` of the probability), times `weight`: one running sum, term by term.
     void add(std::size_t next, std::int64_t left, Real share, Real weight, Real& total) const {
+        control.checkStop();
         const auto tier = static_cast<std::size_t>(tiers[next]);
         const Real p = odds.probability[tier] / share;
         const std::int64_t limit = game.maxWinners[tier];
-        total += weight * binomialUpperTail(left, limit + 1, p);
+        total += weight * binomialUpperTail(left, limit + 1, p, control);
         if (next + 1 == tiers.size())
             return;
         for (std::int64_t count = 0; count <= limit; ++count)
@@ -111,7 +130,7 @@ struct JointRefusal {
     }
 };
 
-void addRefusal(const GameModel& game, ExactOdds& odds) {
+void addRefusal(const GameModel& game, ExactOdds& odds, const WorkControl& control) {
     // The limited tiers, the smallest limits first.
     std::vector<int> limited;
     for (int tier = 1; tier < game.tierCount(); ++tier)
@@ -132,7 +151,7 @@ void addRefusal(const GameModel& game, ExactOdds& odds) {
     }
     const std::vector<int> together(limited.begin(), limited.begin() + static_cast<long>(joint));
     Real first = 0;
-    JointRefusal{odds, game, together}.add(0, odds.tickets, 1, 1, first);
+    JointRefusal{odds, game, together, control}.add(0, odds.tickets, 1, 1, first);
 
     // The other limited tiers' limits lie far above their means. Their overflows are added on, in
     // tier order; counts of a multinomial are negatively associated, so two of these events (or
@@ -144,7 +163,7 @@ void addRefusal(const GameModel& game, ExactOdds& odds) {
     for (const int tier : others) {
         const auto t = static_cast<std::size_t>(tier);
         const Real overflow =
-            binomialUpperTail(odds.tickets, game.maxWinners[t] + 1, odds.probability[t]);
+            binomialUpperTail(odds.tickets, game.maxWinners[t] + 1, odds.probability[t], control);
         overlap += seen * overflow;
         seen += overflow;
         sum += overflow;
@@ -161,13 +180,13 @@ void addRefusal(const GameModel& game, ExactOdds& odds) {
 
 } // namespace
 
-ExactOdds exactOdds(const GameModel& game, std::int64_t tickets) {
+ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
     ExactOdds odds;
     odds.tickets = tickets;
     odds.stake = game.stakeOf(tickets);
     countWinningTickets(game, odds);
     addMoments(game, odds);
-    addRefusal(game, odds);
+    addRefusal(game, odds, control);
     return odds;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/exact/real.h"
 
 #include "engine/game_model.h"
+#include "engine/work_control.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,11 +27,14 @@ struct ExactOdds {
     Real refusalErrorBound = 0;    // how far refusalProbability may lie from the truth
 };
 
-ExactOdds exactOdds(const GameModel& game, std::int64_t tickets);
+// Throws Stopped once control's stop is set: the refusal's sums, long for a game of many limited
+// tiers and a million tickets, look at it often enough to end within a fraction of a second.
+ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkControl& control = {});
 
-// P(X >= m) for X ~ Binomial(n, p) and m at or beyond the mean n p, summed term by term with a
-// relative error of about (m + 2 log2 n) 2^-64.
-Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p);
+// P(X >= m) for X ~ Binomial(n, p). At or beyond the mean n p, summed term by term with a relative
+// error of about (m + 2 log2 n) 2^-64; so far below it that P(X < m) is under 2^-15900, exactly 1.
+// Throws Stopped once control's stop is set.
+Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl& control = {});
 
 // P(X = k) for X ~ Binomial(n, p).
 Real binomialTerm(std::int64_t n, std::int64_t k, Real p);

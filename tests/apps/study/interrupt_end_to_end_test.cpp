@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,17 +24,42 @@ namespace {
 namespace fs = std::filesystem;
 const std::string study = STUDY_PATH;
 
+// A game of thirty tiers, 5 of 1..50 and 4 of 1..12, each with a limit of winners: one for the
+// ten tiers of at most one winning number, which a million tickets win hundreds of thousands of
+// times, and a million for the others. For a million tickets, the chance that the table refuses a
+// run and the law of its return are both long work, which a stop must cut short.
+std::string thirtyLimitedTiers() {
+    std::string text = "name = \"Thirty limited tiers\"\nticket_price = 2\n"
+                       "[main]\nnumbers = 50\npick = 5\n[second]\nnumbers = 12\npick = 4\n";
+    for (int main = 5; main >= 0; --main)
+        for (int second = 4; second >= 0; --second)
+            text += "[[tiers]]\nname = \"" + std::to_string(main) + "+" + std::to_string(second) +
+                    "\"\nmain = " + std::to_string(main) + "\nsecond = " + std::to_string(second) +
+                    "\nprize = " + std::to_string(main * 100 + second) +
+                    "\nmax_winners = " + (main <= 1 ? "1" : "1000000") + "\n";
+    return text;
+}
+
 // What a case runs, when it signals, and what it expects. Paths name files in the test's folder,
-// each of which holds "old" before the run.
+// each of which holds "old" before the run, but for FIFOs and game.toml, which holds
+// thirtyLimitedTiers().
 struct Phase {
     const char* what;
     std::vector<std::string> arguments;
     Stdout out;
-    enum class When { LawInMemory, CsvHasRows, StdoutStalled, FifoWaiting } when;
+    enum class When {
+        LawInMemory,
+        CsvHasRows,
+        StdoutStalled,
+        FifoWaiting,
+        FifoEmpty,
+        HalfASecondIn
+    } when;
     int signal;
     std::string says;               // in stderr, or in stdout for the report
     std::set<std::string> kept;     // still "old"
     std::set<std::string> replaced; // committed anew
+    bool fifosHeld = false;         // open for writing in the test, which writes nothing
 };
 
 class Interrupt : public TemporaryFolder {
@@ -45,12 +73,19 @@ class Interrupt : public TemporaryFolder {
             arguments.push_back(file ? path(argument) : argument);
             if (file && argument.ends_with(".fifo"))
                 ASSERT_EQ(mkfifo(path(argument).c_str(), 0600), 0);
+            else if (argument == "game.toml")
+                std::ofstream(folder / argument) << thirtyLimitedTiers();
             else if (file)
                 std::ofstream(folder / argument) << "old";
         }
+        std::vector<int> held;
+        for (const std::string& argument : phase.arguments)
+            if (phase.fifosHeld && argument.ends_with(".fifo"))
+                held.push_back(open(path(argument).c_str(), O_RDWR));
         ProcessOptions options;
         options.out = phase.out;
         options.signal = phase.signal;
+        const auto start = std::chrono::steady_clock::now();
         options.signalWhen = [&](pid_t pid) {
             switch (phase.when) {
             case Phase::When::LawInMemory: // the million tickets' law takes some 365 MB
@@ -61,10 +96,16 @@ class Interrupt : public TemporaryFolder {
                 return sleepsIn(pid, "pipe_write");
             case Phase::When::FifoWaiting:
                 return sleepsIn(pid, "wait_for_partner");
+            case Phase::When::FifoEmpty:
+                return sleepsIn(pid, "pipe_read");
+            case Phase::When::HalfASecondIn:
+                return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500);
             }
             return false;
         };
         const ProcessResult result = runProcess(arguments, options);
+        for (const int fd : held)
+            close(fd);
 
         EXPECT_TRUE(WIFEXITED(result.waitStatus)) << phase.what << ": ended by a signal";
         EXPECT_EQ(result.exitCode(), 130) << phase.what << ": " << result.err;
@@ -74,7 +115,7 @@ class Interrupt : public TemporaryFolder {
         std::set<std::string> expected = phase.kept;
         expected.insert(phase.replaced.begin(), phase.replaced.end());
         for (const std::string& argument : phase.arguments)
-            if (argument.ends_with(".fifo"))
+            if (argument.ends_with(".fifo") || argument == "game.toml")
                 expected.insert(argument);
         EXPECT_EQ(allEntries(), expected) << phase.what << ": a temporary file is left";
         for (const std::string& name : phase.kept)
@@ -104,6 +145,15 @@ TEST_F(Interrupt, StopsInEveryPhaseOfTheWork) {
          Phase::When::LawInMemory,
          SIGTERM,
          "lotteryStudy: interrupted during the exact laws of every budget (--budgets); nothing "
+         "was written\n",
+         {"report.json"},
+         {}},
+        {"the chance that the table refuses a run of thirty limited tiers",
+         {"--game", "game.toml", "--runs", "0", "--tickets", "1000000", "--json", "report.json"},
+         Stdout::Captured,
+         Phase::When::HalfASecondIn,
+         SIGINT,
+         "lotteryStudy: interrupted during the exact law of a run of 1000000 tickets; nothing "
          "was written\n",
          {"report.json"},
          {}},
@@ -153,6 +203,35 @@ TEST_F(Interrupt, CutsShortWhatNobodyReads) {
          "lotteryStudy: interrupted while opening the output files; nothing was written\n",
          {"chart.svg"},
          {}},
+    };
+    for (const Phase& phase : phases)
+        run(phase);
+}
+
+// A game file that is a FIFO waits for its writer, to be opened and then for what it holds.
+TEST_F(Interrupt, StopsWhileTheGameFileWaits) {
+    if (!sleepingPlacesShown())
+        GTEST_SKIP() << "/proc does not show where a process sleeps, so the wait is not seen";
+    const std::string says =
+        "lotteryStudy: interrupted while reading the game file; nothing was written\n";
+    const Phase phases[] = {
+        {"a game FIFO that nobody opens",
+         {"--game", "game.fifo", "--runs", "10", "--json", "report.json"},
+         Stdout::Captured,
+         Phase::When::FifoWaiting,
+         SIGINT,
+         says,
+         {"report.json"},
+         {}},
+        {"a game FIFO that holds nothing yet",
+         {"--game", "game.fifo", "--runs", "10", "--json", "report.json"},
+         Stdout::Captured,
+         Phase::When::FifoEmpty,
+         SIGTERM,
+         says,
+         {"report.json"},
+         {},
+         true},
     };
     for (const Phase& phase : phases)
         run(phase);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -46,6 +47,46 @@ TEST(ExactOdds, ExpectationSpreadAndRefusal) {
     EXPECT_NEAR(static_cast<double>(odds.refusalProbability), 3.40e-6, 0.005e-6);
     EXPECT_GT(odds.refusalProbability, 0);
     EXPECT_LT(odds.refusalErrorBound, 1e-18);
+}
+
+TEST(BinomialUpperTail, AnyThresholdAndProbability) {
+    const struct {
+        std::int64_t n, m;
+        long double p, tail, tolerance;
+    } cases[] = {
+        {10, 3, 0.5L, 968.0L / 1024, 1e-18L},    // 1 - (1 + 10 + 45) / 2^10
+        {10, 0, 0.5L, 1, 0},                     // sure
+        {10, 11, 0.5L, 0, 0},                    // impossible
+        {1000, 990, 1, 1, 0},                    // every one
+        {1000000, 2, 0.25L, 1, 0},               // P(X < 2) is below 10^-124000
+        {1000000, 2, 0.0164L, 1, 0},             // P(X < 2) of a mean of 16400
+        {1000000, 10000, 0.0164L, 1, 1e-13L},    // P(X < 10000), some 10^-550, summed
+        {1000000, 2, 1e-7L, 0.00467884L, 1e-8L}, // 1 - e^-0.1 (1 + 0.1), nearly
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(static_cast<long double>(binomialUpperTail(c.n, c.m, c.p)), c.tail, c.tolerance)
+            << c.n << " " << c.m << " " << static_cast<double>(c.p);
+}
+
+// A million tickets win the general prize some 16400 times: with a limit of one winner, the
+// table refuses every run.
+TEST(ExactOdds, RefusesEveryRunFarBeyondALimit) {
+    GameModel game = builtinModel();
+    game.maxWinners.back() = 1;
+    const ExactOdds odds = exactOdds(game, 1000000);
+    EXPECT_EQ(odds.refusalProbability, 1);
+    EXPECT_TRUE(std::isfinite(static_cast<double>(odds.refusalErrorBound)));
+}
+
+// The refusal's sums look at the stop as they go: a long one ends when asked.
+TEST(ExactOdds, StopsWhenAsked) {
+    std::atomic<bool> stop{true};
+    WorkControl control;
+    control.stop = &stop;
+    EXPECT_THROW(exactOdds(builtinModel(), 1000000, control), Stopped);
+    EXPECT_THROW(binomialUpperTail(1000000, 300000, 0.25L, control), Stopped);
+    stop = false;
+    EXPECT_NO_THROW(exactOdds(builtinModel(), 1000000, control));
 }
 
 } // namespace
