@@ -18,6 +18,9 @@ int displayWidth(std::string_view text);
 // The text followed by spaces up to `width` columns.
 std::string padded(std::string_view text, int width);
 
+// Text with the characters that XML reserves in text escaped (&, <, >): an SVG label.
+std::string xmlEscaped(std::string_view text);
+
 template <class... Args>
 void append(std::string& out, fmt::format_string<Args...> format, Args&&... args) {
     fmt::format_to(std::back_inserter(out), format, std::forward<Args>(args)...);
