@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """lotteryStudy --json against docs/report.schema.json, with Debian's python3-jsonschema: the
-exact report alone, with simulated runs (one run, many, an interrupted-free seeded run), with
-budgets, and for each shipped game and a game file. Exits 77, saying why, when jsonschema is
-missing (scripts/setup.sh installs it).
+exact report alone, with simulated runs (one, many), with budgets, and for each shipped game and a
+game file; and every key of the schema documented in docs/output-files.md. Exits 77, saying why,
+when jsonschema is missing (scripts/setup.sh installs it).
 
-Usage: report_schema_check.py LOTTERY_STUDY SCHEMA GAME_FILE
+Usage: report_schema_check.py LOTTERY_STUDY SCHEMA GAME_FILE DOC
 """
 import json
 import subprocess
@@ -16,7 +16,7 @@ except ImportError:
     print("schema check skipped: python3-jsonschema is missing (scripts/setup.sh installs it)")
     sys.exit(77)
 
-study, schema_path, game_file = sys.argv[1:4]
+study, schema_path, game_file, doc_path = sys.argv[1:5]
 with open(schema_path, encoding="utf-8") as file:
     schema = json.load(file)
 jsonschema.Draft202012Validator.check_schema(schema)
@@ -34,13 +34,32 @@ option_sets = [
     ["--game", "powerball", "--prize", "1=500000000", "--runs", "100", "--seed", "9"],
     ["--game", game_file, "--tickets", "6000", "--runs", "200", "--seed", "7"],
 ]
+
+
+def key_paths(node, path=""):
+    """Every key of the schema, as the documentation writes it: exact.tiers[].name."""
+    while "$ref" in node:
+        node = schema["$defs"][node["$ref"].split("/")[-1]]
+    for key, value in node.get("properties", {}).items():
+        yield f"{path}.{key}" if path else key
+        yield from key_paths(value, f"{path}.{key}" if path else key)
+    if "items" in node and node.get("type") == "array":
+        yield from key_paths(node["items"], path + "[]")
+
+
 failures = 0
+with open(doc_path, encoding="utf-8") as file:
+    doc = file.read()
+for key in key_paths(schema):
+    if f"`{key}`" not in doc:
+        print(f"{doc_path} does not document the key {key}")
+        failures += 1
 for options in option_sets:
     command = [study, *options, "--threads", "2", "--json", "-"]
     output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     errors = sorted(validator.iter_errors(json.loads(output)), key=lambda e: list(e.path))
     for error in errors:
         print(f"{' '.join(options)}: {'/'.join(map(str, error.path))}: {error.message}")
-    failures += bool(errors)
+    failures += len(errors)
     print(f"{'invalid' if errors else 'valid'}: lotteryStudy {' '.join(options)} --json -")
 sys.exit(1 if failures else 0)
