@@ -1,5 +1,6 @@
 // What every section of the page does with the document: find an element, say an error beside a
 // field, fill a table or a list of figures, show a progress line, offer a download.
+import { state } from './state.js';
 
 export const $ = (id) => document.getElementById(id);
 
@@ -93,10 +94,10 @@ export class Progress {
     }
 }
 
-const objectUrls = {};
-
-// Offers `content` (text or a Blob) behind the download link of this kind, or nothing for null.
+// Offers `content` (text or a Blob) behind the download link of this kind, or nothing for null;
+// returns its address.
 export function setDownload(kind, content, type) {
+    const objectUrls = state.downloadUrls;
     if (objectUrls[kind]) URL.revokeObjectURL(objectUrls[kind]);
     const blob =
         content instanceof Blob || content === null ? content : new Blob([content], { type });

@@ -3,8 +3,6 @@
 import { $, setDownload } from './dom.js';
 import { state, words } from './state.js';
 
-let csvWanted = false; // a CSV is being made
-
 // Offers the report's JSON and, after a simulation, its SVG chart; the CSV is made when asked for.
 // Returns the chart's address, for the page to show it.
 export function offerReport(reportJson, svg) {
@@ -38,18 +36,18 @@ export function showDownloads() {
     $('downloads-words').textContent = `${t.downloadsWords}${more}`;
     $('command-line').textContent = state.answer ? t.commandLine(commandLine()) : '';
     const completed = simulation ? simulation.report.simulation.completed : 0;
-    $('make-csv').disabled = completed === 0 || csvWanted;
+    $('make-csv').disabled = completed === 0 || state.makingCsv;
 }
 
 // The CSV of the simulation, made again from its seed: runs are a function of (seed, run).
 export async function makeCsv() {
     const { simulation, study } = state;
-    if (!simulation || csvWanted) return;
+    if (!simulation || state.makingCsv) return;
     const runs = simulation.report.simulation.completed;
-    csvWanted = true;
+    state.makingCsv = true;
     showDownloads();
     const done = () => {
-        csvWanted = false;
+        state.makingCsv = false;
         $('csv-status').textContent = '';
         showDownloads();
     };

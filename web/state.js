@@ -36,6 +36,8 @@ export const state = {
     run: null, // the one run shown
     simulation: null, // {report, reportJson, svg, seconds, fitCells, tickets, seed}
     simulationPhase: null, // 'law' or 'runs' while a simulation is under way
+    makingCsv: false,
+    downloadUrls: {}, // kind -> the object URL behind its link
 };
 
 // The page's words in its language.
