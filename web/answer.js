@@ -173,7 +173,7 @@ function showTables(report, t) {
     );
     // Prizes first, no prize last, as lotteryStudy lists them.
     const all = state.game.all_tickets;
-    const tiers = [...exact.tiers.slice(1), exact.tiers[0]];
+    const tiers = exact.tiers.toSorted((a, b) => (a.tier === 0) - (b.tier === 0));
     const rows = tiers.map((tier) => {
         const winning = tier.winning_tickets;
         let odds = '';

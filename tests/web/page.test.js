@@ -528,14 +528,14 @@ async function checkBudgetBounds(page) {
     }
 }
 
+// Each width is opened in one language, photographed, switched to the other and photographed
+// again: the budgets' curve is drawn once for both.
 test("screenshots at desktop and phone widths, in both languages; the laws' error bounds", async (t) => {
     const desktop = { width: 1280, height: 900 };
     const phone = { width: 375, height: 812, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
     const views = [
-        { name: 'desktop-en', viewport: desktop, languages: ['en-US'] },
-        { name: 'desktop-zh-Hant', viewport: desktop, languages: ['zh-TW'] },
-        { name: 'phone-en', viewport: phone, languages: ['en-US'] },
-        { name: 'phone-zh-Hant', viewport: phone, languages: ['zh-TW'] },
+        { name: 'desktop', viewport: desktop, languages: ['en-US'], order: ['en', 'zh-Hant'] },
+        { name: 'phone', viewport: phone, languages: ['zh-TW'], order: ['zh-Hant', 'en'] },
     ];
     fs.mkdirSync(artifacts, { recursive: true });
     for (const view of views)
@@ -554,16 +554,21 @@ test("screenshots at desktop and phone widths, in both languages; the laws' erro
                 () => document.querySelectorAll('#budgets-table tbody tr').length >= 26,
                 { timeout: waitLimit },
             );
-            if (view.name === 'desktop-en') await checkBudgetBounds(page);
-            const width = await page.evaluate(() => document.documentElement.scrollWidth);
-            assert.ok(
-                width <= view.viewport.width,
-                `the page fits ${view.viewport.width} px (it takes ${width})`,
-            );
-            await page.screenshot({
-                path: path.join(artifacts, `page-${view.name}.png`),
-                fullPage: true,
-            });
+            if (view.name === 'desktop') await checkBudgetBounds(page);
+            for (const language of view.order) {
+                if ((await page.$eval('html', (html) => html.lang)) !== language)
+                    await press(page, '#language');
+                assert.equal(await page.$eval('html', (html) => html.lang), language);
+                const width = await page.evaluate(() => document.documentElement.scrollWidth);
+                assert.ok(
+                    width <= view.viewport.width,
+                    `the page fits ${view.viewport.width} px in ${language} (it takes ${width})`,
+                );
+                await page.screenshot({
+                    path: path.join(artifacts, `page-${view.name}-${language}.png`),
+                    fullPage: true,
+                });
+            }
             await closePage(page);
         });
 });
