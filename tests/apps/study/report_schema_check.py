@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """lotteryStudy --json against docs/report.schema.json, with Debian's python3-jsonschema: the
 exact report alone, with simulated runs (one, many), with budgets, and for each shipped game and a
-game file; and every key of the schema documented in docs/output-files.md. Exits 77, saying why,
+game file; the renderer's fixture (tests/render/fixtures/report.json); and every key of the
+schema documented in docs/output-files.md. Exits 77, saying why,
 when jsonschema is missing (scripts/setup.sh installs it).
 
-Usage: report_schema_check.py LOTTERY_STUDY SCHEMA GAME_FILE DOC
+Usage: report_schema_check.py LOTTERY_STUDY SCHEMA GAME_FILE DOC [JSON_FILE...]
 """
 import json
 import subprocess
@@ -17,6 +18,7 @@ except ImportError:
     sys.exit(77)
 
 study, schema_path, game_file, doc_path = sys.argv[1:5]
+json_files = sys.argv[5:]
 with open(schema_path, encoding="utf-8") as file:
     schema = json.load(file)
 jsonschema.Draft202012Validator.check_schema(schema)
@@ -62,4 +64,11 @@ for options in option_sets:
         print(f"{' '.join(options)}: {'/'.join(map(str, error.path))}: {error.message}")
     failures += len(errors)
     print(f"{'invalid' if errors else 'valid'}: lotteryStudy {' '.join(options)} --json -")
+for path in json_files:
+    with open(path, encoding="utf-8") as file:
+        errors = list(validator.iter_errors(json.load(file)))
+    for error in errors:
+        print(f"{path}: {'/'.join(map(str, error.path))}: {error.message}")
+    failures += len(errors)
+    print(f"{'invalid' if errors else 'valid'}: {path}")
 sys.exit(1 if failures else 0)
