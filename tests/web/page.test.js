@@ -401,7 +401,9 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
     await t.test('the exact law: the focus goes back to Compute', async () => {
         const page = await openPage('?tickets=1000000');
         await page.waitForSelector('#answer-progress:not([hidden])', { timeout: waitLimit });
-        await press(page, '#answer-cancel');
+        await page.focus('#answer-cancel');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-cancel');
+        await page.keyboard.press('Enter');
         assert.match(await page.$eval('#answer-error', (p) => p.textContent), /Cancelled/);
         await page.waitForSelector('#answer-progress[hidden]');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'compute');
@@ -416,11 +418,16 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
     });
     await t.test('many runs: the focus goes back to Simulate', async () => {
         const page = await openPage('?tickets=6000&runs=1000000&seed=5');
+        // The runs are under way, and their progress line is shown (after a moment).
         await page.waitForFunction(
-            () => / of 1000000 runs/.test(document.querySelector('#simulation-status').textContent),
+            () =>
+                !document.querySelector('#simulation-progress').hidden &&
+                / of 1000000 runs/.test(document.querySelector('#simulation-status').textContent),
             { timeout: waitLimit },
         );
-        await press(page, '#simulation-cancel');
+        await page.focus('#simulation-cancel');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'simulation-cancel');
+        await page.keyboard.press('Enter');
         await page.waitForSelector('#simulation:not([hidden])', { timeout: waitLimit });
         assert.equal(await page.evaluate(() => document.activeElement.id), 'simulate');
         const report = JSON.parse(await download(page, 'download-json'));
