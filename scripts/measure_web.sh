@@ -169,11 +169,11 @@ async function main() {
         await page.click('#simulate');
         await page.waitForFunction(() => performance.getEntriesByName('lottery:simulation').length > 0, wait);
         const s = await page.evaluate(() => window.lotteryPage.simulation);
-        console.log(`  simulation in the page: ${s.completed} runs of 6000 tickets in ${s.seconds.toFixed(2)} s, ${(s.completed * 6000 / s.seconds / 1e6).toFixed(0)} million tickets per second on one thread`);
+        console.log(`  simulation in the page: ${s.report.simulation.completed} runs of 6000 tickets in ${s.seconds.toFixed(2)} s, ${(s.report.simulation.completed * 6000 / s.seconds / 1e6).toFixed(0)} million tickets per second on one thread`);
         await page.goto(`${origin}?tickets=6000&runs=${runs}&seed=1`);
         await page.waitForFunction(() => performance.getEntriesByName('lottery:simulation').length > 0, wait);
         const beside = await page.evaluate(() => window.lotteryPage.simulation);
-        console.log(`    and ${(beside.completed * 6000 / beside.seconds / 1e6).toFixed(0)} million from a link, while the budgets' curve is computed beside it`);
+        console.log(`    and ${(beside.report.simulation.completed * 6000 / beside.seconds / 1e6).toFixed(0)} million from a link, while the budgets' curve is computed beside it`);
     });
     server.close();
 }

@@ -2,14 +2,16 @@
 # Installs, from Debian's packages, whatever the build and the tests need that this machine lacks.
 # With --windows it also installs the mingw-w64 cross compiler and wine for the Windows build;
 # with --web, emscripten for the web page, and Chromium, node and (from the npm registry, as
-# tests/web/package-lock.json pins it) puppeteer-core for its browser tests. The study's
-# header-only libraries (CLI11, Boost.Math, fmt, nlohmann-json, toml++) serve every build.
+# tests/web/package-lock.json pins them) puppeteer-core, ajv, prettier and eslint for its browser
+# tests and its scripts' lint. The study's header-only libraries (CLI11, Boost.Math, fmt,
+# nlohmann-json, toml++) serve every build; python3-jsonschema checks the report's JSON against
+# its schema.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev faketime
           libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libtomlplusplus-dev
-          libxml2-utils locales)
+          libxml2-utils locales python3-jsonschema)
 web=false
 for option in "$@"; do
     case "$option" in

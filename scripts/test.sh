@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, the web page's in Chromium among them when emscripten
 # and Chromium are installed (scripts/setup.sh --web). With --sanitize, builds and tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer instead. Warnings are fatal when CI is set.
+# and UndefinedBehaviorSanitizer instead. Warnings, and prettier's and eslint's complaints about the
+# page's scripts, are fatal when CI is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -21,6 +22,11 @@ fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOTTERY_WERROR=$werror >/dev/null
 cmake --build build
+# The page's scripts through prettier and eslint: like the C++'s warnings, fatal when CI is set.
+if ! tests/web/lint.sh && [[ -n "${CI:-}" ]]; then
+    echo "test: prettier or eslint complained about the page's scripts (tests/web/lint.sh)" >&2
+    exit 1
+fi
 # The web page, for its browser tests (which skip, saying why, when the site is not built).
 if ! command -v em++ >/dev/null; then
     echo "test: the web page is not built: em++ is missing (scripts/setup.sh --web installs it)"

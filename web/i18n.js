@@ -1,12 +1,12 @@
 // The page's words in English and Traditional Chinese. Static text carries data-i18n="key"; the
 // rest is made by the functions below from the engine's figures. Tier names stay as the game's
 // prize table has them, in every language.
-'use strict';
-
-const messages = {
+export const messages = {
     en: {
         title: 'What do lottery tickets give back?',
-        lead: 'The exact odds and the exact law of what a run of tickets returns, computed in your browser by the same engine as the lotteryStudy command.',
+        lead:
+            'The exact odds and the exact law of what a run of tickets returns, computed in your ' +
+            'browser by the same engine as the lotteryStudy command.',
         gameLabel: 'Game',
         customGame: 'Your own game (a game file)',
         gameTextLabel: 'Your game file (TOML)',
@@ -20,14 +20,20 @@ const messages = {
         piecesHeading: 'Where the mean comes from',
         quantilesHeading: 'Quantiles and tiers',
         budgetsHeading: 'What the budget changes',
-        budgetsWords: 'The chance of getting the stake back, and the median ROI with the middle 90% of runs, for 1 to a million tickets. The expected ROI is the same for every budget.',
+        budgetsWords:
+            'The chance of getting the stake back, and the median ROI with the middle 90% of ' +
+            'runs, for 1 to a million tickets. The expected ROI is the same for every budget.',
         runHeading: 'One run of the simulator',
-        runWords: 'A draw and 6000 random tickets, reported as the console program reports them. The same seed gives the same run.',
+        runWords:
+            'A draw and 6000 random tickets, reported as the console program reports them. ' +
+            'The same seed gives the same run.',
         seedLabel: 'Seed',
         newSeed: 'New seed',
         play: 'Play one run',
         simulationHeading: 'Many runs',
-        simulationWords: 'Simulate many runs of your tickets and hold them against the exact law. The same seed gives the same runs, here and with lotteryStudy.',
+        simulationWords:
+            'Simulate many runs of your tickets and hold them against the exact law. The ' +
+            'same seed gives the same runs, here and with lotteryStudy.',
         runsLabel: 'Runs',
         simulate: 'Simulate',
         downloadsHeading: 'Downloads',
@@ -35,7 +41,9 @@ const messages = {
         downloadSvg: 'Download SVG',
         makeCsv: 'Make the CSV',
         downloadCsv: 'Download CSV',
-        footer: "Computed by this project's C++ engine compiled to WebAssembly; nothing leaves your browser.",
+        footer:
+            "Computed by this project's C++ engine compiled to WebAssembly; " +
+            'nothing leaves your browser.',
         language: '中文',
         languageName: 'Traditional Chinese',
 
@@ -47,7 +55,8 @@ const messages = {
         lawProgress: (done) => `The exact law: ${done}%`,
         runsProgress: (done, total) => `${done} of ${total} runs`,
         csvProgress: (done, total) => `CSV: ${done} of ${total} rows`,
-        budgetsProgress: (done, total, tickets) => `${done} of ${total} budgets; now ${tickets} tickets`,
+        budgetsProgress: (done, total, tickets) =>
+            `${done} of ${total} budgets; now ${tickets} tickets`,
         cancelled: 'Cancelled.',
         stake: 'Stake',
         expectedReturn: 'Expected return',
@@ -58,9 +67,22 @@ const messages = {
         medianRoi: 'Median ROI',
         oneIn: (x) => `1 in ${x}`,
         errorBound: (bound) => `Every exact probability here lies within ${bound} of the truth.`,
-        words: (a) => `You stake ${a.stake}. On average a run gets back ${a.expected}, an ROI of ${a.roi}, but that average is held up by rare large prizes: half the runs return less than ${a.median} of the stake, and 90% of them between ${a.q5} and ${a.q95}. The chance of getting at least your stake back is ${a.p} (${a.oneIn}); the chance of at least one ${a.top} is ${a.pTop}.`,
-        wordsRefused: (p) => ` The prize table cannot value a run with more winners than it was drawn up for; that happens with probability ${p}.`,
-        lawCaption: "Chance of each ROI of a run; the runs beyond the chart are the rare top prizes",
+        chartBound: (bound) => `Every probability drawn here lies within ${bound} of the truth.`,
+        boundColumn: 'Error bound',
+        lawWithoutBound: 'The exact law came without an error bound, so its figures are not shown.',
+        budgetsFailed: (tickets, error) =>
+            `The law of ${tickets} tickets could not be computed: ${error}`,
+        words: (a) =>
+            `You stake ${a.stake}. On average a run gets back ${a.expected}, an ROI of ` +
+            `${a.roi}, but that average is held up by rare large prizes: half the runs ` +
+            `return less than ${a.median} of the stake, and 90% of them between ${a.q5} and ` +
+            `${a.q95}. The chance of getting at least your stake back is ${a.p} ` +
+            `(${a.oneIn}); the chance of at least one ${a.top} is ${a.pTop}.`,
+        wordsRefused: (p) =>
+            ` The prize table cannot value a run with more winners than it was drawn up for; ` +
+            `that happens with probability ${p}.`,
+        lawCaption:
+            'Chance of each ROI of a run; the runs beyond the chart are the rare top prizes',
         lawTable: 'The law in bins of ROI',
         roiFrom: 'ROI from',
         roiTo: 'to',
@@ -69,7 +91,9 @@ const messages = {
         beyond: 'and beyond',
         mean: 'mean',
         median: 'median',
-        piecesCaption: 'Runs by the top prizes they hold: how often, and how much of the expected ROI they account for',
+        piecesCaption:
+            'Runs by the top prizes they hold: how often, and how much of the expected ROI ' +
+            'they account for',
         piecesTable: 'The pieces of the law',
         piece: 'Runs with',
         noTopPrize: 'no top prize',
@@ -77,7 +101,7 @@ const messages = {
         pieceMeanRoi: 'Mean ROI of such a run',
         pieceShare: 'Points of the expected ROI',
         otherPieces: 'rarer counts',
-        quantilesTable: "Return that a run stays at or below with probability p",
+        quantilesTable: 'Return that a run stays at or below with probability p',
         quantileP: 'p',
         quantileReturn: 'Return',
         tiersTable: 'Exact odds of one ticket',
@@ -88,18 +112,24 @@ const messages = {
         odds: 'Odds',
         expectedInRun: 'Expected in a run',
         none: 'no prize',
-        budgetsCaption: 'P(return ≥ stake) on a log scale, and the median ROI with the 5–95% band, against the number of tickets (log scale)',
+        budgetsCaption:
+            'P(return ≥ stake) on a log scale, and the median ROI with the 5–95% band, ' +
+            'against the number of tickets (log scale)',
         budgetsTable: 'What the budget changes',
         ticketsColumn: 'Tickets',
         roiBand: 'ROI, 5% to 95%',
         budgetsChance: 'P(return ≥ stake)',
         budgetsRoi: 'ROI of a run',
         ticketsAxis: 'tickets (log scale)',
-        drawLine: (winning, special, second) => `Winning numbers: ${winning}` + (special ? `; special: ${special}` : '') + (second ? `; second drum: ${second}` : ''),
+        drawLine: (winning, special, second) =>
+            `Winning numbers: ${winning}` +
+            (special ? `; special: ${special}` : '') +
+            (second ? `; second drum: ${second}` : ''),
         runOf: (seed) => `Run of seed ${seed}`,
         simulated: 'Simulated',
         exact: 'exact',
-        runsDone: (done, asked) => done < asked ? `${done} of ${asked} runs (stopped)` : `${done} runs`,
+        runsDone: (done, asked) =>
+            done < asked ? `${done} of ${asked} runs (stopped)` : `${done} runs`,
         meanRoi: 'Mean ROI',
         confidence: (low, high) => `95% interval ${low} to ${high}`,
         roiSd: 'Standard deviation of ROI',
@@ -109,7 +139,9 @@ const messages = {
         speed: (rate) => `${rate} million tickets per second`,
         fitTiers: 'Chi-square of the tiers',
         fitReturns: 'Chi-square of the returns against the exact law',
-        fitLine: (what, a) => `${what}: ${a.statistic} with ${a.df} degrees of freedom (${a.cells} ${a.unit}): p = ${a.p}`,
+        fitLine: (what, a) =>
+            `${what}: ${a.statistic} with ${a.df} degrees of freedom (${a.cells} ${a.unit}): ` +
+            `p = ${a.p}`,
         fitTooFew: (what, unit) => `${what}: ${unit} to test`,
         cellsTiers: 'cells',
         cellsReturns: 'bins of equal exact probability',
@@ -118,7 +150,9 @@ const messages = {
         histogramTable: 'Simulated runs by ROI, against the exact law',
         runsColumn: 'Runs',
         expectedColumn: 'Expected',
-        downloadsWords: 'The report as lotteryStudy writes it for the same settings; the CSV is made again from the seed, one row per run.',
+        downloadsWords:
+            'The report as lotteryStudy writes it for the same settings; the CSV is made ' +
+            'again from the seed, one row per run.',
         commandLine: (command) => `The same files from the command line: ${command}`,
         noSimulationYet: 'Simulate some runs for the SVG chart and the CSV.',
     },
@@ -138,14 +172,17 @@ const messages = {
         piecesHeading: '平均值從何而來',
         quantilesHeading: '分位數與各獎項',
         budgetsHeading: '預算的影響',
-        budgetsWords: '從 1 張到一百萬張：拿回本金的機率，以及報酬率的中位數與中間 90% 的範圍。無論預算多少，期望報酬率都相同。',
+        budgetsWords:
+            '從 1 張到一百萬張：拿回本金的機率，以及報酬率的中位數與中間 90% 的範圍。無論預算多少，期望報酬率都相同。',
         runHeading: '模擬一次',
-        runWords: '開獎一次並隨機買 6000 張彩券，結果以主控台程式的格式呈現。相同的種子會得到相同的結果。',
+        runWords:
+            '開獎一次並隨機買 6000 張彩券，結果以主控台程式的格式呈現。相同的種子會得到相同的結果。',
         seedLabel: '種子',
         newSeed: '換個種子',
         play: '模擬一次',
         simulationHeading: '多次模擬',
-        simulationWords: '模擬許多次購買，並與精確分布比較。相同的種子在這裡與 lotteryStudy 中得到相同的結果。',
+        simulationWords:
+            '模擬許多次購買，並與精確分布比較。相同的種子在這裡與 lotteryStudy 中得到相同的結果。',
         runsLabel: '次數',
         simulate: '開始模擬',
         downloadsHeading: '下載',
@@ -165,7 +202,8 @@ const messages = {
         lawProgress: (done) => `精確分布：${done}%`,
         runsProgress: (done, total) => `已模擬 ${done} / ${total} 次`,
         csvProgress: (done, total) => `CSV：${done} / ${total} 列`,
-        budgetsProgress: (done, total, tickets) => `${done} / ${total} 種預算；正在計算 ${tickets} 張`,
+        budgetsProgress: (done, total, tickets) =>
+            `${done} / ${total} 種預算；正在計算 ${tickets} 張`,
         cancelled: '已取消。',
         stake: '本金',
         expectedReturn: '期望獎金',
@@ -176,7 +214,14 @@ const messages = {
         medianRoi: '報酬率中位數',
         oneIn: (x) => `${x} 分之 1`,
         errorBound: (bound) => `此處每個精確機率與真值的差距都在 ${bound} 以內。`,
-        words: (a) => `您投入 ${a.stake}。平均每次能拿回 ${a.expected}，報酬率 ${a.roi}，但這個平均值是靠罕見的大獎撐起來的：一半的情況拿回不到本金的 ${a.median}，90% 的情況落在 ${a.q5} 到 ${a.q95} 之間。至少拿回本金的機率是 ${a.p}（${a.oneIn}）；至少中一次大獎（${a.top}）的機率是 ${a.pTop}。`,
+        chartBound: (bound) => `圖中每個機率與真值的差距都在 ${bound} 以內。`,
+        boundColumn: '誤差上限',
+        lawWithoutBound: '精確分布缺少誤差上限，因此不顯示其數字。',
+        budgetsFailed: (tickets, error) => `無法計算 ${tickets} 張的分布：${error}`,
+        words: (a) =>
+            `您投入 ${a.stake}。平均每次能拿回 ${a.expected}，報酬率 ` +
+            `${a.roi}，但這個平均值是靠罕見的大獎撐起來的：一半的情況拿回不到本金的 ${a.median}，90% 的情況落在 ${a.q5} 到 ` +
+            `${a.q95} 之間。至少拿回本金的機率是 ${a.p}（${a.oneIn}）；至少中一次大獎（${a.top}）的機率是 ${a.pTop}。`,
         wordsRefused: (p) => `獎金表無法計算得獎人數超過其設定的購買結果；發生的機率是 ${p}。`,
         lawCaption: '各報酬率的機率；圖表右側之外是罕見的大獎',
         lawTable: '依報酬率分組的分布',
@@ -206,18 +251,23 @@ const messages = {
         odds: '機率',
         expectedInRun: '每次期望中獎數',
         none: '未中獎',
-        budgetsCaption: 'P(獎金 ≥ 本金)（對數刻度），以及報酬率中位數與 5–95% 範圍，對應張數（對數刻度）',
+        budgetsCaption:
+            'P(獎金 ≥ 本金)（對數刻度），以及報酬率中位數與 5–95% 範圍，對應張數（對數刻度）',
         budgetsTable: '預算的影響',
         ticketsColumn: '張數',
         roiBand: '報酬率 5% 至 95%',
         budgetsChance: 'P(獎金 ≥ 本金)',
         budgetsRoi: '報酬率',
         ticketsAxis: '張數（對數刻度）',
-        drawLine: (winning, special, second) => `中獎號碼：${winning}` + (special ? `；特別號：${special}` : '') + (second ? `；第二區：${second}` : ''),
+        drawLine: (winning, special, second) =>
+            `中獎號碼：${winning}` +
+            (special ? `；特別號：${special}` : '') +
+            (second ? `；第二區：${second}` : ''),
         runOf: (seed) => `種子 ${seed} 的結果`,
         simulated: '模擬',
         exact: '精確',
-        runsDone: (done, asked) => done < asked ? `${done} / ${asked} 次（已停止）` : `${done} 次`,
+        runsDone: (done, asked) =>
+            done < asked ? `${done} / ${asked} 次（已停止）` : `${done} 次`,
         meanRoi: '平均報酬率',
         confidence: (low, high) => `95% 信賴區間 ${low} 至 ${high}`,
         roiSd: '報酬率標準差',
@@ -227,7 +277,8 @@ const messages = {
         speed: (rate) => `每秒 ${rate} 百萬張`,
         fitTiers: '各獎項的卡方檢定',
         fitReturns: '報酬與精確分布的卡方檢定',
-        fitLine: (what, a) => `${what}：${a.statistic}，自由度 ${a.df}（${a.cells} ${a.unit}）：p = ${a.p}`,
+        fitLine: (what, a) =>
+            `${what}：${a.statistic}，自由度 ${a.df}（${a.cells} ${a.unit}）：p = ${a.p}`,
         fitTooFew: (what, unit) => `${what}：${unit}，無法檢定`,
         cellsTiers: '組',
         cellsReturns: '個等機率區間',
@@ -236,14 +287,15 @@ const messages = {
         histogramTable: '模擬結果依報酬率分組，與精確分布比較',
         runsColumn: '次數',
         expectedColumn: '期望',
-        downloadsWords: '報告與 lotteryStudy 在相同設定下寫出的檔案完全相同；CSV 由種子重新產生，每次一列。',
+        downloadsWords:
+            '報告與 lotteryStudy 在相同設定下寫出的檔案完全相同；CSV 由種子重新產生，每次一列。',
         commandLine: (command) => `以指令產生相同檔案：${command}`,
         noSimulationYet: '先模擬多次，才有 SVG 圖與 CSV。',
     },
 };
 
 // The language the reader's browser asks for first, among the two.
-function preferredLanguage(languages) {
+export function preferredLanguage(languages) {
     for (const language of languages || []) {
         const lower = String(language).toLowerCase();
         if (lower.startsWith('zh')) return 'zh-Hant';

@@ -7,7 +7,11 @@
 // Messages in: {id, type, ...}, type one of game, exact, budget, run, simulate, csv; and
 // {type: 'stop', id} for a simulation or a CSV under way.
 // Messages out: {type: 'ready', games, grid} once; {id, type: 'progress', phase, done, total};
-// {id, type: 'result', value} where value is the engine's reply (with `error` when refused).
+// {id, type: 'result', value} where value is the engine's reply (with `error` when refused), its
+// report's JSON text parsed beside it as `report`, for the page to read by key.
+//
+// A classic worker, not a module: the engine's script is emscripten's factory, which a classic
+// worker loads with importScripts.
 'use strict';
 
 importScripts('lottery_engine.js');
@@ -77,7 +81,7 @@ async function handle(message) {
         case 'game':
             return JSON.parse(engine.selectGame(message.name, message.text || ''));
         case 'exact':
-            return JSON.parse(engine.exactAnswer(message.tickets, progressOf(message.id, 'law')));
+            return withReport(engine.exactAnswer(message.tickets, progressOf(message.id, 'law')));
         case 'budget':
             return JSON.parse(engine.budgetPoint(message.tickets));
         case 'run':
@@ -92,8 +96,7 @@ async function handle(message) {
 }
 
 async function simulate({ id, tickets, runs, seed }) {
-    const started = JSON.parse(
-        engine.startSimulation(tickets, runs, seed, progressOf(id, 'law')));
+    const started = JSON.parse(engine.startSimulation(tickets, runs, seed, progressOf(id, 'law')));
     if (started.error) return started;
     let done = 0;
     let part = Math.max(1, Math.ceil(2e6 / tickets));
@@ -104,7 +107,14 @@ async function simulate({ id, tickets, runs, seed }) {
         postMessage({ id, type: 'progress', phase: 'runs', done, total: runs });
         await yieldToMessages();
     }
-    return JSON.parse(engine.finishSimulation());
+    return withReport(engine.finishSimulation());
+}
+
+// The engine's answer, with its report's JSON text parsed beside it.
+function withReport(text) {
+    const answer = JSON.parse(text);
+    if (answer.report_json) answer.report = JSON.parse(answer.report_json);
+    return answer;
 }
 
 // The CSV of a simulation, made again from its seed: runs are a function of (seed, run).

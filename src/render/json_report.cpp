@@ -67,12 +67,28 @@ Json histogramOf(const Histogram& histogram) {
     };
 }
 
+Json budget(const LawSummary& law) {
+    if (!law.outOfReach.empty())
+        return {{"tickets", law.tickets}, {"stake", law.stake}, {"out_of_reach", law.outOfReach}};
+    return {{"tickets", law.tickets},
+            {"stake", law.stake},
+            {"p_return_at_least_stake", law.atLeastStake},
+            {"p_top_prize", law.topPrize},
+            {"quantiles", quantiles(law.quantiles, law.stake)},
+            {"error_bound", law.errorBound}};
+}
+
 } // namespace
+
+std::string budgetJson(const LawSummary& law) {
+    return budget(law).dump();
+}
 
 std::string jsonReport(const StudyReport& report) {
     const ExactOdds& odds = report.odds;
     const LawSummary& law = report.exact;
     Json json;
+    json["schema"] = reportSchema;
     if (!report.game.description.empty())
         json["game"] = {{"name", report.game.name},
                         {"description", report.game.description},
@@ -144,18 +160,8 @@ std::string jsonReport(const StudyReport& report) {
 
     if (report.budgets) {
         Json budgets = Json::array();
-        for (const LawSummary& budget : *report.budgets)
-            if (!budget.outOfReach.empty())
-                budgets.push_back({{"tickets", budget.tickets},
-                                   {"stake", budget.stake},
-                                   {"out_of_reach", budget.outOfReach}});
-            else
-                budgets.push_back({{"tickets", budget.tickets},
-                                   {"stake", budget.stake},
-                                   {"p_return_at_least_stake", budget.atLeastStake},
-                                   {"p_top_prize", budget.topPrize},
-                                   {"quantiles", quantiles(budget.quantiles, budget.stake)},
-                                   {"error_bound", budget.errorBound}});
+        for (const LawSummary& law : *report.budgets)
+            budgets.push_back(budget(law));
         json["budgets"] = budgets;
     }
     return json.dump(2) + "\n";

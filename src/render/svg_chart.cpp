@@ -18,27 +18,6 @@ using Kind = SvgLayout::Slot::Kind;
 
 namespace {
 
-// Text with the characters that XML reserves escaped.
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A box that a label or a bar takes up, to keep labels off bars and off each other.
 struct Box {
     double left, right, top, bottom;
@@ -183,7 +162,7 @@ class ChartWriter {
         append(out_,
                "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" height=\"{:.2f}\" "
                "fill=\"{}\"><title>{}: {}, exact {:.1f}</title></rect>\n",
-               x, y, slotWidth * 0.9, axisY - y, colour, escaped(label), counted(count, "run"),
+               x, y, slotWidth * 0.9, axisY - y, colour, xmlEscaped(label), counted(count, "run"),
                expected);
         // The mark reaches a little beyond the bar on either side, never into the next one.
         const double expectedY = layout_.yOf(expected);
@@ -230,7 +209,7 @@ class ChartWriter {
         const double y = std::max(highest - 6, top + SvgLayout::fontSize);
         labels_.push_back(textBox(text, x, y, atEnd ? 1 : 0));
         append(out_, "<text x=\"{:.2f}\" y=\"{:.2f}\"{} fill=\"#c0504d\">{}</text>\n", x, y,
-               atEnd ? " text-anchor=\"end\"" : "", escaped(text));
+               atEnd ? " text-anchor=\"end\"" : "", xmlEscaped(text));
     }
 
     // The runs below and beyond the bins, said in words.

@@ -32,6 +32,9 @@ inline void requireFinite(double value, std::string_view what) {
         throw std::invalid_argument(fmt::format("{} is not a finite number ({})", what, value));
 }
 
+// Text with the characters that XML reserves in text escaped (&, <, >): an SVG label.
+std::string xmlEscaped(std::string_view text);
+
 template <class... Args>
 void append(std::string& out, fmt::format_string<Args...> format, Args&&... args) {
     fmt::format_to(std::back_inserter(out), format, std::forward<Args>(args)...);

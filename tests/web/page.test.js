@@ -1,6 +1,7 @@
 // The built site in the real browser: Debian's Chromium, headless, driven by puppeteer-core,
 // against the site served from 127.0.0.1 by a small static server started here. What the page
-// offers is held against what the native lotteryStudy writes for the same settings, byte for byte.
+// offers is held against what the native lotteryStudy writes for the same settings, byte for byte,
+// and every JSON it makes against the report's schema (docs/report.schema.json), with ajv.
 //
 // Environment: LOTTERY_SITE (the built site), LOTTERY_STUDY (the native lotteryStudy),
 // LOTTERY_ARTIFACTS (where the screenshots go), CHROMIUM (default /usr/bin/chromium).
@@ -14,12 +15,31 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
+const Ajv2020 = require('ajv/dist/2020');
 
 const site = process.env.LOTTERY_SITE;
 const study = process.env.LOTTERY_STUDY;
 const artifacts = process.env.LOTTERY_ARTIFACTS || fs.mkdtempSync(path.join(os.tmpdir(), 'web-'));
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const waitLimit = 300000; // a million tickets' law on a slow, shared machine
+
+const schema = JSON.parse(
+    fs.readFileSync(path.join(__dirname, '../../docs/report.schema.json'), 'utf8'),
+);
+const ajv = new Ajv2020({ allErrors: true, allowUnionTypes: true });
+ajv.addSchema(schema);
+const validators = {
+    report: ajv.getSchema(schema.$id),
+    budget: ajv.getSchema(`${schema.$id}#/$defs/budget`),
+};
+
+// Whether `json` (an object, or JSON text) is a valid report, or with `kind` 'budget' an entry
+// of the report's budgets.
+function assertValid(json, kind = 'report') {
+    const value = typeof json === 'string' ? JSON.parse(json) : json;
+    const validate = validators[kind];
+    assert.ok(validate(value), `${kind} against the schema: ${ajv.errorsText(validate.errors)}`);
+}
 
 const types = {
     '.html': 'text/html; charset=utf-8',
@@ -33,13 +53,31 @@ const openPages = new Set();
 
 before(async () => {
     server = http.createServer((request, response) => {
-        const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+        let name =
+            decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') ||
+            'index.html';
+        // The site under altered/NAME/ is the same, but for its worker's replies (openAltered).
+        const altered = /^altered\/([^/]+)\/(.*)$/.exec(name);
+        if (altered) {
+            name = altered[2];
+            if (name === 'worker.js') {
+                response.writeHead(200, { 'Content-Type': types['.js'] });
+                response.end(alteredWorker(alterations.get(altered[1])));
+                return;
+            }
+        }
         const file = path.join(site, path.normalize(name));
-        if (!file.startsWith(path.resolve(site)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+        if (
+            !file.startsWith(path.resolve(site)) ||
+            !fs.existsSync(file) ||
+            fs.statSync(file).isDirectory()
+        ) {
             response.writeHead(404).end();
             return;
         }
-        response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+        response.writeHead(200, {
+            'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        });
         fs.createReadStream(file).pipe(response);
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -48,9 +86,15 @@ before(async () => {
     browser = await puppeteer.launch({
         executablePath: chromium,
         headless: true,
-        args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-            '--disable-component-update', '--disable-sync', '--no-first-run',
-            `--user-data-dir=${userData}`],
+        args: [
+            '--no-sandbox',
+            '--disable-gpu',
+            '--disable-background-networking',
+            '--disable-component-update',
+            '--disable-sync',
+            '--no-first-run',
+            `--user-data-dir=${userData}`,
+        ],
     });
 });
 
@@ -77,7 +121,7 @@ async function openPage(query, options = {}) {
         await page.evaluateOnNewDocument((languages) => {
             Object.defineProperty(navigator, 'languages', { get: () => languages });
         }, options.languages);
-    await page.goto(`${origin}/index.html${query}`);
+    if (!options.holdNavigation) await page.goto(`${origin}/index.html${query}`);
     return page;
 }
 
@@ -88,7 +132,11 @@ async function closePage(page) {
 }
 
 function lotteryStudy(...args) {
-    return execFileSync(study, args, { encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'] });
+    return execFileSync(study, args, {
+        encoding: 'utf8',
+        maxBuffer: 1 << 28,
+        stdio: ['ignore', 'pipe', 'ignore'],
+    });
 }
 
 // The text behind a download link, once the link is live.
@@ -120,6 +168,7 @@ test('the JSON the page offers is lotteryStudy --json for the same tickets and g
         await t.test(query || 'default', async () => {
             const page = await openPage(query);
             const json = await download(page, 'download-json');
+            assertValid(json);
             assert.equal(json, lotteryStudy(...args, '--runs', '0', '--json', '-'));
             const label = await page.$eval('#download-json', (link) => link.textContent);
             assert.match(label, /JSON/);
@@ -127,17 +176,22 @@ test('the JSON the page offers is lotteryStudy --json for the same tickets and g
         });
 });
 
-test('a seeded simulation from the address gives lotteryStudy\'s JSON, SVG and CSV', async () => {
+test("a seeded simulation from the address gives lotteryStudy's JSON, SVG and CSV", async () => {
     const page = await openPage('?tickets=100&runs=20000&seed=42');
     await page.waitForSelector('#simulation:not([hidden])', { timeout: waitLimit });
     const settings = ['--tickets', '100', '--runs', '20000', '--seed', '42'];
-    assert.equal(await download(page, 'download-json'), lotteryStudy(...settings, '--json', '-'));
+    const json = await download(page, 'download-json');
+    assertValid(json);
+    assert.equal(json, lotteryStudy(...settings, '--json', '-'));
     assert.equal(await download(page, 'download-svg'), lotteryStudy(...settings, '--svg', '-'));
     await press(page, '#make-csv');
     await page.waitForSelector('#download-csv:not([hidden])', { timeout: waitLimit });
     assert.equal(await download(page, 'download-csv'), lotteryStudy(...settings, '--csv', '-'));
     const fit = await page.$eval('#simulation-fit', (list) => list.textContent);
-    assert.match(fit, /Chi-square of the returns against the exact law: [\d.]+ with \d+ degrees of freedom/);
+    assert.match(
+        fit,
+        /Chi-square of the returns against the exact law: [\d.]+ with \d+ degrees of freedom/,
+    );
     assert.match(page.url(), /tickets=100&runs=20000&seed=42/);
     await closePage(page);
 });
@@ -159,39 +213,90 @@ prize = 100
 max_winners = 1
 `;
 
-test('one run of the simulator is the engine\'s run for its seed, as the console prints it', async (t) => {
+test("one run of the simulator is the engine's run for its seed, as printed", async (t) => {
     const page = await openPage('');
     await waitForAnswer(page);
     for (const seed of ['42', '18446744073709551615'])
         await t.test(`seed ${seed}`, async () => {
-            await page.$eval('#run-seed', (input, value) => { input.value = value; }, seed);
+            await page.$eval(
+                '#run-seed',
+                (input, value) => {
+                    input.value = value;
+                },
+                seed,
+            );
             await press(page, '#play');
-            await page.waitForFunction((s) => document.querySelector('#run-output').textContent.startsWith(`Run of seed ${s}\n`), {}, seed);
+            await page.waitForFunction(
+                (s) =>
+                    document
+                        .querySelector('#run-output')
+                        .textContent.startsWith(`Run of seed ${s}\n`),
+                {},
+                seed,
+            );
             const output = await page.$eval('#run-output', (pre) => pre.textContent.split('\n'));
             // Run 1 of the CSV is the seed's first run.
-            const row = lotteryStudy('--tickets', '6000', '--runs', '1', '--seed', seed, '--csv', '-').trim().split('\n')[1].split(',').map(Number);
+            const row = lotteryStudy(
+                '--tickets',
+                '6000',
+                '--runs',
+                '1',
+                '--seed',
+                seed,
+                '--csv',
+                '-',
+            )
+                .trim()
+                .split('\n')[1]
+                .split(',')
+                .map(Number);
             const tiers = row.slice(2, 10);
             const names = ['頭獎', '貳獎', '參獎', '肆獎', '伍獎', '陸獎', '柒獎', '普獎'];
             const accepted = row[10] === 1;
             if (accepted) {
-                assert.ok(output.includes(names.map((name, i) => `${name}:${tiers[i]}`).join(',')), output.join('\n'));
-                const roi = (row[11] / 300000 * 100).toFixed(2);
-                assert.ok(output.includes(`Total returns = ${row[11]} (out of 300000 investments) ROI=${roi}%`), output.join('\n'));
+                assert.ok(
+                    output.includes(names.map((name, i) => `${name}:${tiers[i]}`).join(',')),
+                    output.join('\n'),
+                );
+                const roi = ((row[11] / 300000) * 100).toFixed(2);
+                assert.ok(
+                    output.includes(
+                        `Total returns = ${row[11]} (out of 300000 investments) ROI=${roi}%`,
+                    ),
+                    output.join('\n'),
+                );
             } else {
-                assert.ok(output.includes('The fixed prize table cannot be used with this set of random data.'));
+                assert.ok(
+                    output.includes(
+                        'The fixed prize table cannot be used with this set of random data.',
+                    ),
+                );
             }
             assert.match(output[1], /^Winning numbers: (\d+ ){5}\d+; special: \d+$/);
         });
     await t.test('a refused run', async () => {
         await page.select('#game', 'custom');
-        await page.$eval('#game-text', (area, text) => { area.value = text; }, tightGame);
+        await page.$eval(
+            '#game-text',
+            (area, text) => {
+                area.value = text;
+            },
+            tightGame,
+        );
         await press(page, '#use-game');
         await waitForAnswer(page);
-        await page.$eval('#run-seed', (input) => { input.value = '7'; });
+        await page.$eval('#run-seed', (input) => {
+            input.value = '7';
+        });
         await press(page, '#play');
-        await page.waitForFunction(() => document.querySelector('#run-output').textContent.startsWith('Run of seed 7\n'));
+        await page.waitForFunction(() =>
+            document.querySelector('#run-output').textContent.startsWith('Run of seed 7\n'),
+        );
         const output = await page.$eval('#run-output', (pre) => pre.textContent);
-        assert.match(output, /\nThe fixed prize table cannot be used with this set of random data\.$/);
+        assert.match(
+            output,
+            /\nThe fixed prize table cannot be used with this set of random data\.$/,
+        );
     });
     await closePage(page);
 });
@@ -200,7 +305,9 @@ test('bad input gives its message beside the field and computes nothing', async 
     for (const value of ['0', '1000001', 'abc', '', '12.5'])
         await t.test(`tickets "${value}" from the address`, async () => {
             const page = await openPage(`?tickets=${encodeURIComponent(value)}`);
-            await page.waitForFunction(() => document.querySelector('#tickets-error').textContent !== '');
+            await page.waitForFunction(
+                () => document.querySelector('#tickets-error').textContent !== '',
+            );
             const message = await page.$eval('#tickets-error', (p) => p.textContent);
             assert.match(message, /1 to 1000000/);
             // Give a computation time to show itself, if one had started.
@@ -214,18 +321,37 @@ test('bad input gives its message beside the field and computes nothing', async 
         await waitForAnswer(page);
         const before = await download(page, 'download-json');
         await page.focus('#tickets');
-        await page.$eval('#tickets', (input) => { input.value = ''; });
+        await page.$eval('#tickets', (input) => {
+            input.value = '';
+        });
         await page.keyboard.type('abc');
         await page.keyboard.press('Enter');
-        await page.waitForFunction(() => document.querySelector('#tickets-error').textContent !== '');
-        assert.equal(await page.$eval('#tickets', (input) => input.getAttribute('aria-invalid')), 'true');
+        await page.waitForFunction(
+            () => document.querySelector('#tickets-error').textContent !== '',
+        );
+        assert.equal(
+            await page.$eval('#tickets', (input) => input.getAttribute('aria-invalid')),
+            'true',
+        );
         assert.equal(await download(page, 'download-json'), before);
-        await page.$eval('#tickets', (input) => { input.value = ''; });
+        await page.$eval('#tickets', (input) => {
+            input.value = '';
+        });
         await page.keyboard.type('10');
         await page.keyboard.press('Enter');
         await page.waitForFunction(() => /tickets=10$/.test(location.search));
-        await page.waitForFunction((old) => fetch(document.querySelector('#download-json').href).then((r) => r.text()).then((text) => text !== old), { timeout: waitLimit }, before);
-        assert.equal(await download(page, 'download-json'), lotteryStudy('--tickets', '10', '--runs', '0', '--json', '-'));
+        await page.waitForFunction(
+            (old) =>
+                fetch(document.querySelector('#download-json').href)
+                    .then((r) => r.text())
+                    .then((text) => text !== old),
+            { timeout: waitLimit },
+            before,
+        );
+        assert.equal(
+            await download(page, 'download-json'),
+            lotteryStudy('--tickets', '10', '--runs', '0', '--json', '-'),
+        );
         assert.equal(await page.$eval('#tickets-error', (p) => p.textContent), '');
         await closePage(page);
     });
@@ -233,7 +359,9 @@ test('bad input gives its message beside the field and computes nothing', async 
         const page = await openPage('');
         await waitForAnswer(page);
         await page.select('#game', 'custom');
-        await page.$eval('#game-text', (area) => { area.value = 'name = "x"\nticket_price = 0\n'; });
+        await page.$eval('#game-text', (area) => {
+            area.value = 'name = "x"\nticket_price = 0\n';
+        });
         await press(page, '#use-game');
         await page.waitForFunction(() => document.querySelector('#game-error').textContent !== '');
         assert.match(await page.$eval('#game-error', (p) => p.textContent), /game\.toml:\d+: /);
@@ -242,9 +370,25 @@ test('bad input gives its message beside the field and computes nothing', async 
     await t.test('runs and seeds out of range', async () => {
         const page = await openPage('');
         await waitForAnswer(page);
-        for (const [runs, seed, wanted] of [['0', '1', /runs from 1 to/], ['10', '18446744073709551616', /seed is a whole number/], ['x', '1', /runs from 1 to/]]) {
-            await page.$eval('#runs', (input, value) => { input.value = value; }, runs);
-            await page.$eval('#sim-seed', (input, value) => { input.value = value; }, seed);
+        for (const [runs, seed, wanted] of [
+            ['0', '1', /runs from 1 to/],
+            ['10', '18446744073709551616', /seed is a whole number/],
+            ['x', '1', /runs from 1 to/],
+        ]) {
+            await page.$eval(
+                '#runs',
+                (input, value) => {
+                    input.value = value;
+                },
+                runs,
+            );
+            await page.$eval(
+                '#sim-seed',
+                (input, value) => {
+                    input.value = value;
+                },
+                seed,
+            );
             await press(page, '#simulate');
             assert.match(await page.$eval('#runs-error', (p) => p.textContent), wanted);
         }
@@ -253,15 +397,104 @@ test('bad input gives its message beside the field and computes nothing', async 
     });
 });
 
-test('a long computation shows progress and can be cancelled', async () => {
-    const page = await openPage('?tickets=1000000');
-    await page.waitForSelector('#answer-progress:not([hidden])', { timeout: waitLimit });
-    await page.click('#answer-cancel');
-    assert.match(await page.$eval('#answer-error', (p) => p.textContent), /Cancelled/);
-    await page.$eval('#tickets', (input) => { input.value = '100'; });
-    await page.click('#compute');
-    assert.equal(await download(page, 'download-json'), lotteryStudy('--tickets', '100', '--runs', '0', '--json', '-'));
-    await closePage(page);
+test('a long computation shows progress and is cancelled from the keyboard', async (t) => {
+    await t.test('the exact law: the focus goes back to Compute', async () => {
+        const page = await openPage('?tickets=1000000');
+        await page.waitForSelector('#answer-progress:not([hidden])', { timeout: waitLimit });
+        await page.focus('#answer-cancel');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-cancel');
+        await page.keyboard.press('Enter');
+        assert.match(await page.$eval('#answer-error', (p) => p.textContent), /Cancelled/);
+        await page.waitForSelector('#answer-progress[hidden]');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'compute');
+        await page.$eval('#tickets', (input) => {
+            input.value = '100';
+        });
+        await page.keyboard.press('Enter');
+        const json = await download(page, 'download-json');
+        assertValid(json);
+        assert.equal(json, lotteryStudy('--tickets', '100', '--runs', '0', '--json', '-'));
+        await closePage(page);
+    });
+    await t.test('many runs: the focus goes back to Simulate', async () => {
+        const page = await openPage('?tickets=6000&runs=1000000&seed=5');
+        // The runs are under way, and their progress line is shown (after a moment).
+        await page.waitForFunction(
+            () =>
+                !document.querySelector('#simulation-progress').hidden &&
+                / of 1000000 runs/.test(document.querySelector('#simulation-status').textContent),
+            { timeout: waitLimit },
+        );
+        await page.focus('#simulation-cancel');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'simulation-cancel');
+        await page.keyboard.press('Enter');
+        await page.waitForSelector('#simulation:not([hidden])', { timeout: waitLimit });
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'simulate');
+        const report = JSON.parse(await download(page, 'download-json'));
+        assertValid(report);
+        assert.equal(report.simulation.interrupted, true);
+        await closePage(page);
+    });
+});
+
+// The worker's script with its replies altered on the way to the page, as an engine that
+// answers `alter(value)` would: the page must show what it can, and never throw.
+const alterations = new Map();
+
+function alteredWorker(alter) {
+    const original = fs.readFileSync(path.join(site, 'worker.js'), 'utf8');
+    return `${original}
+const postToPage = self.postMessage;
+self.postMessage = (message) => {
+    if (message.type === 'result' && message.value) message.value = (${alter})(message.value);
+    postToPage.call(self, message);
+};`;
+}
+
+async function openAltered(name, query, alter) {
+    alterations.set(name, alter.toString());
+    const page = await openPage('', { holdNavigation: true });
+    await page.goto(`${origin}/altered/${name}/index.html${query}`);
+    return page;
+}
+
+test("a law the engine refuses, or that comes without its error bound, is the answer's error", async (t) => {
+    const cases = [
+        {
+            name: 'refused with one line',
+            alter: (value) =>
+                value.report ? { error: 'the exact law of 100 tickets has no error bound' } : value,
+            wanted: /^the exact law of 100 tickets has no error bound$/,
+        },
+        {
+            name: 'a bound that is null',
+            alter: (value) => {
+                if (value.report) value.report.exact.error_bound = null;
+                return value;
+            },
+            wanted: /without an error bound/,
+        },
+        {
+            name: 'a bound that is missing',
+            alter: (value) => {
+                if (value.report) delete value.report.exact.error_bound;
+                return value;
+            },
+            wanted: /without an error bound/,
+        },
+    ];
+    for (const [index, { name, alter, wanted }] of cases.entries())
+        await t.test(name, async () => {
+            const page = await openAltered(`case${index}`, '?tickets=100', alter);
+            await page.waitForFunction(
+                () => document.querySelector('#answer-error').textContent !== '',
+                { timeout: 60000 },
+            );
+            assert.match(await page.$eval('#answer-error', (p) => p.textContent), wanted);
+            assert.equal(await page.$eval('#answer', (a) => a.hidden), true);
+            assert.equal(await page.$eval('#download-json', (a) => a.hasAttribute('href')), false);
+            await closePage(page);
+        });
 });
 
 test('the page speaks Traditional Chinese to a reader who asks for it, and switches', async () => {
@@ -275,24 +508,74 @@ test('the page speaks Traditional Chinese to a reader who asks for it, and switc
     await closePage(page);
 });
 
-test('screenshots at desktop and phone widths', async (t) => {
+// The error bound of each law, as the page writes it and as lotteryStudy --budgets reports it.
+async function checkBudgetBounds(page) {
+    const { boundText } = await import('../../web/format.js');
+    const report = JSON.parse(lotteryStudy('--runs', '0', '--budgets', '--json', '-'));
+    const rows = await page.$$eval('#budgets-table tbody tr', (trs) =>
+        trs.map((tr) => [...tr.cells].map((cell) => cell.textContent)),
+    );
+    const head = await page.$$eval('#budgets-table thead th', (ths) =>
+        ths.map((th) => th.textContent),
+    );
+    assert.equal(head.at(-1), 'Error bound');
+    let compared = 0;
+    for (const budget of report.budgets) {
+        const row = rows.find((cells) => cells[0] === String(budget.tickets));
+        if (!row) continue;
+        assert.equal(row.at(-1), boundText(budget.error_bound), `the bound of ${budget.tickets}`);
+        ++compared;
+    }
+    assert.ok(compared >= 5, `${compared} budgets compared`);
+    for (const point of await page.evaluate(() => window.lotteryPage.budgets))
+        assertValid(point, 'budget');
+    for (const id of ['law-chart', 'pieces-chart', 'budgets-chart', 'simulation-chart']) {
+        const caption = await page.$eval(`#${id} figcaption`, (c) => c.textContent);
+        assert.match(caption, /lies within \d\.\de-\d+ of the truth/, id);
+    }
+}
+
+// Each width is opened in one language, photographed, switched to the other and photographed
+// again: the budgets' curve is drawn once for both.
+test("screenshots at desktop and phone widths, in both languages; the laws' error bounds", async (t) => {
+    const desktop = { width: 1280, height: 900 };
+    const phone = { width: 375, height: 812, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
     const views = [
-        { name: 'desktop', viewport: { width: 1280, height: 900 } },
-        { name: 'phone', viewport: { width: 375, height: 812, isMobile: true, hasTouch: true, deviceScaleFactor: 2 } },
+        { name: 'desktop', viewport: desktop, languages: ['en-US'], order: ['en', 'zh-Hant'] },
+        { name: 'phone', viewport: phone, languages: ['zh-TW'], order: ['zh-Hant', 'en'] },
     ];
     fs.mkdirSync(artifacts, { recursive: true });
     for (const view of views)
         await t.test(view.name, async () => {
-            const page = await openPage('?tickets=6000&runs=20000&seed=42', { viewport: view.viewport, languages: view.name === 'phone' ? ['zh-TW'] : ['en-US'] });
+            const page = await openPage('?tickets=6000&runs=20000&seed=42', view);
             await page.waitForSelector('#simulation:not([hidden])', { timeout: waitLimit });
-            await page.$eval('#run-seed', (input) => { input.value = '42'; });
+            await page.$eval('#run-seed', (input) => {
+                input.value = '42';
+            });
             await press(page, '#play');
-            await page.waitForFunction(() => document.querySelector('#run-output').textContent !== '');
+            await page.waitForFunction(
+                () => document.querySelector('#run-output').textContent !== '',
+            );
             // Wait for the budgets' curve as far as 70000 tickets.
-            await page.waitForFunction(() => document.querySelectorAll('#budgets-table tbody tr').length >= 26, { timeout: waitLimit });
-            const width = await page.evaluate(() => document.documentElement.scrollWidth);
-            assert.ok(width <= view.viewport.width, `the page fits ${view.viewport.width} px (it takes ${width})`);
-            await page.screenshot({ path: path.join(artifacts, `page-${view.name}.png`), fullPage: true });
+            await page.waitForFunction(
+                () => document.querySelectorAll('#budgets-table tbody tr').length >= 26,
+                { timeout: waitLimit },
+            );
+            if (view.name === 'desktop') await checkBudgetBounds(page);
+            for (const language of view.order) {
+                if ((await page.$eval('html', (html) => html.lang)) !== language)
+                    await press(page, '#language');
+                assert.equal(await page.$eval('html', (html) => html.lang), language);
+                const width = await page.evaluate(() => document.documentElement.scrollWidth);
+                assert.ok(
+                    width <= view.viewport.width,
+                    `the page fits ${view.viewport.width} px in ${language} (it takes ${width})`,
+                );
+                await page.screenshot({
+                    path: path.join(artifacts, `page-${view.name}-${language}.png`),
+                    fullPage: true,
+                });
+            }
             await closePage(page);
         });
 });

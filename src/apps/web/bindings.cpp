@@ -1,7 +1,8 @@
 // The page's engine as JavaScript sees it (embind): one StudyPage per worker, its methods as plain
-// functions of numbers and strings that return JSON text. Progress goes to a JavaScript function,
-// which the worker turns into messages to the page.
+// functions of numbers and strings that return JSON text (render/page_json.h says which). Progress
+// goes to a JavaScript function, which the worker turns into messages to the page.
 #include "apps/web/study_page.h"
+#include "render/page_json.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -83,7 +84,7 @@ std::string budgetGrid() {
 } // namespace
 
 EMSCRIPTEN_BINDINGS(lottery_study) {
-    emscripten::function("gamesJson", &web::gamesJson);
+    emscripten::function("gamesJson", &render::gamesJson);
     emscripten::function("budgetGrid", &budgetGrid);
     emscripten::function("selectGame", &selectGame);
     emscripten::function("exactAnswer", &exactAnswer);

@@ -1,7 +1,9 @@
-// The web page's front-end to the engine: what the page's worker asks (the answer for a number of
-// tickets, one point of the budgets' curve, one run of the simulator, many runs in parts, the CSV
-// of runs) and the replies as JSON text for the page to show. Plain C++, with no browser in it:
-// bindings.cpp hands it to JavaScript, and the native tests call it directly.
+// The web page's state in its worker: the game, the exact report of the last number of tickets,
+// a simulation in parts. Each request (the answer for a number of tickets, one point of the
+// budgets' curve, one run of the simulator, many runs in parts, the CSV of runs) answers in
+// JSON text that render/ makes: the report's JSON as lotteryStudy writes it, and beside it what
+// the report lacks (render/page_json.h). Plain C++, with no browser in it: bindings.cpp hands it
+// to JavaScript, and the native tests call it directly.
 #pragma once
 
 #include "engine/study.h"
@@ -14,9 +16,6 @@
 #include <string_view>
 
 namespace web {
-
-// The shipped games, for the page's picker: [{name, description, text}], builtin first.
-std::string gamesJson();
 
 // A seed as the page shows it: a whole number from 0 to 2^64 - 1, in decimal.
 std::optional<std::uint64_t> parseSeed(std::string_view text);
@@ -32,20 +31,22 @@ class StudyPage {
     StudyPage& operator=(const StudyPage&) = delete;
 
     // Selects a shipped game by name ("builtin" is the game lotteryStudy computes without --game),
-    // or with name "custom" the game file's text. Returns the
-    // game's facts ({"name", "tiers", ...}), or {"error": "game.toml:LINE: what is wrong"}.
+    // or with name "custom" the game file's text. Returns the game's facts (render::gameJson),
+    // or {"error": "game.toml:LINE: what is wrong"}.
     std::string selectGame(std::string_view name, std::string_view text);
 
-    // The exact answer for a run of `tickets` tickets: the figures, the law drawn as bins and as
-    // its top-prize pieces, and the report's JSON as lotteryStudy --runs 0 --json writes it.
-    // Progress counts the law's values; a stop throws engine::Stopped.
+    // The exact answer for a run of `tickets` tickets: the report's JSON as lotteryStudy --runs 0
+    // --json writes it, and the law drawn as bins and as its top-prize pieces
+    // (render::exactAnswerJson). Progress counts the law's values; a stop throws engine::Stopped.
     std::string exactAnswer(std::int64_t tickets, const engine::WorkControl& control = {});
 
-    // One point of what the budget changes: the law's answers for `tickets` tickets.
+    // One point of what the budget changes: the law's answers for `tickets` tickets, as an entry
+    // of the report's budgets (render::budgetJson).
     std::string budgetPoint(std::int64_t tickets, const engine::WorkControl& control = {});
 
     // Run `run` of the study seeded with `seed`, of `tickets` tickets, as the console program
-    // reports a run: the winning numbers, the tally line and the returns line, or the refusal.
+    // reports a run: the winning numbers, the tally line and the returns line, or the refusal
+    // (render::runJson).
     std::string oneRun(std::string_view seed, std::int64_t tickets, std::int64_t run = 0);
 
     // Starts simulating `runs` runs of `tickets` tickets from `seed`, after the exact answer for
@@ -55,8 +56,8 @@ class StudyPage {
     // Simulates up to `runs` more runs; returns the runs completed so far.
     std::int64_t simulate(std::int64_t runs);
     // The simulation's report, covering the runs completed (interrupted when fewer than asked):
-    // the figures, the histogram, the SVG chart and the report's JSON as lotteryStudy writes
-    // them for the same settings.
+    // the report's JSON and the SVG chart as lotteryStudy writes them for the same settings
+    // (render::simulationAnswerJson).
     std::string finishSimulation();
 
     // The CSV's header, and the rows of runs firstRun .. firstRun + count - 1 of a simulation

@@ -1,12 +1,14 @@
-// The web page's front-end, natively: a simulation in parts reports what the study computes in one
-// go, one run reads as the console program prints it, the law's pieces are labelled as the law
-// takes them apart, and games are refused with the reader's message.
+// The web page's state in its worker, natively: a simulation in parts reports what the study
+// computes in one go, a budget point is the report's own entry, one run reads as the console
+// program prints it, the law's pieces are labelled as the law takes them apart, and games are
+// refused with the reader's message.
 #include "apps/web/study_page.h"
 
 #include "engine/simulation/simulation.h"
 #include "lottery/builtin_games.h"
 #include "lottery/prize_table.h"
 #include "render/json_report.h"
+#include "render/svg_chart.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +51,7 @@ TEST(Simulation, InPartsReportsWhatTheStudyReportsInOneGo) {
         std::int64_t done = 0;
         while (done < c.runs)
             done = page.simulate(c.part);
-        const json result = json::parse(page.finishSimulation());
+        const json answer = json::parse(page.finishSimulation());
 
         engine::StudyRequest request;
         request.game = engine::modelOf(lottery::findBuiltinGame(c.game)->game);
@@ -57,9 +59,12 @@ TEST(Simulation, InPartsReportsWhatTheStudyReportsInOneGo) {
         request.runs = c.runs;
         request.seed = 42;
         request.threads = 2;
-        EXPECT_EQ(result["reportJson"], render::jsonReport(engine::computeStudy(request)));
-        EXPECT_EQ(result["completed"], c.runs);
-        EXPECT_FALSE(result["interrupted"]);
+        const engine::StudyReport study = engine::computeStudy(request);
+        EXPECT_EQ(answer["report_json"], render::jsonReport(study));
+        EXPECT_EQ(answer["svg"], render::svgChart(study.simulation->histogram,
+                                                  static_cast<double>(study.odds.roiPercent)));
+        EXPECT_EQ(answer["fit_cells"]["tiers"], study.simulation->summary.tierTest.cells);
+        EXPECT_EQ(answer["fit_cells"]["returns"], study.simulation->summary.returnTest.cells);
     }
 }
 
@@ -67,14 +72,29 @@ TEST(Simulation, StoppedBetweenPartsCoversTheRunsCompleted) {
     web::StudyPage page;
     ASSERT_EQ(page.startSimulation(100, 10000, "7"), "{}");
     ASSERT_EQ(page.simulate(2500), 2500);
-    const json result = json::parse(page.finishSimulation());
-    EXPECT_EQ(result["completed"], 2500);
-    EXPECT_TRUE(result["interrupted"]);
-    const json report = json::parse(result["reportJson"].get<std::string>());
+    const json answer = json::parse(page.finishSimulation());
+    const json report = json::parse(answer["report_json"].get<std::string>());
+    EXPECT_TRUE(report["simulation"]["interrupted"]);
     EXPECT_EQ(report["simulation"]["runs"], 10000);
     EXPECT_EQ(report["simulation"]["completed"], 2500);
     // The exact report stays: the next simulation starts from it with no law to compute.
     EXPECT_EQ(page.startSimulation(100, 10, "7"), "{}");
+}
+
+TEST(BudgetPoint, IsTheReportsOwnEntry) {
+    engine::StudyRequest request;
+    request.budgets = true;
+    request.tickets = 100;
+    const std::string report = render::jsonReport(engine::computeStudy(request));
+    const json budgets = json::parse(report)["budgets"];
+    web::StudyPage page;
+    for (const json& budget : budgets) {
+        const std::int64_t tickets = budget["tickets"];
+        if (tickets > 10000)
+            continue; // the large laws take long, and are made by the same code
+        SCOPED_TRACE(tickets);
+        EXPECT_EQ(json::parse(page.budgetPoint(tickets)), budget);
+    }
 }
 
 TEST(OneRun, ReadsAsTheConsolePrintsTheEnginesRun) {
@@ -109,24 +129,31 @@ TEST(OneRun, RefusedByTheTableIsTheConsolesOneLine) {
 TEST(ExactAnswer, PiecesAreLabelledAsTheLawTakesThemApart) {
     web::StudyPage page;
     const json answer = json::parse(page.exactAnswer(6000));
+    const json exact = json::parse(answer["report_json"].get<std::string>())["exact"];
     const json& law = answer["law"];
-    ASSERT_EQ(law["topPrizes"].size(), 2u); // the first prize, then the second
+    ASSERT_EQ(law["top_prizes"].size(), 2u); // the first prize, then the second
     const json& none = law["pieces"][0];
-    EXPECT_EQ(none["counts"], json::array({0, 0}));
-    EXPECT_NEAR(none["weight"].get<double>(), 1 - answer["topPrize"].get<double>(), 1e-15);
-    EXPECT_EQ(law["pieces"][1]["counts"], json::array({0, 1})); // one second prize
-    EXPECT_EQ(law["pieces"][2]["counts"], json::array({1, 0})); // one first prize
+    EXPECT_EQ(none["top_prize_counts"], json::array({0, 0}));
+    EXPECT_NEAR(none["probability"].get<double>(), 1 - exact["p_top_prize"].get<double>(), 1e-15);
+    EXPECT_EQ(law["pieces"][1]["top_prize_counts"], json::array({0, 1})); // one second prize
+    EXPECT_EQ(law["pieces"][2]["top_prize_counts"], json::array({1, 0})); // one first prize
     // The pieces account for the whole expected ROI, the rare ones for its rest.
-    double share = law["restShare"].get<double>();
+    double share = law["rest"]["roi_share_percent"].get<double>();
     for (const auto& piece : law["pieces"])
-        share += piece["share"].get<double>();
-    EXPECT_NEAR(share, answer["roi"].get<double>(), 1e-9);
-    EXPECT_LT(none["share"].get<double>(), 30.0);
-    // The chart's bins hold the law between its tails.
-    double mass = answer["body"]["belowExpected"].get<double>() +
-                  answer["body"]["aboveExpected"].get<double>();
-    for (const auto& p : answer["body"]["expected"])
-        mass += p.get<double>();
+        share += piece["roi_share_percent"].get<double>();
+    EXPECT_NEAR(share, exact["roi_percent"].get<double>(), 1e-9);
+    EXPECT_LT(none["roi_share_percent"].get<double>(), 30.0);
+    // The chart's bins hold the law between its tails, edge to edge.
+    const json& bins = law["bins"];
+    double mass =
+        bins["below"]["probability"].get<double>() + bins["above"]["probability"].get<double>();
+    double edge = bins["below"]["to_percent"];
+    for (const auto& bin : bins["bins"]) {
+        EXPECT_DOUBLE_EQ(bin["from_percent"].get<double>(), edge);
+        edge = bin["to_percent"];
+        mass += bin["probability"].get<double>();
+    }
+    EXPECT_DOUBLE_EQ(bins["above"]["from_percent"].get<double>(), edge);
     EXPECT_NEAR(mass, 1, 1e-12);
 }
 
@@ -138,7 +165,8 @@ TEST(Games, RefusedWithTheReadersMessage) {
     EXPECT_EQ(refused["error"].get<std::string>().rfind("game.toml:2: ", 0), 0u) << refused;
     EXPECT_TRUE(json::parse(page.selectGame("nosuchgame", "")).contains("error"));
     // A refused game leaves the one selected before.
-    EXPECT_EQ(json::parse(page.exactAnswer(1))["game"]["tiers"].size(), 9u);
+    const json answer = json::parse(page.exactAnswer(1));
+    EXPECT_EQ(json::parse(answer["report_json"].get<std::string>())["exact"]["tiers"].size(), 9u);
 }
 
 TEST(BudgetGrid, RunsFromOneToAMillionWithTheSimulatorsRun) {

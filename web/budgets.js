@@ -1,0 +1,129 @@
+// "What the budget changes": P(return >= stake), the median ROI and its 5-95% band for numbers of
+// tickets from 1 to a million, each point drawn as it comes, computed by a worker of its own that
+// is ended once the curve is drawn (a million tickets' law holds a few hundred MB).
+import { budgetsChart, chartWidth, quantileAt } from './charts.js';
+import { $, Progress, fillTable, setError, showChart } from './dom.js';
+import { EngineClient } from './engine_client.js';
+import { boundText, percent, probabilityText } from './format.js';
+import { hasBound, state, words } from './state.js';
+
+const progress = new Progress('budgets', 'compute');
+
+function addPoint(point) {
+    const { points } = state.budgets;
+    if (state.grid.includes(point.tickets) && !points.some((p) => p.tickets === point.tickets))
+        points.push(point);
+}
+
+// The answer's own law is a point of the curve: the report's entry for it.
+function answerPoint() {
+    const { report } = state.answer;
+    const { exact } = report;
+    return {
+        tickets: report.tickets,
+        stake: report.stake,
+        p_return_at_least_stake: exact.p_return_at_least_stake,
+        p_top_prize: exact.p_top_prize,
+        quantiles: exact.quantiles,
+        error_bound: exact.error_bound,
+    };
+}
+
+// Waits while the reader's own answer or runs are computed, which then have the other core to
+// themselves; false once the curve is not wanted any more.
+async function waitForReader(generation) {
+    while (state.study.busy('answer') || state.study.busy('simulation')) {
+        if (generation !== state.budgets.generation) return false;
+        await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    return generation === state.budgets.generation;
+}
+
+export async function startBudgets() {
+    const budgets = state.budgets;
+    if (state.answer) addPoint(answerPoint());
+    if (budgets.engine || budgets.points.length === state.grid.length) {
+        showBudgets();
+        return;
+    }
+    const generation = ++budgets.generation;
+    const engine = new EngineClient();
+    budgets.engine = engine;
+    const selected = await engine.selectGame(state.settings.game, state.settings.gameText);
+    if (!selected || selected.error || generation !== budgets.generation) return;
+    const order = state.grid.filter(
+        (tickets) => !budgets.points.some((p) => p.tickets === tickets),
+    );
+    progress.begin(words().working);
+    for (const tickets of order) {
+        if (!(await waitForReader(generation))) return;
+        const done = budgets.points.length;
+        progress.update(
+            done,
+            state.grid.length,
+            words().budgetsProgress(done, state.grid.length, tickets),
+        );
+        let point = budgets.points.find((p) => p.tickets === tickets);
+        if (!point) point = await engine.request('budget', { type: 'budget', tickets });
+        if (generation !== budgets.generation || point === null) return;
+        if (point.error || !hasBound(point)) {
+            budgets.error = words().budgetsFailed(tickets, point.error || words().lawWithoutBound);
+            showBudgets();
+            break;
+        }
+        addPoint(point);
+        showBudgets();
+    }
+    progress.end();
+    performance.mark('lottery:budgets');
+    engine.end();
+    if (budgets.engine === engine) budgets.engine = null;
+}
+
+export function resetBudgets() {
+    const budgets = state.budgets;
+    ++budgets.generation;
+    if (budgets.engine) budgets.engine.end();
+    budgets.engine = null;
+    budgets.points = [];
+    budgets.error = '';
+    progress.end();
+    $('budgets-chart').textContent = '';
+    $('budgets-table').textContent = '';
+    setError('budgets-error', '');
+}
+
+export function showBudgets() {
+    if (!state.answer) return;
+    const t = words();
+    const budgets = state.budgets;
+    setError('budgets-error', budgets.error);
+    const points = budgets.points.toSorted((a, b) => a.tickets - b.tickets);
+    const roi = state.answer.report.exact.roi_percent;
+    // The curve's bound: that of its least certain point.
+    const bound = Math.max(0, ...points.map((p) => p.error_bound));
+    const svg = budgetsChart(points, roi, chartWidth($('budgets-chart')), t);
+    showChart('budgets-chart', svg, t.chartBound(boundText(bound)));
+    const chance = (p) => probabilityText(p, t.oneIn);
+    const roiAt = (p, at) => percent(quantileAt(p.quantiles, at).roi_percent);
+    const rows = points.map((p) => [
+        String(p.tickets),
+        String(p.stake),
+        chance(p.p_return_at_least_stake),
+        roiAt(p, 0.5),
+        `${roiAt(p, 0.05)} – ${roiAt(p, 0.95)}`,
+        chance(p.p_top_prize),
+        boundText(p.error_bound),
+    ]);
+    const topPrize = t.topPrize(state.game ? state.game.top_prizes_text : '');
+    const head = [
+        t.ticketsColumn,
+        t.stake,
+        t.budgetsChance,
+        t.medianRoi,
+        t.roiBand,
+        topPrize,
+        t.boundColumn,
+    ];
+    fillTable('budgets-table', t.budgetsTable, head, rows);
+}

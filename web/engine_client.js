@@ -1,0 +1,111 @@
+// The engine's worker as the page speaks to it: requests of a kind, matched to their replies,
+// with progress. One rule for stale replies: a request of a kind supersedes the one before it of
+// the same kind, and a reply that is not wanted any more (superseded, or cancelled) resolves as
+// null, so that a section only ever shows its latest answer. A section whose request is ended
+// with the worker hears it through the request's `abandoned`, and puts itself back as it was.
+//
+// The worker protocol (worker.js): the page sends {id, type, ...}; the worker answers with
+// {id, type: 'progress', phase, done, total} as the work goes and one {id, type: 'result', value}.
+
+export class EngineClient {
+    // `onReady` hears the worker's {games, grid} once, when its engine has loaded.
+    constructor(onReady = null) {
+        this.onReady = onReady;
+        this.nextId = 1;
+        this.gameMessage = null;
+        this.latest = new Map(); // kind -> id of its request still wanted
+        this.start();
+    }
+
+    start() {
+        this.pending = new Map(); // id -> {kind, resolve, progress, abandoned}
+        this.worker = new Worker('worker.js');
+        this.worker.onmessage = (event) => this.receive(event.data);
+        this.worker.onerror = (event) => {
+            event.preventDefault();
+            this.answerAll({ error: event.message || 'the engine failed' });
+        };
+        if (this.gameMessage) this.post(this.gameMessage);
+    }
+
+    receive(message) {
+        if (message.type === 'ready') {
+            if (this.onReady) this.onReady(message);
+            this.onReady = null;
+            return;
+        }
+        const request = this.pending.get(message.id);
+        if (!request) return;
+        if (message.type === 'progress') {
+            if (request.progress && this.latest.get(request.kind) === message.id)
+                request.progress(message);
+            return;
+        }
+        this.pending.delete(message.id);
+        request.resolve(this.latest.get(request.kind) === message.id ? message.value : null);
+        if (this.latest.get(request.kind) === message.id) this.latest.delete(request.kind);
+    }
+
+    post(message) {
+        const id = this.nextId++;
+        this.worker.postMessage({ ...message, id });
+        return id;
+    }
+
+    // Sends a request of this kind (the section that asks, such as 'answer'); resolves with the
+    // worker's value, or null when the reply is no longer wanted. `progress` hears the work's
+    // progress; `abandoned` is called if the worker is ended before the reply.
+    request(kind, message, { progress = null, abandoned = null } = {}) {
+        return new Promise((resolve) => {
+            const id = this.post(message);
+            this.pending.set(id, { kind, resolve, progress, abandoned });
+            this.latest.set(kind, id);
+        });
+    }
+
+    // Whether a request of this kind is under way.
+    busy(kind) {
+        return this.latest.has(kind);
+    }
+
+    // Selects the game, here and in any worker that replaces this one.
+    selectGame(name, text) {
+        this.gameMessage = { type: 'game', name, text };
+        return this.request('game', this.gameMessage);
+    }
+
+    // Asks the request of this kind (a simulation, a CSV) to stop after its part in progress; its
+    // reply still comes, with what was done.
+    stop(kind) {
+        if (this.latest.has(kind))
+            this.worker.postMessage({ type: 'stop', id: this.latest.get(kind) });
+    }
+
+    // Gives up the request of this kind: its reply, if it comes, resolves as null.
+    drop(kind) {
+        this.latest.delete(kind);
+    }
+
+    // Answers every request still pending with `value` (null: not wanted), those that were
+    // still wanted hearing that they were abandoned.
+    answerAll(value) {
+        const pending = [...this.pending];
+        this.pending.clear();
+        const wanted = new Map(this.latest);
+        this.latest.clear();
+        for (const [id, request] of pending) {
+            const stillWanted = wanted.get(request.kind) === id;
+            if (stillWanted && value === null && request.abandoned) request.abandoned();
+            request.resolve(stillWanted ? value : null);
+        }
+    }
+
+    // Ends whatever the worker does, every pending request resolving as null: a computation that
+    // cannot stop itself (an exact law) is cancelled this way. With `restart`, a new worker takes
+    // over, told the game again.
+    end({ restart = false } = {}) {
+        this.worker.terminate();
+        this.answerAll(null);
+        if (restart) this.start();
+    }
+}

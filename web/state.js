@@ -1,0 +1,101 @@
+// The page's state, in one object: its settings (kept in the address, so that a link reproduces
+// it), the engine's workers, and the last replies that the sections show. Each section reads and
+// writes its own part; nothing else holds state.
+import { messages } from './i18n.js';
+
+export const limits = {
+    tickets: 1000000,
+    runs: 100000000,
+    // The simulation's ceiling: about a minute of this page's speed on an ordinary computer.
+    simulatedTickets: 1e10,
+    simulatorTickets: 6000,
+    seed: (1n << 64n) - 1n,
+};
+
+export const state = {
+    language: 'en',
+    settings: {
+        game: 'builtin',
+        gameText: '',
+        tickets: 6000,
+        runs: null,
+        seed: null,
+        language: null, // set when the reader chose one
+    },
+    study: null, // the engine's worker: the answer, the one run, the simulation and the CSV
+    games: [], // the shipped games: [{name, description, text}]
+    grid: [], // the budgets' numbers of tickets
+    game: null, // the selected game's facts (render::gameJson)
+    answer: null, // {report, reportJson, law}: the exact answer shown
+    budgets: {
+        engine: null, // the curve's own worker, ended once the curve is drawn
+        points: [], // entries of the report's budgets, as they come
+        generation: 0, // a new game starts a new curve
+        error: '',
+    },
+    run: null, // the one run shown
+    simulation: null, // {report, reportJson, svg, seconds, fitCells, tickets, seed}
+    simulationPhase: null, // 'law' or 'runs' while a simulation is under way
+    makingCsv: false,
+    downloadUrls: {}, // kind -> the object URL behind its link
+};
+
+// The page's words in its language.
+export function words() {
+    return messages[state.language];
+}
+
+// A law whose error bound is missing or not a number has figures that nothing vouches for.
+export function hasBound(law) {
+    return law !== null && typeof law === 'object' && Number.isFinite(law.error_bound);
+}
+
+export function whole(text, lowest, highest) {
+    const trimmed = String(text).trim();
+    if (!/^\d+$/.test(trimmed)) return null;
+    const value = Number(trimmed);
+    return value >= lowest && value <= highest ? value : null;
+}
+
+// A seed as text (it has 64 bits), or null.
+export function seedOf(text) {
+    const trimmed = String(text).trim();
+    if (!/^\d{1,20}$/.test(trimmed)) return null;
+    return BigInt(trimmed) <= limits.seed ? BigInt(trimmed).toString() : null;
+}
+
+export function randomSeed() {
+    const words = new Uint32Array(2);
+    crypto.getRandomValues(words);
+    return ((BigInt(words[0]) << 32n) | BigInt(words[1])).toString();
+}
+
+export function mostRuns(tickets) {
+    return Math.max(1, Math.min(limits.runs, Math.floor(limits.simulatedTickets / tickets)));
+}
+
+export function readAddress() {
+    const query = new URLSearchParams(location.search);
+    return {
+        tickets: query.get('tickets'),
+        runs: query.get('runs'),
+        seed: query.get('seed'),
+        game: query.get('game'),
+        gameText: query.get('gametext'),
+        lang: query.get('lang'),
+    };
+}
+
+export function writeAddress() {
+    const { settings } = state;
+    const query = new URLSearchParams();
+    if (settings.game !== 'builtin') query.set('game', settings.game);
+    if (settings.game === 'custom') query.set('gametext', settings.gameText);
+    query.set('tickets', String(settings.tickets));
+    if (settings.runs !== null) {
+        query.set('runs', String(settings.runs));
+        query.set('seed', settings.seed);
+    }
+    if (settings.language) query.set('lang', settings.language);
+    history.replaceState(null, '', `${location.pathname}?${query.toString()}`);
+}
