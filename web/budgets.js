@@ -66,6 +66,11 @@ export async function startBudgets() {
         let point = budgets.points.find((p) => p.tickets === tickets);
         if (!point) point = await engine.request('budget', { type: 'budget', tickets });
         if (generation !== budgets.generation || point === null) return;
+        if (point.out_of_reach) {
+            addPoint(point);
+            showBudgets();
+            continue;
+        }
         if (point.error || !hasBound(point)) {
             budgets.error = words().budgetsFailed(tickets, point.error || words().lawWithoutBound);
             showBudgets();
@@ -97,8 +102,17 @@ export function showBudgets() {
     if (!state.answer) return;
     const t = words();
     const budgets = state.budgets;
-    setError('budgets-error', budgets.error);
-    const points = budgets.points.toSorted((a, b) => a.tickets - b.tickets);
+    const all = budgets.points.toSorted((a, b) => a.tickets - b.tickets);
+    // A law out of reach is a row of its own, and is said why under the table, never drawn.
+    const points = all.filter((p) => !p.out_of_reach);
+    const unreached = all.filter((p) => p.out_of_reach);
+    const reasons = [...new Set(unreached.map((p) => p.out_of_reach))].map((reason) =>
+        t.budgetsOutOfReach(
+            unreached.filter((p) => p.out_of_reach === reason).map((p) => p.tickets),
+            reason,
+        ),
+    );
+    setError('budgets-error', [budgets.error, ...reasons].filter(Boolean).join(' '));
     const roi = state.answer.report.exact.roi_percent;
     // The curve's bound: that of its least certain point.
     const bound = Math.max(0, ...points.map((p) => p.error_bound));
@@ -106,15 +120,19 @@ export function showBudgets() {
     showChart('budgets-chart', svg, t.chartBound(boundText(bound)));
     const chance = (p) => probabilityText(p, t.oneIn);
     const roiAt = (p, at) => percent(quantileAt(p.quantiles, at).roi_percent);
-    const rows = points.map((p) => [
-        String(p.tickets),
-        String(p.stake),
-        chance(p.p_return_at_least_stake),
-        roiAt(p, 0.5),
-        `${roiAt(p, 0.05)} – ${roiAt(p, 0.95)}`,
-        chance(p.p_top_prize),
-        boundText(p.error_bound),
-    ]);
+    const rows = all.map((p) =>
+        p.out_of_reach
+            ? [String(p.tickets), String(p.stake), t.outOfReach, '', '', '', '']
+            : [
+                  String(p.tickets),
+                  String(p.stake),
+                  chance(p.p_return_at_least_stake),
+                  roiAt(p, 0.5),
+                  `${roiAt(p, 0.05)} – ${roiAt(p, 0.95)}`,
+                  chance(p.p_top_prize),
+                  boundText(p.error_bound),
+              ],
+    );
     const topPrize = t.topPrize(state.game ? state.game.top_prizes_text : '');
     const head = [
         t.ticketsColumn,

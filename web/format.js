@@ -114,6 +114,9 @@ export function percent(value, decimals = 2) {
 export function oneInNumber(probability) {
     if (!(probability > 0)) return '0';
     const oneIn = 1 / probability;
+    // Beyond 10^15 the digits mean nothing to a reader; beyond the doubles, there are none.
+    if (!Number.isFinite(oneIn)) return 'more than 1e+308';
+    if (oneIn >= 1e15) return formatG(oneIn, 3);
     return fixed(oneIn, oneIn < 1000 ? 1 : 0);
 }
 

@@ -72,6 +72,12 @@ export const messages = {
         lawWithoutBound: 'The exact law came without an error bound, so its figures are not shown.',
         budgetsFailed: (tickets, error) =>
             `The law of ${tickets} tickets could not be computed: ${error}`,
+        outOfReach: 'out of reach',
+        budgetsOutOfReach: (tickets, reason) =>
+            tickets.length === 1
+                ? `The law of ${tickets[0]} tickets is out of reach: it ${reason}.`
+                : `The laws of ${tickets.slice(0, -1).join(', ')} and ${tickets.at(-1)} tickets ` +
+                  `are out of reach: each ${reason}.`,
         words: (a) =>
             `You stake ${a.stake}. On average a run gets back ${a.expected}, an ROI of ` +
             `${a.roi}, but that average is held up by rare large prizes: half the runs ` +
@@ -218,6 +224,9 @@ export const messages = {
         boundColumn: '誤差上限',
         lawWithoutBound: '精確分布缺少誤差上限，因此不顯示其數字。',
         budgetsFailed: (tickets, error) => `無法計算 ${tickets} 張的分布：${error}`,
+        outOfReach: '無法精確計算',
+        budgetsOutOfReach: (tickets, reason) =>
+            `${tickets.join('、')} 張的精確分布無法在誤差上限內算出（${reason}）。`,
         words: (a) =>
             `您投入 ${a.stake}。平均每次能拿回 ${a.expected}，報酬率 ` +
             `${a.roi}，但這個平均值是靠罕見的大獎撐起來的：一半的情況拿回不到本金的 ${a.median}，90% 的情況落在 ${a.q5} 到 ` +

@@ -3,6 +3,8 @@
 // whether a game is one the study can work with.
 #pragma once
 
+#include "lottery/fraction.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +38,11 @@ struct Tier {
     std::int64_t prize = 0;                 // paid to each winning ticket
     std::optional<std::int64_t> maxWinners; // a run with more winners cannot be valued
     bool shared = false;                    // prize is a stated typical amount of a shared prize
+    // The prize is a pool, shared equally among all the draw's winning tickets of the tier.
+    bool pool = false;
+    // The prize is advertised as an annuity; a winner who takes cash gets the game's cash value of
+    // it.
+    bool annuity = false;
     std::string note;
 
     bool operator==(const Tier&) const = default;
@@ -44,6 +51,8 @@ struct Tier {
 struct Game {
     std::string name, currency, source, note;
     std::int64_t ticketPrice = 0;
+    // What the cash option pays of an annuity's advertised amount; empty: not stated.
+    std::optional<Fraction> cashValue;
     Drum main, second;
     std::vector<Tier> tiers; // tier 1 is tiers[0]; tier 0 means no prize
 

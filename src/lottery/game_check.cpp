@@ -134,6 +134,16 @@ std::optional<GameIssue> checkGameKeys(const Game& game) {
         if (auto problem = textProblem(text.text, text.key, text.maxLength, text.lineBreaks);
             !problem.empty())
             return issue(Part::game, text.key, problem);
+    if (game.cashValue) {
+        if (game.cashValue->millionths <= 0 || game.cashValue->millionths > Fraction::whole)
+            return issue(Part::game, "cash_value",
+                         "cash_value must be more than 0 and at most 1, as a fraction of the "
+                         "advertised amount");
+        if (std::none_of(game.tiers.begin(), game.tiers.end(),
+                         [](const Tier& tier) { return tier.annuity; }))
+            return issue(Part::game, "cash_value",
+                         "cash_value is given, but no tier is an annuity (annuity = true)");
+    }
     return std::nullopt;
 }
 

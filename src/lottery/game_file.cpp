@@ -192,6 +192,7 @@ class GameReader {
     bool readInt(const Scope& scope, std::string_view key, bool required, int& value);
     bool readText(const Scope& scope, std::string_view key, bool required, std::string& value);
     bool readFlag(const Scope& scope, std::string_view key, bool& value);
+    bool readFraction(const Scope& scope, std::string_view key, std::optional<Fraction>& value);
     bool readDrum(const toml::table& root, std::string_view key, Drum& drum);
     bool readTier(const toml::node& node, int index, const Game& game, Tier& tier);
     int issueLine(const toml::table& root, const GameIssue& issue) const;
@@ -285,6 +286,24 @@ bool GameReader::readFlag(const Scope& scope, std::string_view key, bool& value)
     return true;
 }
 
+bool GameReader::readFraction(const Scope& scope, std::string_view key,
+                              std::optional<Fraction>& value) {
+    const toml::node* node = find(scope, key, false);
+    if (!node)
+        return true;
+    if (!node->is_number())
+        return fail(lineOf(*node), prefix(scope) + std::string(key) +
+                                       " must be a number from 0 to 1, not " + typeName(*node));
+    const double number = node->is_integer() ? static_cast<double>(node->as_integer()->get())
+                                             : node->as_floating_point()->get();
+    value = fractionOfDouble(number);
+    if (!value)
+        return fail(lineOf(*node), prefix(scope) + std::string(key) +
+                                       " must be a number from 0 to 1 with at most six decimal "
+                                       "places, such as 0.52");
+    return true;
+}
+
 bool GameReader::readDrum(const toml::table& root, std::string_view key, Drum& drum) {
     const toml::node* node = root.get(key);
     const bool isMain = key == "main";
@@ -317,7 +336,7 @@ bool GameReader::readTier(const toml::node& node, int index, const Game& game, T
         label += " (\"" + *name + "\")";
     const Scope scope{table, label, lineOf(node)};
     if (!knownKeys(scope, {"name", "main", "special", "second", "prize", "max_winners", "shared",
-                           "note"}) ||
+                           "pool", "annuity", "note"}) ||
         !readText(scope, "name", true, tier.name) || !readInt(scope, "main", true, tier.main))
         return false;
 
@@ -351,7 +370,8 @@ bool GameReader::readTier(const toml::node& node, int index, const Game& game, T
     std::optional<std::int64_t> prize;
     if (!readInteger(scope, "prize", true, prize) ||
         !readInteger(scope, "max_winners", false, tier.maxWinners) ||
-        !readFlag(scope, "shared", tier.shared) || !readText(scope, "note", false, tier.note))
+        !readFlag(scope, "shared", tier.shared) || !readFlag(scope, "pool", tier.pool) ||
+        !readFlag(scope, "annuity", tier.annuity) || !readText(scope, "note", false, tier.note))
         return false;
     tier.prize = *prize;
     return true;
@@ -409,12 +429,13 @@ std::optional<Game> GameReader::read(std::string_view text) {
     const Scope top{root, "", 1};
     Game game;
     std::optional<std::int64_t> price;
-    if (!knownKeys(top, {"name", "ticket_price", "currency", "source", "note", "main", "second",
-                         "tiers"}) ||
+    if (!knownKeys(top, {"name", "ticket_price", "currency", "source", "note", "cash_value", "main",
+                         "second", "tiers"}) ||
         !readText(top, "name", true, game.name) || !readInteger(top, "ticket_price", true, price) ||
         !readText(top, "currency", false, game.currency) ||
         !readText(top, "source", false, game.source) || !readText(top, "note", false, game.note) ||
-        !readDrum(root, "main", game.main) || !readDrum(root, "second", game.second))
+        !readFraction(top, "cash_value", game.cashValue) || !readDrum(root, "main", game.main) ||
+        !readDrum(root, "second", game.second))
         return std::nullopt;
     game.ticketPrice = *price;
 

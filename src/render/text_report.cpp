@@ -111,9 +111,11 @@ std::string oneInText(double probability) {
     if (!(probability > 0))
         return "0";
     const double oneIn = 1 / probability;
-    // A probability below 1 / DBL_MAX has an inverse that only a long double holds.
+    // Beyond 10^15 the digits mean nothing to a reader; beyond the doubles, there are none.
     if (std::isinf(oneIn))
-        return fmt::format("1 in {:.0f}", 1 / static_cast<long double>(probability));
+        return "1 in more than 1e+308";
+    if (oneIn >= 1e15)
+        return fmt::format("1 in {:.3g}", oneIn);
     return oneIn < 1000 ? fmt::format("1 in {:.1f}", oneIn) : fmt::format("1 in {:.0f}", oneIn);
 }
 

@@ -213,12 +213,12 @@ const BadFile badFiles[] = {
     // Unknown keys.
     {"misspelt top-level key", "ticket_price = 2", "ticket_price = 2\ncurrancy = \"EUR\"",
      "bad.toml:3: unknown key \"currancy\" at the top level; expected name, ticket_price, "
-     "currency, source, note, main, second or tiers"},
+     "currency, source, note, cash_value, main, second or tiers"},
     {"misspelt drum key", "pick = 3", "pik = 3",
      "bad.toml:6: [main]: unknown key \"pik\"; expected numbers, pick or special"},
     {"misspelt tier key", "prize = 1000", "prise = 1000",
      "bad.toml:17: tier 1 (\"Top\"): unknown key \"prise\"; expected name, main, special, second, "
-     "prize, max_winners, shared or note"},
+     "prize, max_winners, shared, pool, annuity or note"},
     {"long unknown key", "pick = 3", "pick = 3\nabcdefghijabcdefghijabcdefghijabcdefghijXYZ = 1",
      "bad.toml:7: [main]: unknown key \"abcdefghijabcdefghijabcdefghijabcdefghij...\"; expected "
      "numbers, pick or special"},
@@ -306,7 +306,7 @@ const BadFile badFiles[] = {
     {"format character quoted in a message", "ticket_price = 2",
      "ticket_price = 2\n\"x\\u202Ey\" = 1",
      "bad.toml:3: unknown key \"x?y\" at the top level; expected name, ticket_price, currency, "
-     "source, note, main, second or tiers"},
+     "source, note, cash_value, main, second or tiers"},
     {"empty game name", "\"Small\"", "\"\"", "bad.toml:1: the game needs a name"},
 };
 

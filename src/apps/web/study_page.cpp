@@ -46,6 +46,10 @@ std::string lawErrorJson(std::int64_t tickets) {
         throw;
     } catch (const Stopped&) {
         throw;
+    } catch (const OutOfReach& reason) {
+        return errorJson("the exact law of a run of " + std::to_string(tickets) +
+                         " tickets is out of reach for this game: it " + reason.what() +
+                         "; try fewer tickets");
     } catch (const std::bad_alloc&) {
         return errorJson("not enough memory for the exact law of " + std::to_string(tickets) +
                          " tickets");
@@ -139,6 +143,12 @@ std::string StudyPage::budgetPoint(std::int64_t tickets, const WorkControl& cont
         if (exact_ && exact_->odds.tickets == tickets)
             return render::budgetJson(exact_->exact);
         return render::budgetJson(summarizeLaw(returnLaw(game_, tickets, control)));
+    } catch (const OutOfReach& reason) {
+        LawSummary unreached;
+        unreached.tickets = tickets;
+        unreached.stake = game_.stakeOf(tickets);
+        unreached.outOfReach = reason.what();
+        return render::budgetJson(unreached);
     } catch (...) {
         return lawErrorJson(tickets);
     }
