@@ -3,13 +3,14 @@
 # With --windows it also installs the mingw-w64 cross compiler and wine for the Windows build;
 # with --web, emscripten for the web page, and Chromium, node and (from the npm registry, as
 # tests/web/package-lock.json pins it) puppeteer-core for its browser tests. The study's
-# header-only libraries (CLI11, Boost.Math, fmt, nlohmann-json, toml++) serve every build.
+# header-only libraries (CLI11, Boost.Math, fmt, nlohmann-json, toml++) serve every build; the
+# tests of the exact law take kissfft's header-only FFT.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev faketime
           libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libtomlplusplus-dev
-          libxml2-utils locales)
+          libkissfft-dev libxml2-utils locales)
 web=false
 for option in "$@"; do
     case "$option" in
