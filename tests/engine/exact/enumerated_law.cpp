@@ -1,56 +1,45 @@
 #include "enumerated_law.h"
 
 #include <cmath>
-#include <functional>
 
 namespace lawtest {
 
 namespace {
 
-// Calls visit(set) for every set of `pick` of the numbers 0 .. numbers - 1, as increasing indices.
-void forEachSubset(int numbers, int pick,
-                   const std::function<void(const std::vector<int>&)>& visit) {
-    std::vector<int> set(static_cast<std::size_t>(pick));
-    for (int i = 0; i < pick; ++i)
-        set[static_cast<std::size_t>(i)] = i;
-    while (true) {
-        visit(set);
-        int i = pick - 1;
-        while (i >= 0 && set[static_cast<std::size_t>(i)] == numbers - pick + i)
-            --i;
-        if (i < 0)
-            return;
-        ++set[static_cast<std::size_t>(i)];
-        for (int j = i + 1; j < pick; ++j)
-            set[static_cast<std::size_t>(j)] = set[static_cast<std::size_t>(j - 1)] + 1;
+// Every ticket of a drum, its numbers 0 .. numbers - 1 taken in increasing order from `from` on,
+// `left` of them still to take, with the winning numbers (0 .. pick - 1) and the special ones (the
+// `special` after them) it holds so far: each adds one to tickets[hits][specialHits].
+void countTickets(const lottery::Drum& drum, int from, int left, int hits, int specialHits,
+                  std::vector<std::vector<std::int64_t>>& tickets) {
+    if (left == 0) {
+        ++tickets[static_cast<std::size_t>(hits)][static_cast<std::size_t>(specialHits)];
+        return;
     }
+    for (int number = from; number <= drum.numbers - left; ++number)
+        countTickets(drum, number + 1, left - 1, hits + (number < drum.pick),
+                     specialHits + (number >= drum.pick && number < drum.pick + drum.special),
+                     tickets);
+}
+
+// tickets[h][s]: the drum's tickets that hold h winning numbers and s special ones.
+std::vector<std::vector<std::int64_t>> ticketsByHits(const lottery::Drum& drum) {
+    std::vector<std::vector<std::int64_t>> tickets(
+        static_cast<std::size_t>(drum.pick + 1),
+        std::vector<std::int64_t>(static_cast<std::size_t>(drum.special + 1)));
+    countTickets(drum, 0, drum.pick, 0, 0, tickets);
+    return tickets;
 }
 
 } // namespace
 
 std::vector<TicketClass> ticketsByClass(const lottery::Game& game) {
     const lottery::Drum& main = game.main;
-    // mainTickets[h][s]: tickets of the main drum with h winning numbers and s special ones.
-    std::vector<std::vector<std::int64_t>> mainTickets(
-        static_cast<std::size_t>(main.pick + 1),
-        std::vector<std::int64_t>(static_cast<std::size_t>(main.special + 1)));
-    forEachSubset(main.numbers, main.pick, [&](const std::vector<int>& ticket) {
-        int hits = 0, specialHits = 0;
-        for (const int number : ticket) {
-            hits += number < main.pick;
-            specialHits += number >= main.pick && number < main.pick + main.special;
-        }
-        ++mainTickets[static_cast<std::size_t>(hits)][static_cast<std::size_t>(specialHits)];
-    });
+    const std::vector<std::vector<std::int64_t>> mainTickets = ticketsByHits(main);
     std::vector<std::int64_t> secondTickets{1}; // by hits; one way to hold no second drum
     if (game.hasSecondDrum()) {
-        secondTickets.assign(static_cast<std::size_t>(game.second.pick + 1), 0);
-        forEachSubset(game.second.numbers, game.second.pick, [&](const std::vector<int>& ticket) {
-            int hits = 0;
-            for (const int number : ticket)
-                hits += number < game.second.pick;
-            ++secondTickets[static_cast<std::size_t>(hits)];
-        });
+        secondTickets.clear();
+        for (const std::vector<std::int64_t>& bySpecial : ticketsByHits(game.second))
+            secondTickets.push_back(bySpecial[0]);
     }
     std::vector<TicketClass> classes;
     for (int h = 0; h <= main.pick; ++h)

@@ -156,8 +156,9 @@ std::int64_t ticketsThatFit(const TierTable& table, std::int64_t wanted, std::in
 // - the cumulative sums are compensated: 4 eps.
 // The estimate is four times the sum of these. The tests hold it, computed for double, against
 // the difference of the double and long double laws, where double's errors are 2^11 times larger
-// and can be seen: in long double it comes to 1e-16 to 1e-14 for the games and tickets the tests
-// ask, against law bounds of 1e-13 and more.
+// and can be seen (there the errors measured stay below 3% of the estimate). In long double it
+// comes to 4e-17 to 9e-14 for the suite's random games, and 1.3e-13 for the widest window kept
+// (5 of 41 at 6000 tickets, 2^21 values).
 template <class Float>
 std::optional<FftLaw> fftLaw(const TierTable& table, std::int64_t tickets, std::int64_t maxWindow,
                              std::int64_t margin) {

@@ -1,7 +1,9 @@
 // Holds the exact law against the references over many random games, and prints every game that
 // fails as a game file, with the tickets and what failed as comments before it: a file to keep in
 // tests/engine/exact/law_games/. Game i of seed S is the suite's game of seed S + i, so the
-// suite's games are those of seed 20240601.
+// suite's games are those of seed 20240601. Beside the suite's checks (with FFT windows up to
+// 2^18 values rather than 2^16), a quarter of the games are also tried at 10^5 or 10^6 tickets,
+// where only the exact figures are known.
 //
 //   fuzz_law [COUNT [SEED]] [--guard SECONDS] [--window VALUES]
 //   fuzz_law --file GAME.toml TICKETS...     one game at the tickets given
@@ -52,7 +54,7 @@ void count(Tally& tally, const std::vector<LawCheck>& checks) {
         ++tally.laws;
         tally.outOfReach += check.outOfReach;
         tally.lawSeconds += check.seconds;
-        if (check.reference != "enumeration") {
+        if (check.reference.starts_with("FFT")) {
             ++tally.byFft;
             tally.mostFftTickets = std::max(tally.mostFftTickets, check.tickets);
         }
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     CheckSettings settings;
     settings.maxWindow = std::int64_t{1} << 18;
+    settings.largeShare = 0.25;
+    settings.largeTickets = {100000, 1000000};
     long long games = 1000, seed = 20240601;
     std::string file;
     std::vector<std::int64_t> tickets;

@@ -120,9 +120,8 @@ GuardedLaw guardedLaw(const GameCase& game, std::int64_t tickets, double guardSe
                               "out of reach, but not said in one line: \"" + std::string(what) +
                                   "\""};
     } catch (const engine::Stopped&) {
-        result.failure = {LawFailure::Kind::didNotEnd, "did not end: stopped after " +
-                                                           number(guardSeconds) +
-                                                           " s of processor time"};
+        result.failure = {LawFailure::Kind::didNotEnd,
+                          "stopped after " + number(guardSeconds) + " s of processor time"};
     } catch (const std::exception& error) {
         result.failure = {LawFailure::Kind::threw, std::string("threw: ") + error.what()};
     }
@@ -166,7 +165,7 @@ long double boundOf(const ReturnLaw& law, Findings& findings) {
 // What needs no reference but the tickets counted by tier: the mean, and the chance of a top
 // prize: of at least one prize of the tiers the law takes apart and of the largest prize's tiers
 // (which are among them when any are).
-void checkExactFigures(const GameCase& game, const ReturnLaw& law, std::int64_t tickets,
+void checkKnownFigures(const GameCase& game, const ReturnLaw& law, std::int64_t tickets,
                        long double tolerance, Findings& findings) {
     const TierTable& table = game.table;
     cpp_int money = 0;
@@ -290,7 +289,7 @@ LawCheck checkAgainstEnumeration(const GameCase& game, int tickets, const CheckS
                          number(static_cast<long double>(odds.refusalErrorBound)));
     findings.compare("P(refused)", static_cast<long double>(odds.refusalProbability), refused,
                      static_cast<long double>(odds.refusalErrorBound) + 0x1p-62L * refused);
-    checkExactFigures(game, *law, tickets, tolerance, findings);
+    checkKnownFigures(game, *law, tickets, tolerance, findings);
     return check;
 }
 
@@ -315,7 +314,23 @@ LawCheck checkAgainstFft(const GameCase& game, const FftLaw& reference, std::int
     }
     checkQuantiles(
         *law, [&](std::int64_t x) { return reference.atMost(x); }, tolerance, findings);
-    checkExactFigures(game, *law, tickets, tolerance, findings);
+    checkKnownFigures(game, *law, tickets, tolerance, findings);
+    return check;
+}
+
+LawCheck checkExactFigures(const GameCase& game, std::int64_t tickets,
+                           const CheckSettings& settings) {
+    LawCheck check{tickets, "the exact figures alone", false, 0, {}};
+    const std::optional<ReturnLaw> law = lawToCheck(game, check, settings);
+    if (!law)
+        return check;
+    Findings findings(check);
+    const long double tolerance = boundOf(*law, findings);
+    findings.compare("P(R >= stake) + P(R < stake)",
+                     law->atLeast(law->stake) + law->atMost(law->stake - 1), 1, 2 * tolerance);
+    checkQuantiles(
+        *law, [&](std::int64_t x) { return law->atMost(x); }, 0, findings);
+    checkKnownFigures(game, *law, tickets, tolerance, findings);
     return check;
 }
 
@@ -329,6 +344,8 @@ std::vector<LawCheck> checkAtTickets(const GameCase& game, std::int64_t tickets,
     if (const std::optional<FftLaw> reference =
             fftLaw<long double>(game.table, tickets, settings.maxWindow))
         checks.push_back(checkAgainstFft(game, *reference, tickets, settings));
+    if (checks.empty())
+        checks.push_back(checkExactFigures(game, tickets, settings));
     return checks;
 }
 
@@ -348,6 +365,12 @@ std::vector<LawCheck> checkRandomGame(const GameCase& game, std::uint64_t seed,
         if (const std::optional<FftLaw> reference =
                 fftLaw<long double>(game.table, tickets, settings.maxWindow))
             checks.push_back(checkAgainstFft(game, *reference, tickets, settings));
+    if (random.chance(settings.largeShare))
+        checks.push_back(
+            checkExactFigures(game,
+                              settings.largeTickets[static_cast<std::size_t>(
+                                  random.below(static_cast<int>(settings.largeTickets.size())))],
+                              settings));
     return checks;
 }
 

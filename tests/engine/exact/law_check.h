@@ -51,20 +51,28 @@ struct CheckSettings {
     double guardSeconds = 10; // of processor time: a law still working then is stopped
     bool outOfReachAllowed = true;
     std::int64_t maxWindow = std::int64_t{1} << 18; // of the FFT reference
+    // The share of random games also tried at many tickets, one of largeTickets, beyond the
+    // references: there the exact figures alone are checked.
+    double largeShare = 0;
+    std::vector<std::int64_t> largeTickets = {100000};
 };
 
 LawCheck checkAgainstEnumeration(const GameCase& game, int tickets, const CheckSettings& settings);
 LawCheck checkAgainstFft(const GameCase& game, const FftLaw& reference, std::int64_t tickets,
                          const CheckSettings& settings);
+// Where no reference reaches: the bound, the mean and the chance of a top prize, which are known
+// exactly, and the law's own figures holding together.
+LawCheck checkExactFigures(const GameCase& game, std::int64_t tickets,
+                           const CheckSettings& settings);
 
 // Every reference that reaches the game at that many tickets (enumeration up to 200000 tallies,
-// the FFT up to settings.maxWindow values); none when neither does.
+// the FFT up to settings.maxWindow values); the exact figures alone when neither does.
 std::vector<LawCheck> checkAtTickets(const GameCase& game, std::int64_t tickets,
                                      const CheckSettings& settings);
 
 // What a random game gets: enumeration at 1 to 4 tickets and at one more count up to 12 when the
 // tallies are few; the FFT at one count from 5 to 10^4, log-uniform from the seed, lowered until
-// its window fits.
+// its window fits; for settings.largeShare of the games, the exact figures at many tickets.
 std::vector<LawCheck> checkRandomGame(const GameCase& game, std::uint64_t seed,
                                       const CheckSettings& settings);
 
