@@ -141,7 +141,8 @@ TEST(LawAgainstReferences, EveryKeptGameIsInTheTable) {
             << entry.path() << " is not run: add it to keptGames with its tickets";
 }
 
-// The shipped games, whose laws hold today: guards for the computation that replaces it.
+// The shipped games: enumerated for a few tickets, and their exact figures for the simulator's
+// run.
 TEST(LawAgainstReferences, ShippedGames) {
     CheckSettings settings = keptSettings();
     for (const lottery::BuiltinGame& shipped : lottery::builtinGames()) {
@@ -149,6 +150,7 @@ TEST(LawAgainstReferences, ShippedGames) {
         std::vector<LawCheck> checks;
         for (const int tickets : {1, 2, 3, 7})
             checks.push_back(checkAgainstEnumeration(game, tickets, settings));
+        checks.push_back(checkExactFigures(game, 6000, settings));
         if (failed(checks))
             ADD_FAILURE() << shipped.name << "\n" << failureReport(game, checks);
     }
