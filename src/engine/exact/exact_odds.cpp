@@ -175,7 +175,8 @@ void addRefusal(const GameModel& game, ExactOdds& odds, const WorkControl& contr
     for (const int tier : limited)
         largestLimit = std::max(largestLimit, game.maxWinners[static_cast<std::size_t>(tier)]);
     const Real roundings = static_cast<Real>(largestLimit + 200);
-    odds.refusalErrorBound = overlap + odds.refusalProbability * roundings * 0x1p-63L;
+    // The reports and the JSON give the probability as a double: one more rounding, 2^-53.
+    odds.refusalErrorBound = overlap + odds.refusalProbability * (roundings * 0x1p-63L + 0x1p-53L);
 }
 
 } // namespace

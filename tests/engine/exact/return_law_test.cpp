@@ -1,3 +1,5 @@
+#include "enumerated_law.h"
+
 #include "engine/exact/exact_odds.h"
 #include "engine/exact/return_law.h"
 #include "engine/exact/top_tiers.h"
@@ -7,11 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/multiprecision/cpp_int.hpp>
-
-#include <bit>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -20,63 +18,10 @@ namespace {
 using namespace engine;
 using namespace lottery;
 
-using boost::multiprecision::cpp_int;
-
-// What the enumeration knows of a game: each tier's winning tickets, its prize and its limit.
-struct TierTable {
-    std::vector<std::int64_t> winning, prizes, limits; // tier 0 first; limit -1: none
-    std::int64_t allTickets = 0;
-};
+using namespace lawtest;
 
 TierTable tableOf(const GameModel& game) {
     return {game.winningTickets, game.prizes, game.maxWinners, game.allTickets};
-}
-
-// The law of R for a few tickets, by brute force: every tally of the tiers, weighted by its
-// multinomial count of ticket sequences, in exact integers. Independent of the recurrence: it
-// knows nothing but the winning tickets of each tier and the prize table.
-struct EnumeratedLaw {
-    std::map<std::int64_t, cpp_int> ways; // of each return, out of allTickets^tickets
-    cpp_int all, refused;
-};
-
-EnumeratedLaw enumerate(const TierTable& table, int tickets) {
-    const int tiers = static_cast<int>(table.winning.size());
-    EnumeratedLaw law;
-    law.all = pow(cpp_int(table.allTickets), static_cast<unsigned>(tickets));
-    cpp_int factorial[16] = {1};
-    for (int i = 1; i < 16; ++i)
-        factorial[i] = factorial[i - 1] * i;
-    std::vector<int> counts(static_cast<std::size_t>(tiers));
-    auto visit = [&](auto& self, int tier, int left) -> void {
-        if (tier == tiers - 1) {
-            counts.back() = left;
-            cpp_int ways = factorial[tickets];
-            std::int64_t returns = 0;
-            bool accepted = true;
-            for (std::size_t t = 0; t < counts.size(); ++t) {
-                ways /= factorial[counts[t]];
-                ways *= pow(cpp_int(table.winning[t]), static_cast<unsigned>(counts[t]));
-                returns += table.prizes[t] * counts[t];
-                accepted = accepted && (table.limits[t] < 0 || counts[t] <= table.limits[t]);
-            }
-            law.ways[returns] += ways;
-            if (!accepted)
-                law.refused += ways;
-            return;
-        }
-        for (int count = 0; count <= left; ++count) {
-            counts[static_cast<std::size_t>(tier)] = count;
-            self(self, tier + 1, left - count);
-        }
-    };
-    visit(visit, 0, tickets);
-    return law;
-}
-
-long double ratio(const cpp_int& part, const cpp_int& all) {
-    const cpp_int scaled = (part << 128) / all;
-    return std::ldexp(scaled.convert_to<long double>(), -128);
 }
 
 // The whole law, every value of the support and the gaps between, against the enumeration,
@@ -227,49 +172,6 @@ main = 1
 prize = 3
 )",
 };
-
-// Each tier's winning tickets of a tiny game, by trying every ticket against one draw: the
-// winning numbers 1 .. pick, the special numbers after them, the second drum's 1 .. pick.
-TierTable bruteForceTable(const lottery::Game& game) {
-    TierTable table;
-    table.winning.assign(game.tiers.size() + 1, 0);
-    table.prizes = {0};
-    table.limits = {-1};
-    for (const lottery::Tier& tier : game.tiers) {
-        table.prizes.push_back(tier.prize);
-        table.limits.push_back(tier.maxWinners.value_or(-1));
-    }
-    auto subsets = [](int numbers, int pick) {
-        std::vector<unsigned> all;
-        for (unsigned set = 0; set < (1u << numbers); ++set)
-            if (std::popcount(set) == pick)
-                all.push_back(set); // bit n - 1 for number n
-        return all;
-    };
-    const unsigned winning = (1u << game.main.pick) - 1;
-    const unsigned special = ((1u << game.main.special) - 1) << game.main.pick;
-    const std::vector<unsigned> seconds = game.hasSecondDrum()
-                                              ? subsets(game.second.numbers, game.second.pick)
-                                              : std::vector<unsigned>{0};
-    const unsigned secondWinning = (1u << game.second.pick) - 1;
-    for (const unsigned ticket : subsets(game.main.numbers, game.main.pick))
-        for (const unsigned second : seconds) {
-            const int main = std::popcount(ticket & winning),
-                      specialHits = std::popcount(ticket & special),
-                      secondHits = std::popcount(second & secondWinning);
-            std::size_t tier = 0;
-            for (std::size_t t = 0; t < game.tiers.size() && tier == 0; ++t) {
-                const lottery::Tier& condition = game.tiers[t];
-                if (condition.main == main &&
-                    (!condition.special || *condition.special == specialHits) &&
-                    (!condition.second || *condition.second == secondHits))
-                    tier = t + 1;
-            }
-            ++table.winning[tier];
-            ++table.allTickets;
-        }
-    return table;
-}
 
 TEST(ReturnLaw, TinyGamesAgreeWithEveryTallyEnumerated) {
     for (const char* text : tinyGames) {
