@@ -1,6 +1,6 @@
-// The portable build of the ticket kernels: one lane at a time, in C++ for any processor. On
-// x86-64, the built-in game's Floyd step is spelled out in three instructions (23% more tickets a
-// second here).
+// The portable build of the ticket kernels, in C++ for any processor: the built-in game's one lane
+// at a time, any game's four. On x86-64, the built-in game's Floyd step is spelled out in three
+// instructions (23% more tickets a second here).
 #include "engine/simulation/game_kernel_lanes.h"
 #include "engine/simulation/ticket_kernel_lanes.h"
 #include "engine/simulation/ticket_kernel_targets.h"
@@ -79,9 +79,9 @@ struct PortableLanes {
     }
 };
 
-// Any game's kernel keeps two tickets in flight, in lanes of plain integers side by side: their
+// Any game's kernel keeps four tickets in flight, in lanes of plain integers side by side: their
 // independent chains of multiplies and Floyd's steps overlap in the processor (a lane at a time
-// made half as many tickets a second).
+// made two thirds as many tickets a second here, two lanes 5% fewer than four).
 template <int n> struct ScalarVector {
     std::uint64_t x[n];
 
@@ -205,7 +205,7 @@ template <int n> struct ScalarLanes {
 [[gnu::always_inline]] inline void tallyGame(const GameTickets& game, std::uint64_t seed,
                                              std::uint64_t run, std::int64_t tickets,
                                              const GameDraw& draw, std::int64_t* tierCounts) {
-    game_kernel_lanes::tallyGameTicketLanes<ScalarLanes<2>>(game, seed, run, tickets, draw,
+    game_kernel_lanes::tallyGameTicketLanes<ScalarLanes<4>>(game, seed, run, tickets, draw,
                                                             tierCounts);
 }
 
