@@ -53,17 +53,32 @@ awk -F, 'NR > 1 { median[NR] = $4 }
     2>&1 >/dev/null | tail -1
 
 echo
-# Every shipped game: the exact report of 6000 tickets, and with every budget; the plain
-# simulation's speed.
-for game in lotto649 powerball eurojackpot; do
+# Every shipped game: the exact report of 6000 tickets, and with every budget (median wall time);
+# the simulation's speed on one thread with each kernel this processor runs, and on two threads
+# with the widest, beside the built-in game's.
+kernels=portable
+[[ " $features" == *" avx2 "* ]] && kernels+=" avx2"
+[[ " $features" == *" avx512f "* && " $features" == *" avx512_vpopcntdq "* ]] && kernels+=" avx512"
+simulated() { # game, kernel (empty: the widest), threads
+    LOTTERY_KERNEL="$2" build/lotteryStudy --game "$1" --runs 20000 --seed 1 --threads "$3" 2>&1 >/dev/null |
+        sed -n 's/.* s, \(.*\) tickets a second on.*/\1/p'
+}
+for game in builtin lotto649 powerball eurojackpot; do
+    rates=""
+    for kernel in $kernels; do
+        rates+="$kernel $(simulated $game $kernel 1), "
+    done
+    rates+="2 threads $(simulated $game "" 2)"
+    if [[ $game == builtin ]]; then
+        echo "builtin: simulated, tickets a second on 1 thread: $rates"
+        continue
+    fi
     hyperfine -N --warmup 1 --runs 5 --export-csv /tmp/lottery-game.csv \
         "build/lotteryStudy --game $game --runs 0" \
         "build/lotteryStudy --game $game --runs 0 --budgets" >/dev/null
-    rate=$(build/lotteryStudy --game $game --runs 20000 --seed 1 --threads 2 2>&1 >/dev/null |
-        sed -n 's/.* s, \(.*\) tickets a second on.*/\1/p')
-    awk -F, -v game=$game -v rate="$rate" 'NR > 1 { median[NR] = $4 }
-         END { printf "%s: --runs 0 %.3f s, --budgets %.2f s (median wall time); simulated at %s tickets a second on 2 threads\n",
-                      game, median[2], median[3], rate }' /tmp/lottery-game.csv
+    awk -F, -v game=$game -v rates="$rates" 'NR > 1 { median[NR] = $4 }
+         END { printf "%s: --runs 0 %.3f s, --budgets %.2f s; simulated, tickets a second on 1 thread: %s\n",
+                      game, median[2], median[3], rates }' /tmp/lottery-game.csv
 done
 
 echo

@@ -12,13 +12,16 @@
 //   V timesSmall(V a, std::uint32_t factor)
 //                              a * factor, for lanes below 2^32
 //   V below(V fraction, std::uint32_t threshold)
-//                              all ones in the lanes whose fraction lies below threshold
+//                              all ones in the lanes whose fraction (low 32 bits) lies below
+//                              threshold, else zero
+//   plainLanes                 a constant that lane types of plain integers declare
 //
 // A ticket's numbers are bit sets as NumberSet lays them out: in one word per lane for a drum of
 // up to 63 numbers, in two for one of up to 127. Its class, computed from three population counts,
-// is counted in packed bytes: byte b of counting word w of a lane counts the tickets of class
-// firstPrizeClass + 8 * w + b, so that a ticket adds 1 << (8 * (class - firstPrizeClass) - 64 * w)
-// to each word, a shift that gives 0 outside the word, and a rejected ticket adds nothing.
+// is counted in packed bytes on vectors: byte b of counting word w of a lane counts the tickets of
+// class firstPrizeClass + 8 * w + b, so that a ticket adds 1 << (8 * (class - firstPrizeClass) -
+// 64 * w) to each word, a shift that gives 0 outside the word, and a rejected ticket adds nothing.
+// Lanes of plain integers count each class in a counter of their own.
 #pragma once
 
 #include "engine/simulation/builtin_streams.h"
