@@ -38,6 +38,13 @@ inline constexpr int flushRounds = 255; // tickets a lane counts in bytes before
 template <class L, int words> struct LaneNumbers {
     typename L::V word[words];
 
+    // The drum's first number, pick + 1.
+    [[gnu::always_inline]] void start(typename L::V pick) {
+        word[0] = L::template numberBit<0>(pick);
+        if constexpr (words == 2)
+            word[1] = L::template numberBit<1>(pick);
+    }
+
     // Floyd's step: number pick + 1 joins unless it is in, and then the number whose bit is
     // largest[] joins instead. That bit lies in one word, the same one in every ticket.
     [[gnu::always_inline]] void join(typename L::V pick, const std::uint64_t* largest) {
@@ -88,8 +95,8 @@ template <class L, int mainWords, int secondWords> struct GameLaneState {
     // One ticket per lane from the lanes' next words: the shift of 1 that counts its class,
     // 8 * (class - firstPrizeClass), and all ones where the ticket is rejected.
     [[gnu::always_inline]] LaneTicket<L> nextTicket(const GameTickets& game, const GameDraw& draw) {
-        LaneNumbers<L, mainWords> main{};
-        LaneNumbers<L, secondWords> second{};
+        LaneNumbers<L, mainWords> main;
+        LaneNumbers<L, secondWords> second{}; // empty when the game has no second drum
         V rejected = L::splat(0), high = L::splat(0), low = L::splat(0);
         int pick = 0;
         for (int half = 0; half < game.halves; ++half) {
@@ -97,11 +104,22 @@ template <class L, int mainWords, int secondWords> struct GameLaneState {
                 L::startFractions(nextWord(), high, low);
             V fraction = half % 2 == 0 ? low : high;
             const int end = game.halfEnds[half];
+            // A drum's first pick cannot be taken already.
             for (const int mainEnd = end < game.mainPick ? end : game.mainPick; pick < mainEnd;
-                 ++pick)
-                main.join(L::nextPick(fraction, game.ranges[pick]), game.largest[pick]);
-            for (; pick < end; ++pick)
-                second.join(L::nextPick(fraction, game.ranges[pick]), game.largest[pick]);
+                 ++pick) {
+                const V number = L::nextPick(fraction, game.ranges[pick]);
+                if (pick == 0)
+                    main.start(number);
+                else
+                    main.join(number, game.largest[pick]);
+            }
+            for (; pick < end; ++pick) {
+                const V number = L::nextPick(fraction, game.ranges[pick]);
+                if (pick == game.mainPick)
+                    second.start(number);
+                else
+                    second.join(number, game.largest[pick]);
+            }
             rejected |= L::below(fraction, game.rejectBelow[half]);
         }
         V ticketClass = L::timesSmall(main.common(draw.winning),
