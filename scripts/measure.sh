@@ -28,8 +28,10 @@ features=$(grep -m1 '^flags' /proc/cpuinfo | tr ' ' '\n' |
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores, with $features"
 echo
 
-build/bench/lottery_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
-    grep -E "^(Benchmark|-|BM_.*_median)"
+# The repetitions interleaved, so that a busy minute on the shared machine slows every benchmark
+# alike and the ratios hold; the medians in order of their names.
+build/bench/lottery_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "^BM_.*_median" | sort
 
 echo
 valgrind --tool=callgrind --callgrind-out-file=/dev/null build/lotteryROI1a </dev/null 2>&1 >/dev/null |
