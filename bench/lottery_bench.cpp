@@ -3,12 +3,14 @@
 #include "engine/game_model.h"
 #include "engine/simulation/simulation.h"
 #include "engine/simulation/ticket_kernel.h"
+#include "lottery/builtin_games.h"
 #include "lottery/lottery_rules.h"
 #include "lottery/prize_table.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +154,36 @@ const bool ticketKernelBenchmarks = [] {
             ->Arg(2)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    }
+    return true;
+}();
+
+// Runs of 6000 tickets of a shipped game, one after another on one thread, through a kernel's
+// build for any game: the draw and the tickets of each.
+void BM_gameKernel(benchmark::State& state, TicketKernel kernel, const GameTickets* game) {
+    std::int64_t run = 0;
+    for (auto _ : state) {
+        std::int64_t tierCounts[maxTierSlots] = {};
+        const auto r = static_cast<std::uint64_t>(run++);
+        kernel.tallyGame(*game, 9, r, ticketCount, drawOfGameRun(*game->game, 9, r), tierCounts);
+        benchmark::DoNotOptimize(tierCounts);
+    }
+    state.SetItemsProcessed(state.iterations() * ticketCount);
+}
+
+// One per shipped game and kernel this processor runs; the built-in game too, beside its own
+// kernels.
+const bool gameKernelBenchmarks = [] {
+    static std::vector<std::unique_ptr<GameModel>> models;
+    static std::vector<std::unique_ptr<GameTickets>> games;
+    for (const BuiltinGame& shipped : builtinGames()) {
+        models.push_back(std::make_unique<GameModel>(modelOf(shipped.game)));
+        games.push_back(std::make_unique<GameTickets>(*models.back()));
+        for (const TicketKernel& kernel : kernelsThisCpuRuns())
+            benchmark::RegisterBenchmark(
+                ("BM_gameKernel/" + std::string(shipped.name) + "/" + kernel.name).c_str(),
+                BM_gameKernel, kernel, games.back().get())
+                ->Unit(benchmark::kMicrosecond);
     }
     return true;
 }();

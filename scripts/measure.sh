@@ -28,8 +28,10 @@ features=$(grep -m1 '^flags' /proc/cpuinfo | tr ' ' '\n' |
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores, with $features"
 echo
 
-build/bench/lottery_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
-    grep -E "^(Benchmark|-|BM_.*_median)"
+# The repetitions interleaved, so that a busy minute on the shared machine slows every benchmark
+# alike and the ratios hold; the medians in order of their names.
+build/bench/lottery_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "^BM_.*_median" | sort
 
 echo
 valgrind --tool=callgrind --callgrind-out-file=/dev/null build/lotteryROI1a </dev/null 2>&1 >/dev/null |
@@ -53,17 +55,32 @@ awk -F, 'NR > 1 { median[NR] = $4 }
     2>&1 >/dev/null | tail -1
 
 echo
-# Every shipped game: the exact report of 6000 tickets, and with every budget; the plain
-# simulation's speed.
-for game in lotto649 powerball eurojackpot; do
+# Every shipped game: the exact report of 6000 tickets, and with every budget (median wall time);
+# the simulation's speed on one thread with each kernel this processor runs, and on two threads
+# with the widest, beside the built-in game's.
+kernels=portable
+[[ " $features" == *" avx2 "* ]] && kernels+=" avx2"
+[[ " $features" == *" avx512f "* && " $features" == *" avx512_vpopcntdq "* ]] && kernels+=" avx512"
+simulated() { # game, kernel (empty: the widest), threads
+    LOTTERY_KERNEL="$2" build/lotteryStudy --game "$1" --runs 20000 --seed 1 --threads "$3" 2>&1 >/dev/null |
+        sed -n 's/.* s, \(.*\) tickets a second on.*/\1/p'
+}
+for game in builtin lotto649 powerball eurojackpot; do
+    rates=""
+    for kernel in $kernels; do
+        rates+="$kernel $(simulated $game $kernel 1), "
+    done
+    rates+="2 threads $(simulated $game "" 2)"
+    if [[ $game == builtin ]]; then
+        echo "builtin: simulated, tickets a second on 1 thread: $rates"
+        continue
+    fi
     hyperfine -N --warmup 1 --runs 5 --export-csv /tmp/lottery-game.csv \
         "build/lotteryStudy --game $game --runs 0" \
         "build/lotteryStudy --game $game --runs 0 --budgets" >/dev/null
-    rate=$(build/lotteryStudy --game $game --runs 20000 --seed 1 --threads 2 2>&1 >/dev/null |
-        sed -n 's/.* s, \(.*\) tickets a second on.*/\1/p')
-    awk -F, -v game=$game -v rate="$rate" 'NR > 1 { median[NR] = $4 }
-         END { printf "%s: --runs 0 %.3f s, --budgets %.2f s (median wall time); simulated at %s tickets a second on 2 threads\n",
-                      game, median[2], median[3], rate }' /tmp/lottery-game.csv
+    awk -F, -v game=$game -v rates="$rates" 'NR > 1 { median[NR] = $4 }
+         END { printf "%s: --runs 0 %.3f s, --budgets %.2f s; simulated, tickets a second on 1 thread: %s\n",
+                      game, median[2], median[3], rates }' /tmp/lottery-game.csv
 done
 
 echo

@@ -2,6 +2,7 @@
 
 #include "engine/simulation/builtin_streams.h"
 
+#include <array>
 #include <vector>
 
 namespace engine {
@@ -12,7 +13,7 @@ namespace {
 // turn: the first `first` to one set, the rest to the other.
 void shuffleDraw(Xoshiro256& generator, int numbers, int first, NumberSet& firstSet, int count,
                  NumberSet& restSet) {
-    std::vector<int> pool(static_cast<std::size_t>(numbers));
+    std::array<int, lottery::maxDrumNumbers> pool;
     for (int slot = 0; slot < numbers; ++slot)
         pool[static_cast<std::size_t>(slot)] = slot + 1;
     for (int i = 0; i < count; ++i) {
@@ -21,15 +22,6 @@ void shuffleDraw(Xoshiro256& generator, int numbers, int first, NumberSet& first
         (i < first ? firstSet : restSet).insert(pool[slot]);
         pool[slot] = pool[static_cast<std::size_t>(last)];
     }
-}
-
-NumberSet floydTicket(Xoshiro256& generator, int numbers, int pick) {
-    NumberSet set;
-    for (int j = numbers - pick + 1; j <= numbers; ++j) {
-        const int number = pickBelow(generator, j) + 1;
-        set.insert(set.holds(number) ? j : number);
-    }
-    return set;
 }
 
 } // namespace
@@ -45,21 +37,99 @@ GameDraw drawOfGameRun(const GameModel& game, std::uint64_t seed, std::uint64_t 
     return draw;
 }
 
-RunTally tallyGameRun(const GameModel& game, std::uint64_t seed, std::uint64_t run,
-                      std::int64_t tickets) {
-    const GameDraw draw = drawOfGameRun(game, seed, run);
-    Xoshiro256 generator = Xoshiro256::fromKey(streamKey(seed, run, 1));
-    RunTally tally{};
-    for (std::int64_t ticket = 0; ticket < tickets; ++ticket) {
-        const NumberSet main = floydTicket(generator, game.mainNumbers, game.mainPick);
-        int secondHits = 0;
-        if (game.secondNumbers > 0)
-            secondHits =
-                floydTicket(generator, game.secondNumbers, game.secondPick).common(draw.second);
-        ++tally[static_cast<std::size_t>(
-            game.tierOf(main.common(draw.winning), main.common(draw.special), secondHits))];
+GameTickets::GameTickets(const GameModel& model)
+    : game(&model), mainNumbers(model.mainNumbers), mainPick(model.mainPick),
+      secondNumbers(model.secondNumbers), secondPick(model.secondPick), special(model.special),
+      picks(0), ranges{}, largest{}, halves(0), halfEnds{}, rejectBelow{},
+      mainHitWeight((model.special + 1) * (model.secondPick + 1)),
+      specialHitWeight(model.secondPick + 1), firstPrizeClass(0),
+      prizeClasses(0), prizeClassTier{} {
+    const auto addDrum = [this](int numbers, int pick) {
+        for (int j = numbers - pick + 1; j <= numbers; ++j) {
+            ranges[picks] = static_cast<std::uint32_t>(j);
+            NumberSet number;
+            number.insert(j);
+            largest[picks][0] = number.low;
+            largest[picks][1] = number.high;
+            ++picks;
+        }
+    };
+    addDrum(mainNumbers, mainPick);
+    addDrum(secondNumbers, secondPick);
+    std::uint64_t product = 1;
+    for (int pick = 0; pick <= picks; ++pick) {
+        if (pick == picks || product * ranges[pick] > halfRangeProductLimit) {
+            halfEnds[halves] = pick;
+            rejectBelow[halves] = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % product);
+            ++halves;
+            product = 1;
+        }
+        if (pick < picks)
+            product *= ranges[pick];
     }
-    return tally;
+    words = (halves + 1) / 2;
+
+    for (int index = 0; index < static_cast<int>(model.classTier.size()); ++index) {
+        if (model.classTier[static_cast<std::size_t>(index)] == 0)
+            continue;
+        if (prizeClasses == 0)
+            firstPrizeClass = index;
+        prizeClasses = index - firstPrizeClass + 1;
+    }
+    if (prizeClasses <= maxPackedPrizeClasses)
+        for (int c = 0; c < prizeClasses; ++c)
+            prizeClassTier[c] = model.classTier[static_cast<std::size_t>(firstPrizeClass + c)];
+}
+
+std::int64_t gameTicketsOfRun(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                              std::int64_t tickets, NumberSet* main, NumberSet* second) {
+    std::uint32_t picks[maxTicketPicks];
+    std::int64_t rejected = 0;
+    for (int lane = 0; lane < ticketLanes; ++lane) {
+        Xoshiro256 generator = Xoshiro256::fromKey(streamKey(seed, run, 1 + lane));
+        for (std::int64_t t = lane; t < tickets; t += ticketLanes) {
+            // The ticket's words, until every half passes.
+            for (bool accepted = false; !accepted;) {
+                accepted = true;
+                std::uint64_t word = 0;
+                int pick = 0;
+                for (int half = 0; half < game.halves; ++half) {
+                    if (half % 2 == 0)
+                        word = generator();
+                    std::uint64_t fraction = half % 2 == 0 ? word & 0xFFFFFFFF : word >> 32;
+                    for (; pick < game.halfEnds[half]; ++pick) {
+                        const std::uint64_t scaled = fraction * game.ranges[pick];
+                        picks[pick] = static_cast<std::uint32_t>(scaled >> 32);
+                        fraction = scaled & 0xFFFFFFFF;
+                    }
+                    accepted &= fraction >= game.rejectBelow[half];
+                }
+                rejected += !accepted;
+            }
+            // Floyd's sampling in each drum.
+            NumberSet drums[2];
+            for (int pick = 0; pick < game.picks; ++pick) {
+                NumberSet& drum = drums[pick < game.mainPick ? 0 : 1];
+                const int number = static_cast<int>(picks[pick]) + 1;
+                drum.insert(drum.holds(number) ? static_cast<int>(game.ranges[pick]) : number);
+            }
+            main[t] = drums[0];
+            second[t] = drums[1];
+        }
+    }
+    return rejected;
+}
+
+void tallyGameTicketsPlainly(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                             std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts) {
+    if (tickets <= 0)
+        return;
+    std::vector<NumberSet> main(static_cast<std::size_t>(tickets));
+    std::vector<NumberSet> second(static_cast<std::size_t>(tickets));
+    gameTicketsOfRun(game, seed, run, tickets, main.data(), second.data());
+    for (std::size_t t = 0; t < main.size(); ++t)
+        ++tierCounts[game.game->tierOf(main[t].common(draw.winning), main[t].common(draw.special),
+                                       second[t].common(draw.second))];
 }
 
 } // namespace engine

@@ -8,21 +8,46 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace engine {
 
+namespace {
+
+// Tallies runs of one game: by the built-in game's kernels for its draws, else by any game's,
+// with the game's tickets worked out once.
+class RunTallier {
+  public:
+    explicit RunTallier(const GameModel& game) : game_(game) {
+        if (!game.builtinDraws)
+            gameTickets_.emplace(game);
+    }
+
+    RunTally operator()(std::uint64_t seed, std::int64_t run, std::int64_t tickets) const {
+        const auto index = static_cast<std::uint64_t>(run);
+        std::int64_t counts[maxTierSlots] = {};
+        if (gameTickets_)
+            activeKernel().tallyGame(*gameTickets_, seed, index, tickets,
+                                     drawOfGameRun(game_, seed, index), counts);
+        else
+            activeKernel().tally(seed, index, tickets, drawOfRun(seed, index), counts);
+        RunTally tally{};
+        for (int tier = 0; tier < game_.tierCount(); ++tier)
+            tally[static_cast<std::size_t>(tier)] = static_cast<std::uint32_t>(counts[tier]);
+        return tally;
+    }
+
+  private:
+    const GameModel& game_;
+    std::optional<GameTickets> gameTickets_;
+};
+
+} // namespace
+
 RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run,
                   std::int64_t tickets) {
-    const std::uint64_t index = static_cast<std::uint64_t>(run);
-    if (!game.builtinDraws)
-        return tallyGameRun(game, seed, index, tickets);
-    std::int64_t counts[tierCount] = {};
-    activeKernel().tally(seed, index, tickets, drawOfRun(seed, index), counts);
-    RunTally tally{};
-    for (int tier = 0; tier < tierCount; ++tier)
-        tally[tier] = static_cast<std::uint32_t>(counts[tier]);
-    return tally;
+    return RunTallier(game)(seed, run, tickets);
 }
 
 std::int64_t runsPerBlock(std::int64_t tickets) {
@@ -94,6 +119,7 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
     std::atomic<std::int64_t> nextBlock{0}, runsDone{0};
     OrderedBlocks ordered(sink, plan.firstRun, perBlock, 4 * static_cast<std::int64_t>(threads));
     std::vector<RunCounts> counts(static_cast<std::size_t>(threads), RunCounts(*plan.game));
+    const RunTallier tallier(*plan.game);
     auto stopped = [&] {
         return control.stop != nullptr && control.stop->load(std::memory_order_relaxed);
     };
@@ -116,7 +142,7 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
                 const std::int64_t last = std::min(first + perBlock, plan.firstRun + plan.runs);
                 tallies.clear();
                 for (std::int64_t run = first; run < last; ++run) {
-                    tallies.push_back(tallyRun(*plan.game, plan.seed, run, plan.tickets));
+                    tallies.push_back(tallier(plan.seed, run, plan.tickets));
                     mine.add(tallies.back());
                 }
                 const std::int64_t done =

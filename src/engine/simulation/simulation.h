@@ -13,7 +13,7 @@
 namespace engine {
 
 // One run of `tickets` tickets of the game, as the study makes it: the run's draw and its tickets,
-// tallied; by the ticket kernels for the built-in game's draws, else as game_runs.h draws them.
+// tallied by the ticket kernels (the built-in game's for its draws, else any game's).
 RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run,
                   std::int64_t tickets);
 

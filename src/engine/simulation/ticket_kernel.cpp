@@ -24,17 +24,22 @@ std::vector<BuiltTicketKernel> builtTicketKernels() {
     std::vector<BuiltTicketKernel> kernels;
     // The portable kernel uses the population count instruction wherever the processor has it.
 #if defined(__x86_64__)
-    const TallyTickets portable = hasPopcnt() ? tallyTicketsPortablePopcnt : tallyTicketsPortable;
+    const TicketKernel portable =
+        hasPopcnt()
+            ? TicketKernel{"portable", tallyTicketsPortablePopcnt, tallyGameTicketsPortablePopcnt}
+            : TicketKernel{"portable", tallyTicketsPortable, tallyGameTicketsPortable};
 #else
-    const TallyTickets portable =
-        tallyTicketsPortable; // WebAssembly counts bits in one instruction
+    // WebAssembly counts bits in one instruction.
+    const TicketKernel portable{"portable", tallyTicketsPortable, tallyGameTicketsPortable};
 #endif
-    kernels.push_back({{"portable", portable}, "nothing", true});
+    kernels.push_back({portable, "nothing", true});
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    kernels.push_back({{"avx2", tallyTicketsAvx2}, "AVX2", __builtin_cpu_supports("avx2") != 0});
+    kernels.push_back({{"avx2", tallyTicketsAvx2, tallyGameTicketsAvx2},
+                       "AVX2",
+                       __builtin_cpu_supports("avx2") != 0});
     kernels.push_back(
-        {{"avx512", tallyTicketsAvx512},
+        {{"avx512", tallyTicketsAvx512, tallyGameTicketsAvx512},
          "AVX512F and AVX512-VPOPCNTDQ",
          __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq")});
 #endif

@@ -1,9 +1,11 @@
-// The ticket kernel: tallies the tickets of a study's run, on the widest vector unit this
-// processor has. Every kernel counts exactly the same tickets, those that builtin_streams.h
-// defines, so results do not depend on which one runs.
+// The ticket kernels: tally the tickets of a study's run, on the widest vector unit this
+// processor has. Every build counts exactly the same tickets, those that builtin_streams.h
+// defines for the built-in game and game_runs.h for any game, so results do not depend on which
+// one runs.
 #pragma once
 
 #include "engine/simulation/builtin_streams.h"
+#include "engine/simulation/game_runs.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,10 +16,16 @@ namespace engine {
 // the run's draw, to tierCounts[0 .. 8] (tier 0: no prize). Nothing happens for tickets <= 0.
 using TallyTickets = void (*)(std::uint64_t seed, std::uint64_t run, std::int64_t tickets,
                               RunDraw draw, std::int64_t* tierCounts);
+// The same for any game, against the draw of the run, to tierCounts[0 .. tierCount - 1].
+using TallyGameTickets = void (*)(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                                  std::int64_t tickets, const GameDraw& draw,
+                                  std::int64_t* tierCounts);
 
+// One instruction set's builds of the kernels.
 struct TicketKernel {
     const char* name; // "portable", "avx2" or "avx512"
     TallyTickets tally;
+    TallyGameTickets tallyGame;
 };
 
 // Every kernel this program holds, whether or not this processor runs it, with what it needs.

@@ -13,6 +13,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
+#include "engine/simulation/game_kernel_lanes.h"
 #include "engine/simulation/ticket_kernel_lanes.h"
 
 namespace engine {
@@ -87,6 +88,20 @@ struct Avx2Lanes {
         const V shift = (popcount(set & winning) << 4) - 32 + (isZero(set & specialBit) & -8);
         return lanes(_mm256_sllv_epi64(raw(splat(1)), raw(shift)));
     }
+    // Any game's kernel.
+    template <int word> [[gnu::always_inline]] static V numberBit(V pick) {
+        return word == 0 ? shiftLeft(splat(2), pick) : shiftLeft(splat(1), pick - 63);
+    }
+    [[gnu::always_inline]] static V shiftLeft(V a, V count) {
+        return lanes(_mm256_sllv_epi64(raw(a), raw(count)));
+    }
+    [[gnu::always_inline]] static V orWhere(V a, V test, V b) { return a | (~isZero(test) & b); }
+    [[gnu::always_inline]] static V timesSmall(V a, std::uint32_t factor) {
+        return lanes(_mm256_mul_epu32(raw(a), raw(splat(factor))));
+    }
+    [[gnu::always_inline]] static V below(V fraction, std::uint32_t threshold) {
+        return lanes(_mm256_cmpgt_epi64(raw(splat(threshold)), raw(fraction & 0xFFFFFFFF)));
+    }
 };
 
 } // namespace
@@ -95,6 +110,11 @@ void tallyTicketsAvx2(std::uint64_t seed, std::uint64_t run, std::int64_t ticket
                       std::int64_t* tierCounts) {
     const TicketLanes start = ticketLanesOfRun(seed, run);
     ticket_kernel_lanes::tallyTicketLanes<Avx2Lanes>(start, tickets, draw, tierCounts);
+}
+
+void tallyGameTicketsAvx2(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                          std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts) {
+    game_kernel_lanes::tallyGameTicketLanes<Avx2Lanes>(game, seed, run, tickets, draw, tierCounts);
 }
 
 } // namespace engine

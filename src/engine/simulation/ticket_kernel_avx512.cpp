@@ -16,6 +16,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+#include "engine/simulation/game_kernel_lanes.h"
 #include "engine/simulation/ticket_kernel_lanes.h"
 
 namespace engine {
@@ -83,6 +84,26 @@ struct Avx512Lanes {
         return lanes(_mm512_sllv_epi64(
             raw(splat(1)), _mm512_mask_add_epi64(raw(shift), special, raw(shift), raw(splat(8)))));
     }
+    // Any game's kernel.
+    template <int word> [[gnu::always_inline]] static V numberBit(V pick) {
+        return word == 0 ? shiftLeft(splat(2), pick) : shiftLeft(splat(1), pick - 63);
+    }
+    [[gnu::always_inline]] static V shiftLeft(V a, V count) {
+        return lanes(_mm512_sllv_epi64(raw(a), raw(count)));
+    }
+    [[gnu::always_inline]] static V orWhere(V a, V test, V b) {
+        return lanes(_mm512_mask_or_epi64(raw(a), _mm512_test_epi64_mask(raw(test), raw(test)),
+                                          raw(a), raw(b)));
+    }
+    [[gnu::always_inline]] static V popcount(V a) { return lanes(_mm512_popcnt_epi64(raw(a))); }
+    [[gnu::always_inline]] static V timesSmall(V a, std::uint32_t factor) {
+        return lanes(_mm512_mul_epu32(raw(a), raw(splat(factor))));
+    }
+    [[gnu::always_inline]] static V below(V fraction, std::uint32_t threshold) {
+        const __mmask8 lanesBelow =
+            _mm512_cmplt_epu64_mask(raw(fraction & 0xFFFFFFFF), raw(splat(threshold)));
+        return lanes(_mm512_maskz_mov_epi64(lanesBelow, _mm512_set1_epi64(-1)));
+    }
 };
 
 } // namespace
@@ -91,6 +112,12 @@ void tallyTicketsAvx512(std::uint64_t seed, std::uint64_t run, std::int64_t tick
                         std::int64_t* tierCounts) {
     const TicketLanes start = ticketLanesOfRun(seed, run);
     ticket_kernel_lanes::tallyTicketLanes<Avx512Lanes>(start, tickets, draw, tierCounts);
+}
+
+void tallyGameTicketsAvx512(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                            std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts) {
+    game_kernel_lanes::tallyGameTicketLanes<Avx512Lanes>(game, seed, run, tickets, draw,
+                                                         tierCounts);
 }
 
 } // namespace engine
