@@ -51,7 +51,7 @@ BENCHMARK(BM_getPrize);
 void BM_simulateRun(benchmark::State& state) {
     std::srand(3);
     for (auto _ : state) {
-        int counts[tierCount] = {};
+        int counts[tierSlots] = {};
         simulateRun(counts);
         benchmark::DoNotOptimize(counts);
     }
@@ -73,7 +73,7 @@ BENCHMARK(BM_simulateRuns)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRe
 // draw and the ticketCount tickets of each.
 void tallyRuns(const TicketKernel& kernel, std::int64_t first, std::int64_t runs, int stride) {
     for (std::int64_t run = first; run < runs; run += stride) {
-        std::int64_t tierCounts[tierCount] = {};
+        std::int64_t tierCounts[tierSlots] = {};
         const auto r = static_cast<std::uint64_t>(run);
         kernel.tally(9, r, ticketCount, drawOfRun(9, r), tierCounts);
         benchmark::DoNotOptimize(tierCounts);

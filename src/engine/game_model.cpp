@@ -18,14 +18,14 @@ GameModel makeBuiltinModel() {
     model.ticketPrice = ticketPrice;
     model.allTickets = allTickets;
     model.ticketsFormula = "C(" + std::to_string(poolSize) + "," + std::to_string(ticketSize) + ")";
-    model.winningTickets.assign(tierCount, 0);
+    model.winningTickets.assign(tierSlots, 0);
     constexpr int losingNumbers = poolSize - drawSize;
     for (int hits = 0; hits <= ticketSize; ++hits)
         for (int special = 0; special <= 1; ++special)
             model.winningTickets[static_cast<std::size_t>(prizeTier(hits, special))] +=
                 binomial(ticketSize, hits) * binomial(1, special) *
                 binomial(losingNumbers, ticketSize - hits - special);
-    for (int tier = 0; tier < tierCount; ++tier) {
+    for (int tier = 0; tier < tierSlots; ++tier) {
         model.tierNames.push_back(tier == 0 ? "none" : tierNamesUtf8[tier]);
         model.prizes.push_back(prizeAmounts[tier]);
         model.sharedPrizes.push_back(false);
@@ -57,9 +57,7 @@ GameModel modelOf(const lottery::Game& game) {
         throw std::invalid_argument("the game's drums hold no ticket the study can count");
     GameModel model;
     model.name = game.name;
-    model.description = game.name + ": " + lottery::describeDrums(game) + ", " +
-                        std::to_string(game.ticketPrice) +
-                        (game.currency.empty() ? "" : " " + game.currency) + " a ticket";
+    model.description = lottery::describeGame(game);
     model.source = game.source;
     model.currency = game.currency;
     model.ticketPrice = game.ticketPrice;

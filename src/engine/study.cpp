@@ -13,6 +13,17 @@ std::vector<std::int64_t> budgetTicketsFor(std::int64_t tickets) {
     return list;
 }
 
+std::vector<std::int64_t> budgetCurveTickets() {
+    std::vector<std::int64_t> grid;
+    for (std::int64_t decade = 1; decade <= 100000; decade *= 10)
+        for (const std::int64_t step : {1, 2, 3, 5, 7})
+            grid.push_back(step * decade);
+    grid.push_back(1000000);
+    grid.push_back(lottery::ticketCount);
+    std::sort(grid.begin(), grid.end());
+    return grid;
+}
+
 double StudyReport::errorBound() const {
     double bound = std::max(exact.errorBound, static_cast<double>(odds.refusalErrorBound));
     if (budgets)
@@ -26,7 +37,7 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
         if (control.phase)
             control.phase(phase);
     };
-    const WorkControl work{control.stop, control.progress};
+    const WorkControl& work = control.work;
     StudyReport report;
     report.game = request.game;
     const GameModel& game = report.game;
@@ -44,13 +55,7 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
 
     begin(StudyPhase::Simulation);
     const auto start = std::chrono::steady_clock::now();
-    SimulationControl runControl;
-    runControl.stop = control.stop;
-    runControl.sink = control.runs;
-    if (control.progress)
-        runControl.progress = [&](std::int64_t runsDone) {
-            control.progress(runsDone, request.runs);
-        };
+    const SimulationControl runControl{work, control.runs, {}};
     const SimulatedRuns runs = simulateRuns(
         {&game, request.seed, request.tickets, request.runs, request.threads}, runControl);
     if (runs.completed == 0)
@@ -59,17 +64,17 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     begin(StudyPhase::Summary);
-    SimulationReport& simulation = report.simulation.emplace(
-        simulationReport(report, request.seed, request.runs, runs.counts, request.histogramBins));
+    SimulationReport& simulation = report.simulation.emplace(makeSimulationReport(
+        report, request.seed, request.runs, runs.counts, request.histogramBins));
     simulation.seconds = seconds;
     simulation.threadsAsked = request.threads;
     simulation.threads = runs.threads;
     return report;
 }
 
-SimulationReport simulationReport(const StudyReport& report, std::uint64_t seed,
-                                  std::int64_t runsAsked, const RunCounts& counts,
-                                  int histogramBins) {
+SimulationReport makeSimulationReport(const StudyReport& report, std::uint64_t seed,
+                                      std::int64_t runsAsked, const RunCounts& counts,
+                                      int histogramBins) {
     SimulationReport simulation;
     simulation.seed = seed;
     simulation.runsAsked = runsAsked;

@@ -34,21 +34,24 @@ struct StudyRequest {
 // 1 to a million, with the request's own number among them.
 std::vector<std::int64_t> budgetTicketsFor(std::int64_t tickets);
 
+// The numbers of tickets a curve of the budgets is drawn through: a few per decade from 1 to a
+// million, the simulator's 6000 among them, smallest first.
+std::vector<std::int64_t> budgetCurveTickets();
+
 // The study's phases, in order; a front-end hears of each as it begins.
 enum class StudyPhase { ExactLaw, Budgets, Simulation, Summary };
 
 // How a front-end follows and steers the study; every member may be left empty. The functions may
 // be called from the working threads.
 struct StudyControl {
-    // Once set, the simulation stops after the blocks in progress, and the report covers the runs
-    // completed; the exact laws, which have nothing to give before they are done, throw Stopped,
-    // and so does a simulation stopped before its first run was complete.
-    const std::atomic<bool>* stop = nullptr;
+    // Once its stop is set, the simulation stops after the blocks in progress, and the report
+    // covers the runs completed; the exact laws, which have nothing to give before they are done,
+    // throw Stopped, and so does a simulation stopped before its first run was complete. Its
+    // progress hears how far the phase has come: the law's steps (out of an estimate), the
+    // budgets' laws, the runs.
+    WorkControl work;
     std::function<void(StudyPhase)> phase; // as each phase begins, from the calling thread
-    // How far the phase has come: the law's values (out of an estimate), the budgets' laws, the
-    // runs.
-    std::function<void(std::int64_t done, std::int64_t total)> progress;
-    RunSink runs; // every completed run, in run order
+    RunSink runs;                          // every completed run, in run order
 };
 
 // What the simulated runs showed, against the exact figures.
@@ -78,9 +81,9 @@ struct StudyReport {
 // What simulated runs show against the exact figures of `report`, from the counts of the runs
 // completed: their summary and histogram. computeStudy's own, and a front-end's that simulates in
 // parts (the web page's worker); the wall time and the threads are the caller's to fill in.
-SimulationReport simulationReport(const StudyReport& report, std::uint64_t seed,
-                                  std::int64_t runsAsked, const RunCounts& counts,
-                                  int histogramBins = StudyRequest{}.histogramBins);
+SimulationReport makeSimulationReport(const StudyReport& report, std::uint64_t seed,
+                                      std::int64_t runsAsked, const RunCounts& counts,
+                                      int histogramBins = StudyRequest{}.histogramBins);
 
 // The study the request asks for. Throws Stopped when stopped before a simulated run was complete,
 // and what the work throws (std::bad_alloc when memory runs out).

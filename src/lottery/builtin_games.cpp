@@ -19,6 +19,11 @@ std::string describeDrums(const Game& game) {
     return drums;
 }
 
+std::string describeGame(const Game& game) {
+    return game.name + ": " + describeDrums(game) + ", " + std::to_string(game.ticketPrice) +
+           (game.currency.empty() ? "" : " " + game.currency) + " a ticket";
+}
+
 const std::vector<BuiltinGame>& builtinGames() {
     static const std::vector<BuiltinGame> games = [] {
         std::vector<BuiltinGame> read;
@@ -28,10 +33,7 @@ const std::vector<BuiltinGame>& builtinGames() {
             // The tests read every shipped file: a refusal here is a broken build.
             if (!game)
                 throw std::logic_error("shipped game " + error);
-            std::string description = game->name + ": " + describeDrums(*game) + ", " +
-                                      std::to_string(game->ticketPrice) +
-                                      (game->currency.empty() ? "" : " " + game->currency) +
-                                      " a ticket";
+            std::string description = describeGame(*game);
             read.push_back({file.name, std::move(description), file.text, std::move(*game)});
         }
         return read;

@@ -26,4 +26,7 @@ const BuiltinGame* findBuiltinGame(std::string_view name);
 // "6 of 1..49 and 1 special number", "5 of 1..69 and 1 of 1..26".
 std::string describeDrums(const Game& game);
 
+// The game in a line: "Powerball (United States): 5 of 1..69 and 1 of 1..26, 2 USD a ticket".
+std::string describeGame(const Game& game);
+
 } // namespace lottery

@@ -11,7 +11,7 @@ namespace lottery {
 inline constexpr int poolSize = 49;  // the numbers 1 .. 49
 inline constexpr int ticketSize = 6; // a ticket: six distinct numbers
 inline constexpr int drawSize = 7;   // a draw: six winning numbers, then the special number
-inline constexpr int tierCount = 9;  // tier 0 (no prize) and the prize tiers 1 .. 8
+inline constexpr int tierSlots = 9;  // tier 0 (no prize) and the prize tiers 1 .. 8
 
 // C(n, k) for the small arguments of this lottery; 0 outside 0 <= k <= n.
 constexpr std::int64_t binomial(int n, int k) {

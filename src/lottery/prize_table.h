@@ -18,7 +18,7 @@ constexpr std::int64_t stakeOf(std::int64_t tickets) {
 inline constexpr int investmentTotal = static_cast<int>(stakeOf(ticketCount)); // 300000
 
 // Tier names as the Big5 bytes (code page 950) the console shows, and the same names in UTF-8.
-inline constexpr const char* tierNames[tierCount] = {
+inline constexpr const char* tierNames[tierSlots] = {
     "",
     "\xC0\x59\xBC\xFA", // 頭獎 first prize
     "\xB6\x4C\xBC\xFA", // 貳獎 second prize
@@ -29,12 +29,12 @@ inline constexpr const char* tierNames[tierCount] = {
     "\xAC\x6D\xBC\xFA", // 柒獎 seventh prize
     "\xB4\xB6\xBC\xFA", // 普獎 general prize
 };
-inline constexpr const char* tierNamesUtf8[tierCount] = {
+inline constexpr const char* tierNamesUtf8[tierSlots] = {
     "", "頭獎", "貳獎", "參獎", "肆獎", "伍獎", "陸獎", "柒獎", "普獎",
 };
 
-inline constexpr int prizeAmounts[tierCount] = {0,    19100192, 1569878, 32705, 9781,
+inline constexpr int prizeAmounts[tierSlots] = {0,    19100192, 1569878, 32705, 9781,
                                                 1286, 1000,     400,     400};
-inline constexpr int referenceWinners[tierCount] = {0, 1, 1, 48, 107, 2238, 3133, 30279, 35512};
+inline constexpr int referenceWinners[tierSlots] = {0, 1, 1, 48, 107, 2238, 3133, 30279, 35512};
 
 } // namespace lottery

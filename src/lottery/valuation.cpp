@@ -3,7 +3,7 @@
 namespace lottery {
 
 bool tallyAccepted(const int* tierCounts) {
-    for (int tier = 1; tier < tierCount; ++tier)
+    for (int tier = 1; tier < tierSlots; ++tier)
         if (tierCounts[tier] > referenceWinners[tier])
             return false;
     return true;
@@ -11,7 +11,7 @@ bool tallyAccepted(const int* tierCounts) {
 
 long long totalReturns(const int* tierCounts) {
     long long total = 0;
-    for (int tier = 1; tier < tierCount; ++tier)
+    for (int tier = 1; tier < tierSlots; ++tier)
         total += static_cast<long long>(prizeAmounts[tier]) * tierCounts[tier];
     return total;
 }

@@ -1,5 +1,7 @@
 #include "render/page_json.h"
 
+#include "lottery/valuation.h"
+
 #include "engine/exact/top_tiers.h"
 #include "lottery/builtin_games.h"
 #include "render/json_report.h"
@@ -8,6 +10,7 @@
 #include "render/text_report.h"
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -188,19 +191,24 @@ std::string runJson(const GameModel& game, std::uint64_t seed, std::int64_t run,
     const std::int64_t returns = runReturns(game, tally);
     const bool accepted = runAccepted(game, tally);
     // The console's two lines, or its one refusal line.
-    std::vector<std::string> lines;
+    // The simulator's own formats, whose %d fmt writes for any whole number.
+    std::string text;
     if (accepted) {
-        std::string tallyLine;
         for (int tier = 1; tier < game.tierCount(); ++tier)
-            append(tallyLine, "{}{}:{}", tier == 1 ? "" : ",",
-                   game.tierNames[static_cast<std::size_t>(tier)],
-                   tally[static_cast<std::size_t>(tier)]);
-        lines.push_back(tallyLine);
-        lines.push_back(
-            fmt::format("Total returns = {} (out of {} investments) ROI={:.2f}%", returns, stake,
-                        static_cast<double>(returns) / static_cast<double>(stake) * 100.0));
+            text += fmt::sprintf(tier + 1 < game.tierCount() ? lottery::tierCountFormat
+                                                             : lottery::lastTierCountFormat,
+                                 game.tierNames[static_cast<std::size_t>(tier)],
+                                 tally[static_cast<std::size_t>(tier)]);
+        text += fmt::sprintf(lottery::returnsFormat, returns, stake,
+                             static_cast<double>(returns) / static_cast<double>(stake) * 100.0);
     } else {
-        lines.push_back("The fixed prize table cannot be used with this set of random data.");
+        text = std::string(lottery::refusalLine) + "\n";
+    }
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
     Json tiers = Json::array();
     for (int tier = 0; tier < game.tierCount(); ++tier)

@@ -553,8 +553,8 @@ TEST(ShippedGames, BuiltinIsTheSimulatorsPrizeTable) {
     EXPECT_EQ(game.main, (Drum{poolSize, ticketSize, drawSize - ticketSize}));
     EXPECT_FALSE(game.hasSecondDrum());
     EXPECT_EQ(game.ticketPrice, ticketPrice);
-    ASSERT_EQ(game.tiers.size(), static_cast<std::size_t>(tierCount - 1));
-    for (int tier = 1; tier < tierCount; ++tier) {
+    ASSERT_EQ(game.tiers.size(), static_cast<std::size_t>(tierSlots - 1));
+    for (int tier = 1; tier < tierSlots; ++tier) {
         const Tier& read = game.tiers[static_cast<std::size_t>(tier - 1)];
         EXPECT_EQ(read.name, tierNamesUtf8[tier]);
         EXPECT_EQ(read.prize, prizeAmounts[tier]);

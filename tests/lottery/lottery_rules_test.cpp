@@ -173,7 +173,7 @@ int tierBySets(const int* ticket, const int* draw) {
 TEST(GetPrizeOverRandomTickets, AgreesWithSetIntersection) {
     std::mt19937 engine(7);
     auto next = [&] { return static_cast<int>(engine() >> 1); };
-    int tierSeen[tierCount] = {};
+    int tierSeen[tierSlots] = {};
     for (int round = 0; round < 200000; ++round) {
         int draw[drawSize], ticket[ticketSize];
         getNumbers(drawSize, draw, next);
@@ -189,7 +189,7 @@ TEST(GetPrizeOverRandomTickets, AgreesWithSetIntersection) {
         ASSERT_EQ(tier, tierBySets(ticket, draw));
         ++tierSeen[tier];
     }
-    for (int tier = 0; tier < tierCount; ++tier)
+    for (int tier = 0; tier < tierSlots; ++tier)
         EXPECT_GT(tierSeen[tier], 0) << "tier " << tier << " never came up";
 }
 

@@ -286,8 +286,8 @@ TEST(Formatters, EndForAnyDoubleAndWriteOnlyNumbers) {
     }
     EXPECT_EQ(render::boundText(largest), "1.8e308");
     EXPECT_EQ(render::boundText(tiniest), "5.0e-324");
-    EXPECT_TRUE(render::oneInText(tiniest).starts_with("1 in 2024022533"))
-        << render::oneInText(tiniest);
+    EXPECT_EQ(render::oneInText(tiniest), "1 in more than 1e+308");
+    EXPECT_EQ(render::oneInText(1e-20), "1 in 1e+20");
     std::string refusal;
     try {
         render::boundText(infinity);
@@ -338,18 +338,6 @@ TEST(Formatters, HistogramsEndOrRefuse) {
     Histogram crowded = good;
     crowded.expected[0] = std::numeric_limits<double>::max();
     EXPECT_THROW(render::svgChart(crowded, mean), std::invalid_argument);
-}
-
-TEST(RoundStep, GivesOneTwoTwoAndAHalfOrFiveTimesAPowerOfTen) {
-    const struct {
-        double value, step;
-    } cases[] = {
-        {0.07, 0.1}, {1, 1},  {1.2, 2},   {2, 2}, {2.2, 2.5},
-        {3, 5},      {7, 10}, {240, 250}, {0, 1}, {-3, 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(roundStep(c.value), c.step) << c.value;
-    EXPECT_THROW(roundStep(std::numeric_limits<double>::infinity()), std::invalid_argument);
 }
 
 } // namespace

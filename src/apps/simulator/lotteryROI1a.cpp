@@ -28,7 +28,7 @@ void failWritesInsteadOfEnding() {
 int main() {
     failWritesInsteadOfEnding();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    int tierCounts[lottery::tierCount] = {};
+    int tierCounts[lottery::tierSlots] = {};
     simulator::simulateRun(tierCounts);
     simulator::writeReport(stdout, tierCounts, tierNamesForStdout());
 

@@ -162,7 +162,7 @@ int study(const StudyOptions& options, const engine::GameModel& game, Outputs& o
     const std::int64_t stake = game.stakeOf(options.tickets);
     std::optional<ProgressLine> progress;
     engine::StudyControl control;
-    control.stop = &stopRequested;
+    control.work.stop = &stopRequested;
     control.phase = [&](engine::StudyPhase phase) {
         work = workOf(phase, options);
         if (phase == engine::StudyPhase::Simulation)
@@ -170,7 +170,7 @@ int study(const StudyOptions& options, const engine::GameModel& game, Outputs& o
         else
             progress.reset();
     };
-    control.progress = [&](std::int64_t done, std::int64_t) {
+    control.work.progress = [&](std::int64_t done, std::int64_t) {
         if (progress)
             progress->update(done);
     };

@@ -76,7 +76,7 @@ std::string csvRows(double tickets, const std::string& seed, double firstRun, do
 
 std::string budgetGrid() {
     std::string list = "[";
-    for (const std::int64_t tickets : web::budgetGrid())
+    for (const std::int64_t tickets : engine::budgetCurveTickets())
         list += (list.size() > 1 ? "," : "") + std::to_string(tickets);
     return list + "]";
 }

@@ -68,17 +68,6 @@ std::optional<std::uint64_t> parseSeed(std::string_view text) {
     return seed;
 }
 
-std::vector<std::int64_t> budgetGrid() {
-    std::vector<std::int64_t> grid;
-    for (std::int64_t decade = 1; decade <= 100000; decade *= 10)
-        for (const std::int64_t step : {1, 2, 3, 5, 7})
-            grid.push_back(step * decade);
-    grid.push_back(1000000);
-    grid.push_back(lottery::ticketCount);
-    std::sort(grid.begin(), grid.end());
-    return grid;
-}
-
 struct StudyPage::Simulation {
     std::uint64_t seed = 0;
     std::int64_t tickets = 0, runs = 0;
@@ -114,15 +103,14 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text) 
     return render::gameJson(game_);
 }
 
-const StudyReport& StudyPage::exactReport(std::int64_t tickets, const WorkControl& control) {
+const StudyReport& StudyPage::computeExact(std::int64_t tickets, const WorkControl& control) {
     if (!exact_ || exact_->odds.tickets != tickets) {
         exact_.reset(); // its memory is needed for the next law
         StudyRequest request;
         request.game = game_;
         request.tickets = tickets;
         StudyControl study;
-        study.stop = control.stop;
-        study.progress = control.progress;
+        study.work = control;
         exact_.emplace(computeStudy(request, study));
     }
     return *exact_;
@@ -130,7 +118,7 @@ const StudyReport& StudyPage::exactReport(std::int64_t tickets, const WorkContro
 
 std::string StudyPage::exactAnswer(std::int64_t tickets, const WorkControl& control) {
     try {
-        return render::exactAnswerJson(exactReport(tickets, control));
+        return render::exactAnswerJson(computeExact(tickets, control));
     } catch (...) {
         std::string error = lawErrorJson(tickets);
         exact_.reset();
@@ -178,7 +166,7 @@ std::string StudyPage::startSimulation(std::int64_t tickets, std::int64_t runs,
     if (!seed)
         return errorJson("a seed is a whole number from 0 to 18446744073709551615");
     try {
-        exactReport(tickets, control);
+        computeExact(tickets, control);
         simulation_.reset(new Simulation{*seed, tickets, runs, RunCounts(game_), 0});
         return "{}";
     } catch (...) {
@@ -213,7 +201,7 @@ std::string StudyPage::finishSimulation() {
     // The report as computeStudy makes it for the same request, from the runs' counts.
     StudyReport& report = *exact_;
     SimulationReport& facts = report.simulation.emplace(
-        simulationReport(report, simulation.seed, simulation.runs, simulation.counts));
+        makeSimulationReport(report, simulation.seed, simulation.runs, simulation.counts));
     facts.seconds = simulation.seconds;
     std::string answer = render::simulationAnswerJson(report);
     report.simulation.reset(); // the exact report stays for the next simulation

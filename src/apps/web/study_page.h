@@ -68,16 +68,12 @@ class StudyPage {
 
   private:
     struct Simulation;
-    const engine::StudyReport& exactReport(std::int64_t tickets,
-                                           const engine::WorkControl& control);
+    const engine::StudyReport& computeExact(std::int64_t tickets,
+                                            const engine::WorkControl& control);
 
     engine::GameModel game_;
     std::optional<engine::StudyReport> exact_; // of game_, for exact_->odds.tickets
     std::unique_ptr<Simulation> simulation_;
 };
-
-// The numbers of tickets the page's budgets curve is drawn through: a few per decade from 1 to a
-// million, the simulator's 6000 among them, smallest first.
-std::vector<std::int64_t> budgetGrid();
 
 } // namespace web

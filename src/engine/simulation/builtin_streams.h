@@ -18,7 +18,7 @@ namespace engine {
 
 using lottery::poolSize;
 using lottery::ticketSize;
-using lottery::tierCount;
+using lottery::tierSlots;
 
 inline constexpr int ticketLanes = 8;       // interleaved ticket streams per run
 inline constexpr int xoshiroStateWords = 4; // a xoshiro256++ state is four 64-bit words

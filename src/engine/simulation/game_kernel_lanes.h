@@ -133,7 +133,7 @@ template <class L, int mainWords, int secondWords> struct GameLaneState {
     }
 };
 
-// Adds the tiers of the run's first `tickets` tickets to tierCounts[0 .. tierCount - 1].
+// Adds the tiers of the run's first `tickets` tickets to tierCounts[0 .. game.tierCount() - 1].
 template <class L, int mainWords, int secondWords>
 [[gnu::always_inline]] inline void tallyShape(const GameTickets& game, const TicketLanes& start,
                                               std::int64_t tickets, const GameDraw& draw,
@@ -228,8 +228,8 @@ template <class L, int mainWords, int secondWords>
     tierCounts[0] += tickets - prizes;
 }
 
-// Adds the tiers of the run's first `tickets` tickets to tierCounts[0 .. tierCount - 1]. A game
-// whose prizes spread over more classes than the packed counts hold is tallied plainly.
+// Adds the tiers of the run's first `tickets` tickets to tierCounts[0 .. game.tierCount() - 1]. A
+// game whose prizes spread over more classes than the packed counts hold is tallied plainly.
 template <class L>
 [[gnu::always_inline]] inline void
 tallyGameTicketLanes(const GameTickets& game, std::uint64_t seed, std::uint64_t run,

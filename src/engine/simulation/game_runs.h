@@ -91,7 +91,7 @@ std::int64_t gameTicketsOfRun(const GameTickets& game, std::uint64_t seed, std::
                               std::int64_t tickets, NumberSet* main, NumberSet* second);
 
 // Adds the tiers of the run's first `tickets` tickets against the draw to tierCounts[0 ..
-// tierCount - 1], from gameTicketsOfRun ticket by ticket.
+// game.tierCount() - 1], from gameTicketsOfRun ticket by ticket.
 void tallyGameTicketsPlainly(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
                              std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts);
 

@@ -120,9 +120,7 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
     OrderedBlocks ordered(sink, plan.firstRun, perBlock, 4 * static_cast<std::int64_t>(threads));
     std::vector<RunCounts> counts(static_cast<std::size_t>(threads), RunCounts(*plan.game));
     const RunTallier tallier(*plan.game);
-    auto stopped = [&] {
-        return control.stop != nullptr && control.stop->load(std::memory_order_relaxed);
-    };
+    auto stopped = [&] { return control.work.stopRequested(); };
 
     // A worker that fails (out of memory, a sink that throws) stops the others, and waiting ones
     // wake up; its failure is thrown again once all have ended.
@@ -147,8 +145,7 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
                 }
                 const std::int64_t done =
                     runsDone.fetch_add(last - first, std::memory_order_relaxed) + last - first;
-                if (control.progress)
-                    control.progress(done);
+                control.work.report(done, plan.runs);
                 if (sink)
                     ordered.deliver(block, tallies);
             }

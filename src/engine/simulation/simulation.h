@@ -5,6 +5,7 @@
 
 #include "engine/parallel.h"
 #include "engine/run_tally.h"
+#include "engine/work_control.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,10 +38,11 @@ using RunSink =
 // How a front-end follows and steers the runs; every member may be left empty. The functions are
 // called from the working threads, one at a time for the sink, concurrently for progress.
 struct SimulationControl {
-    const std::atomic<bool>* stop = nullptr;             // once set, no new block starts
-    std::function<void(std::int64_t runsDone)> progress; // after each block
-    RunSink sink;                                        // every completed run, in run order
-    ThreadStarter startThread;                           // empty: std::thread
+    // Once its stop is set, no new block starts; its progress hears the plan's runs done, out of
+    // the plan's runs, after each block.
+    WorkControl work;
+    RunSink sink;              // every completed run, in run order
+    ThreadStarter startThread; // empty: std::thread
 };
 
 struct SimulatedRuns {

@@ -16,7 +16,7 @@ namespace engine {
 // the run's draw, to tierCounts[0 .. 8] (tier 0: no prize). Nothing happens for tickets <= 0.
 using TallyTickets = void (*)(std::uint64_t seed, std::uint64_t run, std::int64_t tickets,
                               RunDraw draw, std::int64_t* tierCounts);
-// The same for any game, against the draw of the run, to tierCounts[0 .. tierCount - 1].
+// The same for any game, against the draw of the run, to tierCounts[0 .. game.tierCount() - 1].
 using TallyGameTickets = void (*)(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
                                   std::int64_t tickets, const GameDraw& draw,
                                   std::int64_t* tierCounts);

@@ -96,7 +96,7 @@ template <class L>
         return;
     const V winning = L::splat(draw.winningSet);
     const V specialBit = L::splat(std::uint64_t{1} << draw.special);
-    std::int64_t counts[tierCount] = {};
+    std::int64_t counts[tierSlots] = {};
     for (int first = 0; first < ticketLanes; first += width) {
         LaneState<L> state{L::load(start.lanes[0] + first), L::load(start.lanes[1] + first),
                            L::load(start.lanes[2] + first), L::load(start.lanes[3] + first)};
@@ -149,7 +149,7 @@ template <class L>
         }
     }
     std::int64_t prizes = 0;
-    for (int tier = 1; tier < tierCount; ++tier) {
+    for (int tier = 1; tier < tierSlots; ++tier) {
         tierCounts[tier] += counts[tier];
         prizes += counts[tier];
     }

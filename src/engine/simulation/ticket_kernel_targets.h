@@ -1,8 +1,8 @@
 // The kernels' builds, one per instruction set; ticket_kernel.cpp picks among them at run time.
 // Each adds the tiers of the run's first `tickets` tickets to tierCounts (the built-in game's
-// kernels to tierCounts[0 .. 8], any game's to tierCounts[0 .. tierCount - 1]), and all builds of
-// a kernel count exactly the same tickets. A build may only be called on a processor that has what
-// it needs.
+// kernels to tierCounts[0 .. 8], any game's to tierCounts[0 .. game.tierCount() - 1]), and all
+// builds of a kernel count exactly the same tickets. A build may only be called on a processor that
+// has what it needs.
 #pragma once
 
 #include "engine/simulation/builtin_streams.h"

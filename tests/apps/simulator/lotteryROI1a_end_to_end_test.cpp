@@ -35,7 +35,7 @@ const std::string prompt = "Press any key to continue . . . ";
 // What the run seeded with this second prints, computed here with the same C library.
 std::string expectedReport(std::time_t second, const char* const* names = tierNames) {
     std::srand(static_cast<unsigned>(second));
-    int counts[tierCount] = {};
+    int counts[tierSlots] = {};
     simulateRun(counts);
     return reportOf(counts, names);
 }
@@ -383,7 +383,8 @@ TEST_F(ThroughATerminal, TakesABig5CharacterWholeUnderABig5Locale) {
     const int status = waitForExit();
     std::filesystem::remove_all(localeFolder);
     ASSERT_TRUE(waiting && written) << screen;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << (readUntil(prompt + "\r\n"), screen);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << ": " << (readUntil(prompt + "\r\n"), screen);
     EXPECT_EQ(unreadInput(), "");
 }
 

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         state = state * 214013u + 2531011u;
         return static_cast<int>((state >> 16) & 0x7FFF);
     };
-    int tierCounts[lottery::tierCount] = {};
+    int tierCounts[lottery::tierSlots] = {};
     simulator::simulateRun(tierCounts, microsoftRand);
     simulator::writeReport(stdout, tierCounts);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -35,7 +35,7 @@ std::string tallyLine(const int* counts) {
 
 struct ReportCase {
     const char* what;
-    int tierCounts[tierCount];
+    int tierCounts[tierSlots];
     std::string returnsLine; // empty: the run is refused
 };
 
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(, WriteReport, testing::ValuesIn(reportCases),
                          });
 
 TEST(TheWorkedExample, ReadsAsInTheConsole) {
-    const int counts[tierCount] = {5847, 0, 0, 0, 0, 3, 4, 51, 95};
+    const int counts[tierSlots] = {5847, 0, 0, 0, 0, 3, 4, 51, 95};
     EXPECT_EQ(reportOf(counts), first + ":0," + second + ":0," + third + ":0," + fourth + ":0," +
                                     fifth + ":3," + sixth + ":4," + seventh + ":51," + general +
                                     ":95\n"
@@ -93,7 +93,7 @@ TEST(TheWorkedExample, ReadsAsInTheConsole) {
 TEST(PrizeTable, Utf8NamesAreTheBig5NamesConverted) {
     iconv_t big5ToUtf8 = iconv_open("UTF-8", "BIG5");
     ASSERT_NE(big5ToUtf8, reinterpret_cast<iconv_t>(-1));
-    for (int tier = 0; tier < tierCount; ++tier) {
+    for (int tier = 0; tier < tierSlots; ++tier) {
         std::string big5 = tierNames[tier];
         char converted[64] = {};
         char* in = big5.data();
@@ -111,7 +111,7 @@ TEST(PrizeTable, Utf8NamesAreTheBig5NamesConverted) {
 TEST(SimulateRun, DrawsEveryNumberFromTheGivenGenerator) {
     // A generator stuck at 0 draws 1, 49, 48, 47, 46, 45 and 44 every time: every ticket holds the
     // six winning numbers.
-    int counts[tierCount] = {};
+    int counts[tierSlots] = {};
     simulateRun(counts, [] { return 0; });
     EXPECT_EQ(counts[1], ticketCount);
 }
@@ -119,9 +119,9 @@ TEST(SimulateRun, DrawsEveryNumberFromTheGivenGenerator) {
 TEST(SimulateRun, TalliesEveryTicketOnce) {
     for (unsigned seed : {1u, 2u, 1767225600u}) {
         std::srand(seed);
-        int counts[tierCount] = {};
+        int counts[tierSlots] = {};
         simulateRun(counts);
-        EXPECT_EQ(std::accumulate(counts, counts + tierCount, 0), ticketCount);
+        EXPECT_EQ(std::accumulate(counts, counts + tierSlots, 0), ticketCount);
     }
 }
 
@@ -132,21 +132,21 @@ TEST(SimulateRun, TalliesEveryTicketOnce) {
 // threshold 20.515 is the chi-square quantile for p = 0.001 with five degrees of freedom.
 TEST(SimulateRun, TierFrequenciesMatchTheExactOdds) {
     constexpr double allTickets = 13983816.0;
-    const double winners[tierCount] = {0, 1, 6, 252, 630, 12915, 17220, 172200, 229600};
+    const double winners[tierSlots] = {0, 1, 6, 252, 630, 12915, 17220, 172200, 229600};
     constexpr int runs = 400; // 2.4 million tickets
 
     std::srand(20261215);
-    long long observed[tierCount] = {};
+    long long observed[tierSlots] = {};
     for (int run = 0; run < runs; ++run) {
-        int counts[tierCount] = {};
+        int counts[tierSlots] = {};
         simulateRun(counts);
-        for (int tier = 0; tier < tierCount; ++tier)
+        for (int tier = 0; tier < tierSlots; ++tier)
             observed[tier] += counts[tier];
     }
     const double tickets = double(runs) * ticketCount;
-    double probability[tierCount];
+    double probability[tierSlots];
     double losing = allTickets;
-    for (int tier = 1; tier < tierCount; ++tier) {
+    for (int tier = 1; tier < tierSlots; ++tier) {
         probability[tier] = winners[tier] / allTickets;
         losing -= winners[tier];
     }
@@ -159,7 +159,7 @@ TEST(SimulateRun, TierFrequenciesMatchTheExactOdds) {
     for (int tier = 1; tier <= 4; ++tier)
         cells[1] = {cells[1].observed + observed[tier],
                     cells[1].expected + tickets * probability[tier]};
-    for (int tier = 5; tier < tierCount; ++tier)
+    for (int tier = 5; tier < tierSlots; ++tier)
         cells.push_back({double(observed[tier]), tickets * probability[tier]});
 
     double chiSquare = 0;

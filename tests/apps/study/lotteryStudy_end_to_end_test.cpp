@@ -107,7 +107,7 @@ TEST_F(StudyFiles, BadInputsAreRefusedWithoutATrace) {
 
 // One row of the runs' CSV.
 struct CsvRun {
-    long long run = 0, counts[tierCount] = {}, accepted = 0, returns = 0;
+    long long run = 0, counts[tierSlots] = {}, accepted = 0, returns = 0;
     double roi = 0;
 };
 
@@ -159,7 +159,7 @@ TEST_F(StudyFiles, WritesTheChartAndOneCsvRowPerRun) {
             const CsvRun& run = runs[i];
             EXPECT_EQ(run.run, static_cast<long long>(i) + 1);
             long long all = 0, value = 0;
-            for (int tier = 0; tier < tierCount; ++tier) {
+            for (int tier = 0; tier < tierSlots; ++tier) {
                 all += run.counts[tier];
                 value += run.counts[tier] * prizeAmounts[tier];
             }
@@ -257,7 +257,7 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
     const nlohmann::json& median = exact["quantiles"][3];
     EXPECT_EQ(median["p"], 0.5);
     EXPECT_NE(out.find(std::to_string(median["return"].get<long long>())), std::string::npos);
-    ASSERT_EQ(exact["tiers"].size(), std::size_t{tierCount});
+    ASSERT_EQ(exact["tiers"].size(), std::size_t{tierSlots});
     EXPECT_EQ(exact["tiers"][1]["name"], tierNamesUtf8[1]);
     EXPECT_EQ(exact["tiers"][1]["winning_tickets"], 1);
     EXPECT_EQ(exact["tiers"][1]["prize"], prizeAmounts[1]);
@@ -452,32 +452,22 @@ TEST_F(StudyFiles, ExactReportAlone) {
 
 namespace {
 
-// Three of 1..17 where a ticket with no winning number is paid most, and most tickets are: a
-// law of lumps 70000 apart, which for a million tickets spreads over more values than the exact
-// method holds.
-constexpr const char* commonLargePrize = "name = \"Common large prize\"\nticket_price = 50\n"
-                                         "[main]\nnumbers = 17\npick = 3\n"
-                                         "[[tiers]]\nname = \"Three\"\nmain = 3\nprize = 182\n"
-                                         "[[tiers]]\nname = \"One\"\nmain = 1\nprize = 12\n"
-                                         "[[tiers]]\nname = \"None\"\nmain = 0\nprize = 70000\n";
-
 // A law that cannot be held within its bound is never printed: the study refuses with one line
 // that says why and what to try, and writes nothing; the budgets show such a law as a row of its
 // own and give every other.
 TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
-    std::ofstream(path("common.toml")) << commonLargePrize;
-    const ProcessResult refused = runStudy({"--game", path("common.toml"), "--tickets", "1000000",
-                                            "--runs", "0", "--json", path("report.json")});
+    const std::string game = std::string(FIXTURES) + "/out_of_reach_game.toml";
+    const ProcessResult refused = runStudy(
+        {"--game", game, "--tickets", "1000000", "--runs", "0", "--json", path("report.json")});
     EXPECT_EQ(refused.exitCode(), 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "lotteryStudy: the exact law of a run of 1000000 tickets is out of "
                            "reach for this game: it spreads over more than 2097152 values, more "
                            "than the exact method holds; try fewer tickets\n");
-    EXPECT_EQ(entries(), std::set<std::string>{"common.toml"});
+    EXPECT_TRUE(entries().empty());
 
-    const ProcessResult budgets =
-        runStudy({"--game", path("common.toml"), "--tickets", "2", "--runs", "0", "--budgets",
-                  "--json", path("report.json")});
+    const ProcessResult budgets = runStudy({"--game", game, "--tickets", "2", "--runs", "0",
+                                            "--budgets", "--json", path("report.json")});
     ASSERT_EQ(budgets.exitCode(), 0) << budgets.err;
     EXPECT_NE(budgets.out.find("\n  1000000  50000000  out of reach\n"), std::string::npos)
         << budgets.out;

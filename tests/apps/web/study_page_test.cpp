@@ -104,8 +104,8 @@ TEST(OneRun, ReadsAsTheConsolePrintsTheEnginesRun) {
         const json run = json::parse(page.oneRun(seed, lottery::ticketCount));
         const engine::RunTally tally =
             engine::tallyRun(engine::builtinModel(), std::stoull(seed), 0, lottery::ticketCount);
-        int counts[lottery::tierCount];
-        for (int tier = 0; tier < lottery::tierCount; ++tier)
+        int counts[lottery::tierSlots];
+        for (int tier = 0; tier < lottery::tierSlots; ++tier)
             counts[tier] = static_cast<int>(tally[static_cast<std::size_t>(tier)]);
         std::string lines;
         for (const auto& line : run["lines"])
@@ -167,15 +167,6 @@ TEST(Games, RefusedWithTheReadersMessage) {
     // A refused game leaves the one selected before.
     const json answer = json::parse(page.exactAnswer(1));
     EXPECT_EQ(json::parse(answer["report_json"].get<std::string>())["exact"]["tiers"].size(), 9u);
-}
-
-TEST(BudgetGrid, RunsFromOneToAMillionWithTheSimulatorsRun) {
-    const std::vector<std::int64_t> grid = web::budgetGrid();
-    EXPECT_EQ(grid.front(), 1);
-    EXPECT_EQ(grid.back(), 1000000);
-    EXPECT_TRUE(std::is_sorted(grid.begin(), grid.end()));
-    EXPECT_EQ(std::adjacent_find(grid.begin(), grid.end()), grid.end());
-    EXPECT_NE(std::find(grid.begin(), grid.end(), lottery::ticketCount), grid.end());
 }
 
 } // namespace

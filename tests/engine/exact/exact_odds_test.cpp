@@ -22,10 +22,10 @@ TEST(Binomial, SmallCases) {
 // Hand-checked: C(6,h) C(1,s) C(42, 6-h-s) for each tier's hits h and special s.
 TEST(ExactOdds, WinningTicketsPerTier) {
     const ExactOdds odds = exactOdds(builtinModel(), ticketCount);
-    const std::int64_t expected[tierCount] = {13550992, 1,     6,      252,   630,
+    const std::int64_t expected[tierSlots] = {13550992, 1,     6,      252,   630,
                                               12915,    17220, 172200, 229600};
     std::int64_t all = 0;
-    for (int tier = 0; tier < tierCount; ++tier) {
+    for (int tier = 0; tier < tierSlots; ++tier) {
         EXPECT_EQ(odds.winningTickets[tier], expected[tier]) << "tier " << tier;
         all += odds.winningTickets[tier];
     }

@@ -31,8 +31,8 @@ Study study(std::uint64_t seed, std::int64_t tickets, std::int64_t runs, int thr
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> done{0};
     SimulationControl control;
-    control.stop = &stop;
-    control.progress = [&](std::int64_t runsDone) {
+    control.work.stop = &stop;
+    control.work.progress = [&](std::int64_t runsDone, std::int64_t) {
         for (std::int64_t seen = done.load(); seen < runsDone;)
             done.compare_exchange_weak(seen, runsDone);
     };
@@ -72,7 +72,7 @@ TEST(SimulateRuns, SameSeedSameRunsWhateverTheThreads) {
         counts.add(tally);
     }
     EXPECT_EQ(counts.runsByReturn, one.result.counts.runsByReturn);
-    for (int tier = 0; tier < tierCount; ++tier)
+    for (int tier = 0; tier < tierSlots; ++tier)
         EXPECT_EQ(counts.tierTickets[tier], one.result.counts.tierTickets[tier]);
 }
 
@@ -105,21 +105,6 @@ TEST(SimulateRuns, TellsHowManyThreadsRan) {
     EXPECT_EQ(alone.counts.runsByReturn, four.counts.runsByReturn);
 }
 
-// A study stopped before its first run was complete has nothing to report of the simulation: it
-// ends as one stopped during the exact law does.
-TEST(ComputeStudy, StoppedBeforeTheFirstRunReportsNothing) {
-    std::atomic<bool> stop{false};
-    StudyControl control;
-    control.stop = &stop;
-    control.phase = [&](StudyPhase phase) { stop = phase == StudyPhase::Simulation; };
-    StudyRequest request;
-    request.tickets = 10;
-    request.runs = 1000;
-    request.seed = 1;
-    request.threads = 2;
-    EXPECT_THROW(computeStudy(request, control), Stopped);
-}
-
 // Runs drawn from a multinomial over the tiers, as independent tickets would give, with the tier
 // odds given: a stand-in for a simulation whose odds are right or slightly wrong.
 RunCounts multinomialRuns(std::int64_t tickets, std::int64_t runs,
@@ -130,7 +115,7 @@ RunCounts multinomialRuns(std::int64_t tickets, std::int64_t runs,
         RunTally tally{};
         std::int64_t left = tickets;
         long double rest = 1;
-        for (int tier = 1; tier < tierCount && left > 0; ++tier) {
+        for (int tier = 1; tier < tierSlots && left > 0; ++tier) {
             const double p = std::min(1.0, static_cast<double>(odds[tier] / rest));
             const auto count = std::binomial_distribution<std::int64_t>(left, p)(engine);
             tally[tier] = static_cast<std::uint32_t>(count);

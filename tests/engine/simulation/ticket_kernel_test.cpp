@@ -21,7 +21,7 @@ namespace {
 using namespace engine;
 using namespace lottery;
 
-using Tally = std::array<std::int64_t, tierCount>;
+using Tally = std::array<std::int64_t, tierSlots>;
 
 // Every tuple of picks from the accepted words of a small word size comes up equally often. The
 // cases are small enough to try every word.
@@ -236,7 +236,7 @@ TEST_P(TicketKernelTest, AddsToTheCountsAndCountsNothingForNoTickets) {
     EXPECT_EQ(counts, expected);
     kernel.tally(1, 1, 100, wideDraw, counts.data());
     const Tally once = tally(1, 1, 100, wideDraw);
-    for (int tier = 0; tier < tierCount; ++tier)
+    for (int tier = 0; tier < tierSlots; ++tier)
         EXPECT_EQ(counts[tier], once[tier] + 5);
 }
 
@@ -244,11 +244,11 @@ TEST_P(TicketKernelTest, AddsToTheCountsAndCountsNothingForNoTickets) {
 // 0.001 is the significance level (a sound kernel fails one seed in a thousand).
 TEST_P(TicketKernelTest, TierFrequenciesPassTheChiSquareTest) {
     constexpr std::int64_t runs = 1000;
-    std::vector<std::int64_t> tierTickets(tierCount);
+    std::vector<std::int64_t> tierTickets(tierSlots);
     for (std::int64_t run = 0; run < runs; ++run) {
         const auto r = static_cast<std::uint64_t>(run);
         const Tally counts = tally(21, r, ticketCount, drawOfRun(21, r));
-        for (int tier = 0; tier < tierCount; ++tier)
+        for (int tier = 0; tier < tierSlots; ++tier)
             tierTickets[tier] += counts[tier];
     }
     const FitTest test = tierGoodnessOfFit(tierTickets, exactOdds(builtinModel(), ticketCount));
