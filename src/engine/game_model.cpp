@@ -4,6 +4,7 @@
 #include "lottery/prize_table.h"
 #include "lottery/ticket_classes.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace engine {
@@ -28,7 +29,10 @@ GameModel makeBuiltinModel() {
     for (int tier = 0; tier < tierSlots; ++tier) {
         model.tierNames.push_back(tier == 0 ? "none" : tierNamesUtf8[tier]);
         model.prizes.push_back(prizeAmounts[tier]);
+        model.advertised.push_back(prizeAmounts[tier]);
         model.sharedPrizes.push_back(false);
+        model.pools.push_back(false);
+        model.annuities.push_back(false);
         model.maxWinners.push_back(tier == 0 ? -1 : referenceWinners[tier]);
     }
     model.mainNumbers = poolSize;
@@ -51,7 +55,17 @@ const GameModel& builtinModel() {
     return model;
 }
 
-GameModel modelOf(const lottery::Game& game) {
+bool GameModel::sharesPools() const {
+    return terms.sold && std::find(pools.begin(), pools.end(), true) != pools.end();
+}
+
+std::int64_t GameModel::paid(int tier, std::int64_t winners) const {
+    const auto t = static_cast<std::size_t>(tier);
+    return lottery::paidAmount(advertised[t], annuities[t], pools[t] && terms.sold ? winners : 1,
+                               terms);
+}
+
+GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms) {
     const std::optional<lottery::TicketCounts> counts = lottery::countTickets(game);
     if (!counts)
         throw std::invalid_argument("the game's drums hold no ticket the study can count");
@@ -67,15 +81,24 @@ GameModel modelOf(const lottery::Game& game) {
     if (game.hasSecondDrum())
         model.ticketsFormula += " \u00d7 C(" + std::to_string(game.second.numbers) + "," +
                                 std::to_string(game.second.pick) + ")";
+    model.terms = terms;
+    if (!model.terms.cashValue) // the command line's cash value, else the game's
+        model.terms.cashValue = game.cashValue;
     model.tierNames.push_back("none");
     model.prizes.push_back(0);
+    model.advertised.push_back(0);
     model.maxWinners.push_back(-1);
     model.sharedPrizes.push_back(false);
+    model.pools.push_back(false);
+    model.annuities.push_back(false);
     for (const lottery::Tier& tier : game.tiers) {
         model.tierNames.push_back(tier.name);
-        model.prizes.push_back(tier.prize);
+        model.prizes.push_back(lottery::paidAmount(tier.prize, tier.annuity, 1, model.terms));
+        model.advertised.push_back(tier.prize);
         model.maxWinners.push_back(tier.maxWinners.value_or(-1));
         model.sharedPrizes.push_back(tier.shared);
+        model.pools.push_back(tier.pool);
+        model.annuities.push_back(tier.annuity);
     }
     model.winningTickets = counts->tierTickets;
     model.mainNumbers = game.main.numbers;
@@ -98,7 +121,8 @@ GameModel modelOf(const lottery::Game& game) {
                          model.tierCount() == builtin.tierCount();
     if (model.builtinDraws && model.tierNames == builtin.tierNames &&
         model.prizes == builtin.prizes && model.maxWinners == builtin.maxWinners &&
-        model.ticketPrice == builtin.ticketPrice && model.currency.empty())
+        model.ticketPrice == builtin.ticketPrice && model.currency.empty() &&
+        model.terms == lottery::PaymentTerms{})
         return builtin;
     return model;
 }

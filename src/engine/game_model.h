@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lottery/game.h"
+#include "lottery/payment.h"
 
 #include <cstdint>
 #include <string>
@@ -21,10 +22,16 @@ struct GameModel {
     // How allTickets comes about, for the report: C(49,6), or C(69,5) x C(26,1).
     std::string ticketsFormula;
     std::vector<std::string> tierNames;       // UTF-8; tier 0 is "none"
-    std::vector<std::int64_t> prizes;         // paid to one winning ticket; 0 for tier 0
+    // What one winning ticket is paid when it wins alone: the advertised amount, at the cash value
+    // for an annuity, less tax; 0 for tier 0.
+    std::vector<std::int64_t> prizes;
+    std::vector<std::int64_t> advertised;     // the amounts as the game and --prize state them
     std::vector<std::int64_t> maxWinners;     // the most winners the table allows; -1: any
     std::vector<std::int64_t> winningTickets; // exact, out of allTickets; [0] win nothing
     std::vector<bool> sharedPrizes;           // the prize is a typical amount of a prize shared out
+    std::vector<bool> pools;     // shared equally among all the draw's winning tickets of the tier
+    std::vector<bool> annuities; // advertised as an annuity, paid at the cash value
+    lottery::PaymentTerms terms; // the cash value, tax, other tickets sold and draws
     // The drums: a ticket holds mainPick of 1..mainNumbers and secondPick of 1..secondNumbers; a
     // draw is mainPick winning numbers and `special` special numbers from the main drum, and
     // secondPick numbers from the second.
@@ -42,15 +49,24 @@ struct GameModel {
     }
 
     int tierCount() const { return static_cast<int>(prizes.size()); }
-    std::int64_t stakeOf(std::int64_t tickets) const { return tickets * ticketPrice; }
+    // What `tickets` tickets in each of the terms' draws cost.
+    std::int64_t stakeOf(std::int64_t tickets) const {
+        return tickets * terms.draws * ticketPrice;
+    }
+    // Whether some pool is shared among the draw's winners: the tickets sold are given.
+    bool sharesPools() const;
+    // What each of `winners` winning tickets of a tier in one draw is paid.
+    std::int64_t paid(int tier, std::int64_t winners) const;
     bool limited(int tier) const { return maxWinners[static_cast<std::size_t>(tier)] >= 0; }
 };
 
 // The built-in game: six of 1..49 and a special number, the fixed prize table of lottery/.
 const GameModel& builtinModel();
 
-// The model of a game that passes lottery::checkGame. The built-in game itself, read from its
-// file, gives builtinModel(); with other prizes, the same draws with a name of its own.
-GameModel modelOf(const lottery::Game& game);
+// The model of a game that passes lottery::checkGame, its prizes paid as the terms say (the game's
+// own cash value unless the terms give one). The built-in game itself, read from its file and
+// paid as advertised, gives builtinModel(); with other prizes or terms, the same draws with a name
+// of its own.
+GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms = {});
 
 } // namespace engine

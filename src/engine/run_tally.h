@@ -1,5 +1,5 @@
-// What one simulated run leaves: its tickets in each tier, what the game's prize table makes of
-// them, and the counts that many runs leave behind. Shared by the simulation, which makes tallies,
+// What one simulated run leaves: its tickets in each tier, what they are paid and whether the
+// prize table takes them, and the counts that many runs leave behind. Shared by the simulation, which makes tallies,
 // and the statistics, which compare their counts with the exact figures.
 #pragma once
 
@@ -12,15 +12,28 @@
 
 namespace engine {
 
-// A run's tickets in each tier, tier 0 first, for runs of up to a million tickets; the slots past
-// the game's tiers stay 0.
 inline constexpr int maxTierSlots = 32;
-using RunTally = std::array<std::uint32_t, maxTierSlots>;
 
-// The value of one run with the game's prize table, refused or not.
-std::int64_t runReturns(const GameModel& game, const RunTally& tally);
-// Whether the prize table can value the run: no tier has more winners than it allows.
-bool runAccepted(const GameModel& game, const RunTally& tally);
+struct RunTally {
+    // The run's tickets in each tier, over all its draws, tier 0 first, for runs of up to a
+    // million tickets; the slots past the game's tiers stay 0.
+    std::array<std::uint32_t, maxTierSlots> tiers{};
+    std::int64_t returns = 0; // what the run is paid, refused or not
+    bool accepted = true;     // no draw has more winners of a tier than the prize table allows
+
+    bool operator==(const RunTally&) const = default;
+};
+
+// What one draw's tickets are paid, from their count in each tier, and for each tier whose pool
+// is shared, the other tickets' winners of it (otherWinners[tier]; may be null when none is).
+std::int64_t drawReturns(const GameModel& game, const std::int64_t* counts,
+                         const std::int64_t* otherWinners);
+// Whether the prize table can value a draw: no tier has more winners than it allows.
+bool drawAccepted(const GameModel& game, const std::int64_t* counts);
+
+// The tally of a run of one draw with these counts (one per tier, tier 0 first), paid and checked.
+RunTally drawTally(const GameModel& game, const std::int64_t* counts,
+                   const std::int64_t* otherWinners = nullptr);
 
 // The counts many runs leave behind. Runs may be added in any order, and counts merged.
 struct RunCounts {

@@ -1,5 +1,7 @@
 #include "lottery/builtin_games.h"
 
+#include <algorithm>
+
 #include "lottery/game_file.h"
 #include "lottery/game_files.h"
 
@@ -42,8 +44,11 @@ const std::vector<BuiltinGame>& builtinGames() {
 }
 
 const BuiltinGame* findBuiltinGame(std::string_view name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (const BuiltinGame& game : builtinGames())
-        if (game.name == name)
+        if (game.name.size() == name.size() &&
+            std::equal(name.begin(), name.end(), game.name.begin(),
+                       [&](char a, char b) { return lower(a) == lower(b); }))
             return &game;
     return nullptr;
 }

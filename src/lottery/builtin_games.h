@@ -20,7 +20,7 @@ struct BuiltinGame {
 // Every shipped game, the built-in one first. Read once, on the first call.
 const std::vector<BuiltinGame>& builtinGames();
 
-// The shipped game of that name, or null.
+// The shipped game of that name, whatever its case, or null.
 const BuiltinGame* findBuiltinGame(std::string_view name);
 
 // "6 of 1..49 and 1 special number", "5 of 1..69 and 1 of 1..26".

@@ -33,4 +33,10 @@ std::optional<Fraction> fractionOfDouble(double value);
 // The fraction as the shortest decimal: "0.5", "0.37", "1".
 std::string fractionText(Fraction fraction);
 
+// A whole amount from 0 to `largest` as a player writes it: digits, with '_' or ',' between groups
+// of three if they like ("500_000_000", "500,000,000"). Otherwise empty, with error saying why:
+// a decimal amount is told that amounts are whole numbers in the game's unit.
+std::optional<std::int64_t> parseAmount(std::string_view text, std::int64_t largest,
+                                        std::string& error);
+
 } // namespace lottery

@@ -462,6 +462,14 @@ std::optional<Game> GameReader::read(std::string_view text) {
     return game;
 }
 
+// ASCII letters compared whatever their case; every other byte as it is.
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
 bool isDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -495,9 +503,14 @@ std::optional<Game> readGameFile(const std::string& path, std::string& error) {
 
 bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view amount,
               std::string& error) {
-    const auto byName = std::find_if(game.tiers.begin(), game.tiers.end(), [&](const Tier& tier) {
+    // The name as written, else whatever its case ("jackpot" for "Jackpot").
+    auto byName = std::find_if(game.tiers.begin(), game.tiers.end(), [&](const Tier& tier) {
         return tier.name == tierNameOrNumber;
     });
+    if (byName == game.tiers.end())
+        byName = std::find_if(game.tiers.begin(), game.tiers.end(), [&](const Tier& tier) {
+            return sameIgnoringCase(tier.name, tierNameOrNumber);
+        });
     std::size_t index = static_cast<std::size_t>(byName - game.tiers.begin());
     if (byName == game.tiers.end()) {
         // Tier names are never plain numbers, so a number can only mean a tier's position.
@@ -514,18 +527,12 @@ bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view am
         }
         index = number - 1;
     }
-    // At most 10^12: thirteen digits once leading zeros are gone.
-    std::string_view digits = amount;
-    while (digits.size() > 1 && digits.front() == '0')
-        digits.remove_prefix(1);
-    const bool valid =
-        isDigits(digits) && digits.size() <= 13 && std::stoll(std::string(digits)) <= maxAmount;
-    if (!valid) {
-        error =
-            "the prize \"" + excerpt(amount) + "\" is not a whole amount from 0 to 1000000000000";
+    const std::optional<std::int64_t> prize = parseAmount(amount, maxAmount, error);
+    if (!prize) {
+        error = "the prize " + error;
         return false;
     }
-    game.tiers[index].prize = std::stoll(std::string(digits));
+    game.tiers[index].prize = *prize;
     return true;
 }
 

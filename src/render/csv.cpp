@@ -16,11 +16,11 @@ void appendCsvRows(std::string& out, const engine::GameModel& game, std::int64_t
                    const engine::RunTally* tallies, std::int64_t count, std::int64_t stake) {
     for (std::int64_t i = 0; i < count; ++i) {
         const engine::RunTally& tally = tallies[i];
-        const std::int64_t returns = engine::runReturns(game, tally);
+        const std::int64_t returns = tally.returns;
         append(out, "{}", firstRun + i + 1);
         for (int tier = 0; tier < game.tierCount(); ++tier)
-            append(out, ",{}", tally[static_cast<std::size_t>(tier)]);
-        append(out, ",{},{},{:.4f}\n", engine::runAccepted(game, tally) ? 1 : 0, returns,
+            append(out, ",{}", tally.tiers[static_cast<std::size_t>(tier)]);
+        append(out, ",{},{},{:.4f}\n", tally.accepted ? 1 : 0, returns,
                engine::roiPercent(returns, stake));
     }
 }

@@ -188,8 +188,8 @@ std::string simulationAnswerJson(const StudyReport& report) {
 std::string runJson(const GameModel& game, std::uint64_t seed, std::int64_t run,
                     std::int64_t tickets, const DrawnNumbers& draw, const RunTally& tally) {
     const std::int64_t stake = game.stakeOf(tickets);
-    const std::int64_t returns = runReturns(game, tally);
-    const bool accepted = runAccepted(game, tally);
+    const std::int64_t returns = tally.returns;
+    const bool accepted = tally.accepted;
     // The console's two lines, or its one refusal line.
     // The simulator's own formats, whose %d fmt writes for any whole number.
     std::string text;
@@ -198,7 +198,7 @@ std::string runJson(const GameModel& game, std::uint64_t seed, std::int64_t run,
             text += fmt::sprintf(tier + 1 < game.tierCount() ? lottery::tierCountFormat
                                                              : lottery::lastTierCountFormat,
                                  game.tierNames[static_cast<std::size_t>(tier)],
-                                 tally[static_cast<std::size_t>(tier)]);
+                                 tally.tiers[static_cast<std::size_t>(tier)]);
         text += fmt::sprintf(lottery::returnsFormat, returns, stake,
                              static_cast<double>(returns) / static_cast<double>(stake) * 100.0);
     } else {
@@ -212,7 +212,7 @@ std::string runJson(const GameModel& game, std::uint64_t seed, std::int64_t run,
     }
     Json tiers = Json::array();
     for (int tier = 0; tier < game.tierCount(); ++tier)
-        tiers.push_back(tally[static_cast<std::size_t>(tier)]);
+        tiers.push_back(tally.tiers[static_cast<std::size_t>(tier)]);
     Json numbers = {{"winning", draw.winning}, {"special", draw.special}};
     if (!game.builtinDraws)
         numbers["second"] = draw.second;

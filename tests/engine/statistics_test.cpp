@@ -11,11 +11,10 @@ using namespace engine;
 using namespace lottery;
 
 RunTally tally(std::uint32_t losing, std::initializer_list<std::pair<int, std::uint32_t>> wins) {
-    RunTally result{};
-    result[0] = losing;
+    std::int64_t counts[maxTierSlots] = {losing};
     for (auto [tier, count] : wins)
-        result[tier] = count;
-    return result;
+        counts[tier] = count;
+    return drawTally(builtinModel(), counts);
 }
 
 // The smallest return that at least p of the runs do not exceed, as for the exact law.

@@ -4,9 +4,44 @@
 #include "lottery/game_file.h"
 
 #include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// The terms the options give for how prizes are paid.
+lottery::PaymentTerms paymentTerms(const StudyOptions& options) {
+    lottery::PaymentTerms terms;
+    terms.cashValue = options.cash;
+    terms.tax = options.tax;
+    terms.taxFree = options.taxFree;
+    terms.sold = options.sold;
+    terms.draws = options.draws;
+    return terms;
+}
+
+bool anyTier(const lottery::Game& game, bool lottery::Tier::*flag) {
+    return std::any_of(game.tiers.begin(), game.tiers.end(),
+                       [&](const lottery::Tier& tier) { return tier.*flag; });
+}
+
+// What is wrong with the options' payment terms for the game, or empty.
+std::string termsError(const lottery::Game& game, const StudyOptions& options) {
+    const std::string name = options.game.empty() ? "the built-in game" : game.name;
+    if ((options.jackpot || options.sold) && !anyTier(game, &lottery::Tier::pool))
+        return std::string(options.jackpot ? "--jackpot" : "--sold") + ": no tier of " + name +
+               " is a pool shared among its winners (pool = true in a game file)";
+    if (options.cash && !anyTier(game, &lottery::Tier::annuity))
+        return "--cash: no tier of " + name +
+               " is advertised as an annuity (annuity = true in a game file)";
+    return {};
+}
+
+} // namespace
 
 std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::string& error) {
-    if (options.game.empty() && options.prizes.empty())
+    const lottery::PaymentTerms terms = paymentTerms(options);
+    if (options.game.empty() && options.prizes.empty() && !options.jackpot &&
+        terms == lottery::PaymentTerms{})
         return engine::builtinModel();
     lottery::Game game;
     const std::string name = options.game.empty() ? "builtin" : options.game;
@@ -15,7 +50,18 @@ std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::st
     } else if (auto read = lottery::readGameFile(name, error)) {
         game = std::move(*read);
     } else {
+        if (name.find_first_of("./\\") == std::string::npos && !std::filesystem::exists(name))
+            error = "--game " + name +
+                    ": no shipped game has this name, and no file either (lotteryStudy "
+                    "--list-games lists the shipped games)";
         return std::nullopt;
+    }
+    if (error = termsError(game, options); !error.empty())
+        return std::nullopt;
+    if (options.jackpot) {
+        const auto pool = std::find_if(game.tiers.begin(), game.tiers.end(),
+                                       [](const lottery::Tier& tier) { return tier.pool; });
+        pool->prize = *options.jackpot;
     }
     for (const std::string& prize : options.prizes) {
         // A tier's name may hold '=' itself: the amount is what follows the last one.
@@ -26,7 +72,7 @@ std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::st
             return std::nullopt;
         }
     }
-    return engine::modelOf(game);
+    return engine::modelOf(game, terms);
 }
 
 std::string shippedGamesText() {

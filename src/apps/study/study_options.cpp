@@ -1,5 +1,8 @@
 #include "apps/study/study_options.h"
 
+#include "lottery/fraction.h"
+#include "lottery/game.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -32,6 +35,29 @@ CLI::Validator wholeNumber(std::int64_t lowest, std::int64_t highest) {
                 return std::string();
             return "wants a whole number from " + std::to_string(lowest) + " to " +
                    std::to_string(highest) + ", not " + text;
+        },
+        "");
+}
+
+// An amount as a player writes it (500_000_000, 500,000,000), within a range.
+CLI::Validator amount(std::int64_t largest) {
+    return CLI::Validator(
+        [=](const std::string& text) {
+            std::string error;
+            return lottery::parseAmount(text, largest, error) ? std::string() : "wants " + error;
+        },
+        "");
+}
+
+// A fraction from 0 to 1: 0.52, or 37%.
+CLI::Validator fraction() {
+    return CLI::Validator(
+        [](const std::string& text) {
+            return lottery::parseFraction(text)
+                       ? std::string()
+                       : "wants a fraction from 0 to 1 with at most six decimal places (0.52) or "
+                         "a percentage (37%), not " +
+                             text;
         },
         "");
 }
@@ -94,6 +120,27 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                    "Set a tier's prize for this study: TIER=AMOUNT, the tier by its name or "
                    "number (repeatable)")
         ->allow_extra_args(false);
+    std::string jackpot, cash, tax, taxFree, sold;
+    app.add_option("--jackpot", jackpot,
+                   "The advertised amount of the game's jackpot (its first pool tier)")
+        ->check(amount(lottery::maxAmount));
+    app.add_option("--cash", cash,
+                   "The cash value of an annuity, as a fraction of its advertised amount "
+                   "(default: the game's)")
+        ->check(fraction());
+    app.add_option("--tax", tax, "The tax taken of every prize above --tax-free (0.37 or 37%)")
+        ->check(fraction());
+    app.add_option("--tax-free", taxFree, "The largest prize paid untaxed (default 0)")
+        ->check(amount(lottery::maxAmount));
+    app.add_option("--sold", sold,
+                   "Other tickets sold in each draw, among whose winners a pool is shared "
+                   "(default: a pool is paid whole)")
+        ->check(amount(maximumSold));
+    app.add_option("--draws", options.draws,
+                   "Draws the tickets are bought for, each (10 a week for ten years: --tickets "
+                   "10 --draws 520)")
+        ->check(wholeNumber(1, maximumTickets))
+        ->capture_default_str();
     app.add_flag("--list-games", options.listGames, "List the shipped games and end");
     try {
         app.parse(argc, argv);
@@ -105,6 +152,22 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     for (const std::string& prize : options.prizes)
         if (prize.find('=') == std::string::npos)
             return usageError("--prize wants TIER=AMOUNT, not " + prize);
+    std::string unused;
+    if (!jackpot.empty())
+        options.jackpot = lottery::parseAmount(jackpot, lottery::maxAmount, unused);
+    if (!cash.empty())
+        options.cash = lottery::parseFraction(cash);
+    if (!tax.empty())
+        options.tax = *lottery::parseFraction(tax);
+    if (!taxFree.empty())
+        options.taxFree = *lottery::parseAmount(taxFree, lottery::maxAmount, unused);
+    if (!sold.empty())
+        options.sold = lottery::parseAmount(sold, maximumSold, unused);
+    if (options.tickets * options.draws > maximumTickets)
+        return usageError("--tickets " + std::to_string(options.tickets) + " and --draws " +
+                          std::to_string(options.draws) + " make " +
+                          std::to_string(options.tickets * options.draws) +
+                          " tickets in all: at most " + std::to_string(maximumTickets));
     if (options.runs == 0 && (!options.csvPath.empty() || !options.svgPath.empty()))
         return usageError("--csv and --svg show simulated runs, and --runs 0 asks for none");
     return std::nullopt;

@@ -77,23 +77,54 @@ void countWinningTickets(const GameModel& game, ExactOdds& odds) {
         odds.probability.push_back(static_cast<Real>(winning) / static_cast<Real>(game.allTickets));
 }
 
+// What a run's pools shared among the draw's winners pay on average, per ticket: each winning
+// ticket shares with the other tickets' winners and with the run's other tickets in its draw,
+// which all win alike.
+Real expectedSharedPools(const GameModel& game, ExactOdds& odds) {
+    odds.expectedPayment.assign(odds.probability.size(), 0);
+    odds.sharedProbability.assign(odds.probability.size(), 0);
+    if (!game.sharesPools())
+        return 0;
+    Real perTicket = 0;
+    for (int tier = 1; tier < game.tierCount(); ++tier) {
+        const auto t = static_cast<std::size_t>(tier);
+        if (!game.pools[t] || odds.winningTickets[t] == 0)
+            continue;
+        const std::int64_t others = *game.terms.sold;
+        odds.expectedPayment[t] = expectedShare(game, tier, others);
+        odds.sharedProbability[t] = 1 - power(1 - odds.probability[t], others).value();
+        perTicket += odds.probability[t] * expectedShare(game, tier, others + odds.tickets - 1);
+    }
+    return perTicket;
+}
+
 // The expected return and its spread, from sums of the prize and its square over all tickets,
-// exact in integers: only the final divisions and the square root round.
+// exact in integers: only the final divisions and the square root round. A shared pool's spread
+// is left to the law.
 void addMoments(const GameModel& game, ExactOdds& odds) {
     BigInt prizeSum = 0, prizeSquareSum = 0, topSum = 0;
     const std::vector<int> top = topPrizeTiers(game);
     for (int tier = 0; tier < game.tierCount(); ++tier) {
         const BigInt winners = odds.winningTickets[static_cast<std::size_t>(tier)];
-        const std::int64_t prize = game.prizes[static_cast<std::size_t>(tier)];
+        // A shared pool's payment is not one amount: it is taken apart below.
+        const std::int64_t prize =
+            game.sharesPools() && game.pools[static_cast<std::size_t>(tier)]
+                ? 0
+                : game.prizes[static_cast<std::size_t>(tier)];
         prizeSum += winners * prize;
         prizeSquareSum += winners * prize * prize;
         if (std::find(top.begin(), top.end(), tier) != top.end())
             topSum += winners * prize;
     }
     const Real all = static_cast<Real>(game.allTickets);
-    const Real n = static_cast<Real>(odds.tickets);
+    // Every ticket of every draw counts alike.
+    const Real n = static_cast<Real>(odds.tickets * game.terms.draws);
     const Real stake = static_cast<Real>(odds.stake);
     odds.expectedReturn = n * toReal(prizeSum) / all;
+    if (game.sharesPools())
+        odds.expectedReturn += n * expectedSharedPools(game, odds);
+    else
+        expectedSharedPools(game, odds);
     odds.roiPercent = odds.expectedReturn / stake * 100;
     odds.roiWithoutTopPercent = n * toReal(prizeSum - topSum) / all / stake * 100;
     // Tickets are independent and alike, so a run's variance is n times one ticket's:
@@ -181,6 +212,40 @@ void addRefusal(const GameModel& game, ExactOdds& odds, const WorkControl& contr
 
 } // namespace
 
+Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
+    const Real p = static_cast<Real>(game.winningTickets[static_cast<std::size_t>(tier)]) /
+                   static_cast<Real>(game.allTickets);
+    // From the mode down and up, each term the last times the ratio of neighbouring terms: once
+    // a term is below 2^-70 of the sum and the ratio below one half, the rest adds less than
+    // that; payments only shrink with more winners.
+    const auto mode = std::min(
+        others, static_cast<std::int64_t>(static_cast<Real>(others + 1) * p));
+    const Real start = scaledBinomialTerm(others, mode, p).value();
+    const Real largest = static_cast<Real>(game.paid(tier, 1));
+    if (largest == 0 || p <= 0)
+        return largest;
+    const Real odds = p / (1 - p);
+    Real sum = 0, term = start;
+    for (std::int64_t k = mode; k >= 0; --k) {
+        sum += term * static_cast<Real>(game.paid(tier, 1 + k));
+        if (k == 0)
+            break;
+        const Real ratio = static_cast<Real>(k) / (static_cast<Real>(others - k + 1) * odds);
+        term *= ratio;
+        if (ratio < 0.5L && term * largest < sum * 0x1p-70L)
+            break;
+    }
+    term = start;
+    for (std::int64_t k = mode; k < others; ++k) {
+        const Real ratio = static_cast<Real>(others - k) / static_cast<Real>(k + 1) * odds;
+        term *= ratio;
+        sum += term * static_cast<Real>(game.paid(tier, 2 + k));
+        if (ratio < 0.5L && term * largest < sum * 0x1p-70L)
+            break;
+    }
+    return sum;
+}
+
 ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
     ExactOdds odds;
     odds.tickets = tickets;
@@ -188,6 +253,14 @@ ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkContr
     countWinningTickets(game, odds);
     addMoments(game, odds);
     addRefusal(game, odds, control);
+    if (game.terms.draws > 1 && odds.refusalProbability > 0) {
+        // A run is refused when any of its draws is; the draws are independent.
+        const Real draws = static_cast<Real>(game.terms.draws);
+        odds.refusalProbability =
+            1 - power(1 - odds.refusalProbability, game.terms.draws).value();
+        odds.refusalErrorBound = odds.refusalErrorBound * draws +
+                                 odds.refusalProbability * (2 * draws + 200) * 0x1p-63L;
+    }
     return odds;
 }
 

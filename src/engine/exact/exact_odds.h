@@ -14,8 +14,8 @@
 namespace engine {
 
 struct ExactOdds {
-    std::int64_t tickets = 0; // in the run
-    std::int64_t stake = 0;   // what they cost
+    std::int64_t tickets = 0; // in each draw of the run
+    std::int64_t stake = 0;   // what they cost, in all the draws
     // Per tier, tier 0 first: the winning tickets out of the game's allTickets, and their share.
     std::vector<std::int64_t> winningTickets;
     std::vector<Real> probability;
@@ -25,7 +25,15 @@ struct ExactOdds {
     Real roiWithoutTopPercent = 0; // expected ROI when the rare top prizes never win
     Real refusalProbability = 0;   // that a tier has more winners than the table allows
     Real refusalErrorBound = 0;    // how far refusalProbability may lie from the truth
+    // Per tier, for a pool shared among the draw's winners (0 elsewhere): what one winning ticket
+    // is expected to be paid, the other tickets' winners binomial, and the chance that it shares.
+    std::vector<Real> expectedPayment;
+    std::vector<Real> sharedProbability;
 };
+
+// E[paid(tier, 1 + K)] for K ~ Binomial(others, the tier's probability): what a winning ticket of
+// a shared pool is expected to be paid, with `others` other tickets in the draw.
+Real expectedShare(const GameModel& game, int tier, std::int64_t others);
 
 // Throws Stopped once control's stop is set: the refusal's sums, long for a game of many limited
 // tiers and a million tickets, look at it often enough to end within a fraction of a second.

@@ -6,13 +6,18 @@
 namespace engine {
 
 std::vector<int> topTiers(const GameModel& game) {
-    // The paying tiers, the largest prize first. The largest leaves the others, with every tier of
-    // its amount, while the ring cannot hold it beside the smallest, in units of the others' common
-    // divisor.
-    std::vector<int> paying;
+    // A pool shared among the draw's winners is taken apart whatever its amount: what it pays
+    // depends on how many of the run's tickets win it. Of the other paying tiers, the largest prize
+    // first, the largest leaves the others, with every tier of its amount, while the ring cannot
+    // hold it beside the smallest, in units of the others' common divisor.
+    const bool sharing = game.sharesPools();
+    std::vector<int> pools, paying;
     for (int tier = 1; tier < game.tierCount(); ++tier)
-        if (game.prizes[static_cast<std::size_t>(tier)] > 0 &&
-            game.winningTickets[static_cast<std::size_t>(tier)] > 0)
+        if (game.winningTickets[static_cast<std::size_t>(tier)] > 0 && sharing &&
+            game.pools[static_cast<std::size_t>(tier)])
+            pools.push_back(tier);
+        else if (game.prizes[static_cast<std::size_t>(tier)] > 0 &&
+                 game.winningTickets[static_cast<std::size_t>(tier)] > 0)
             paying.push_back(tier);
     std::stable_sort(paying.begin(), paying.end(), [&](int a, int b) {
         return game.prizes[static_cast<std::size_t>(a)] > game.prizes[static_cast<std::size_t>(b)];
@@ -31,6 +36,7 @@ std::vector<int> topTiers(const GameModel& game) {
             ++top;
     }
     std::vector<int> tiers(paying.begin(), paying.begin() + static_cast<long>(top));
+    tiers.insert(tiers.end(), pools.begin(), pools.end());
     std::sort(tiers.begin(), tiers.end());
     return tiers;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/parallel.h"
 #include "engine/simulation/game_runs.h"
+#include "engine/simulation/pool_winners.h"
 #include "engine/simulation/ticket_kernel.h"
 
 #include <algorithm>
@@ -16,31 +17,40 @@ namespace engine {
 namespace {
 
 // Tallies runs of one game: by the built-in game's kernels for its draws, else by any game's,
-// with the game's tickets worked out once.
+// with the game's tickets worked out once. A run of D draws is the draws r D .. r D + D - 1 of
+// the streams, each valued on its own: a pool is shared among the winners of its draw.
 class RunTallier {
   public:
-    explicit RunTallier(const GameModel& game) : game_(game) {
+    explicit RunTallier(const GameModel& game) : game_(game), poolWinners_(game) {
         if (!game.builtinDraws)
             gameTickets_.emplace(game);
     }
 
     RunTally operator()(std::uint64_t seed, std::int64_t run, std::int64_t tickets) const {
-        const auto index = static_cast<std::uint64_t>(run);
-        std::int64_t counts[maxTierSlots] = {};
-        if (gameTickets_)
-            activeKernel().tallyGame(*gameTickets_, seed, index, tickets,
-                                     drawOfGameRun(game_, seed, index), counts);
-        else
-            activeKernel().tally(seed, index, tickets, drawOfRun(seed, index), counts);
-        RunTally tally{};
-        for (int tier = 0; tier < game_.tierCount(); ++tier)
-            tally[static_cast<std::size_t>(tier)] = static_cast<std::uint32_t>(counts[tier]);
+        RunTally tally;
+        const std::int64_t draws = game_.terms.draws;
+        for (std::int64_t draw = run * draws; draw < (run + 1) * draws; ++draw) {
+            const auto index = static_cast<std::uint64_t>(draw);
+            std::int64_t counts[maxTierSlots] = {}, otherWinners[maxTierSlots] = {};
+            if (gameTickets_)
+                activeKernel().tallyGame(*gameTickets_, seed, index, tickets,
+                                         drawOfGameRun(game_, seed, index), counts);
+            else
+                activeKernel().tally(seed, index, tickets, drawOfRun(seed, index), counts);
+            poolWinners_.draw(seed, index, otherWinners);
+            const RunTally one = drawTally(game_, counts, otherWinners);
+            for (std::size_t tier = 0; tier < tally.tiers.size(); ++tier)
+                tally.tiers[tier] += one.tiers[tier];
+            tally.returns += one.returns;
+            tally.accepted = tally.accepted && one.accepted;
+        }
         return tally;
     }
 
   private:
     const GameModel& game_;
     std::optional<GameTickets> gameTickets_;
+    PoolWinners poolWinners_;
 };
 
 } // namespace
@@ -112,7 +122,7 @@ class OrderedBlocks {
 } // namespace
 
 SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& control) {
-    const std::int64_t perBlock = runsPerBlock(plan.tickets);
+    const std::int64_t perBlock = runsPerBlock(plan.tickets * plan.game->terms.draws);
     const std::int64_t blocks = (plan.runs + perBlock - 1) / perBlock;
     const int threads = std::max(1, plan.threads);
     const RunSink& sink = control.sink;

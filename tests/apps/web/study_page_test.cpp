@@ -106,7 +106,7 @@ TEST(OneRun, ReadsAsTheConsolePrintsTheEnginesRun) {
             engine::tallyRun(engine::builtinModel(), std::stoull(seed), 0, lottery::ticketCount);
         int counts[lottery::tierSlots];
         for (int tier = 0; tier < lottery::tierSlots; ++tier)
-            counts[tier] = static_cast<int>(tally[static_cast<std::size_t>(tier)]);
+            counts[tier] = static_cast<int>(tally.tiers[static_cast<std::size_t>(tier)]);
         std::string lines;
         for (const auto& line : run["lines"])
             lines += line.get<std::string>() + "\n";

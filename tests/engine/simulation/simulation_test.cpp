@@ -68,7 +68,7 @@ TEST(SimulateRuns, SameSeedSameRunsWhateverTheThreads) {
 
     RunCounts counts(builtinModel());
     for (const RunTally& tally : one.streamed) {
-        EXPECT_EQ(std::accumulate(tally.begin(), tally.end(), std::int64_t{0}), tickets);
+        EXPECT_EQ(std::accumulate(tally.tiers.begin(), tally.tiers.end(), std::int64_t{0}), tickets);
         counts.add(tally);
     }
     EXPECT_EQ(counts.runsByReturn, one.result.counts.runsByReturn);
@@ -112,18 +112,18 @@ RunCounts multinomialRuns(std::int64_t tickets, std::int64_t runs,
     std::mt19937_64 engine(seed);
     RunCounts counts(builtinModel());
     for (std::int64_t run = 0; run < runs; ++run) {
-        RunTally tally{};
+        std::int64_t tally[maxTierSlots] = {};
         std::int64_t left = tickets;
         long double rest = 1;
         for (int tier = 1; tier < tierSlots && left > 0; ++tier) {
             const double p = std::min(1.0, static_cast<double>(odds[tier] / rest));
             const auto count = std::binomial_distribution<std::int64_t>(left, p)(engine);
-            tally[tier] = static_cast<std::uint32_t>(count);
+            tally[tier] = count;
             left -= count;
             rest -= odds[tier];
         }
-        tally[0] = static_cast<std::uint32_t>(left);
-        counts.add(tally);
+        tally[0] = left;
+        counts.add(drawTally(builtinModel(), tally));
     }
     return counts;
 }
