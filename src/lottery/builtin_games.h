@@ -11,7 +11,7 @@
 namespace lottery {
 
 struct BuiltinGame {
-    std::string_view name;   // for the command line: builtin, lotto649, powerball, eurojackpot
+    std::string_view name;   // for the command line: the file's name, such as powerball
     std::string description; // one line: the game's name, drums and price
     std::string_view text;   // the game file, for a player to copy
     Game game;

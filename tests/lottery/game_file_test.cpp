@@ -534,7 +534,10 @@ TEST(ShippedGames, AreEveryGameFileCompiledIn) {
         EXPECT_EQ(game.description.find('\n'), std::string::npos) << game.description;
         EXPECT_FALSE(game.game.source.empty()) << game.name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"builtin", "lotto649", "powerball", "eurojackpot"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"builtin", "lotto649", "powerball", "megamillions",
+                                        "eurojackpot", "euromillions", "uklotto", "lotto6aus49",
+                                        "franceloto", "superenalotto", "ozlotto", "loto6"}));
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(SHIPPED_GAMES)) {
         ++files;
@@ -545,6 +548,22 @@ TEST(ShippedGames, AreEveryGameFileCompiledIn) {
     }
     EXPECT_EQ(files, static_cast<int>(builtinGames().size()));
     EXPECT_EQ(findBuiltinGame("lotto"), nullptr);
+}
+
+// A jackpot pool's amount varies, so it is also a shared prize's typical amount; an annuity is a
+// jackpot, and its game says what the cash option pays of it. Every real game has a jackpot.
+TEST(ShippedGames, JackpotsArePoolsAndAnnuitiesHaveACashValue) {
+    for (const BuiltinGame& shipped : builtinGames()) {
+        SCOPED_TRACE(std::string(shipped.name));
+        bool annuity = false;
+        for (const Tier& tier : shipped.game.tiers) {
+            EXPECT_TRUE(!tier.pool || tier.shared) << tier.name;
+            EXPECT_TRUE(!tier.annuity || tier.pool) << tier.name;
+            annuity = annuity || tier.annuity;
+        }
+        EXPECT_EQ(shipped.game.cashValue.has_value(), annuity);
+        EXPECT_EQ(shipped.game.tiers[0].pool, shipped.name != "builtin");
+    }
 }
 
 // builtin.toml is the simulator's own prize table, as data.

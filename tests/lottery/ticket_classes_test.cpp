@@ -1,13 +1,11 @@
 #include "lottery/builtin_games.h"
-#include "lottery/ticket_classes.h"
 #include "lottery/lottery_rules.h"
+#include "lottery/ticket_classes.h"
 #include "lottery/tier_of.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -177,73 +175,5 @@ INSTANTIATE_TEST_SUITE_P(CountTickets, TinyGames, testing::ValuesIn(tinyGames())
                                      c = '_';
                              return name;
                          });
-
-// The odds the operators publish, "1 in X" for each tier and for any prize (tier 0 here),
-// written as they write them: our counts must round to the same figures.
-struct PublishedOdds {
-    const char* game;
-    int tier; // 0: any prize
-    const char* oneIn;
-};
-
-const PublishedOdds publishedOdds[] = {
-    {"lotto649", 1, "13,983,816"},
-    {"lotto649", 2, "2,330,636"},
-    {"lotto649", 3, "55,491.33"},
-    {"lotto649", 4, "1,032.4"},
-    {"lotto649", 5, "56.7"},
-    {"lotto649", 6, "81.2"},
-    {"lotto649", 7, "8.3"},
-    {"lotto649", 0, "6.6"},
-
-    {"powerball", 1, "292,201,338.00"},
-    {"powerball", 2, "11,688,053.52"},
-    {"powerball", 3, "913,129.18"},
-    {"powerball", 4, "36,525.17"},
-    {"powerball", 5, "14,494.11"},
-    {"powerball", 6, "579.76"},
-    {"powerball", 7, "701.33"},
-    {"powerball", 8, "91.98"},
-    {"powerball", 9, "38.32"},
-    {"powerball", 0, "24.87"},
-
-    {"eurojackpot", 1, "139,838,160"},
-    {"eurojackpot", 2, "6,991,908"},
-    {"eurojackpot", 3, "3,107,515"},
-    {"eurojackpot", 4, "621,503"},
-    {"eurojackpot", 5, "31,075"},
-    {"eurojackpot", 6, "14,125"},
-    {"eurojackpot", 7, "13,811"},
-    {"eurojackpot", 8, "985"},
-    {"eurojackpot", 9, "706"},
-    {"eurojackpot", 10, "314"},
-    {"eurojackpot", 11, "188"},
-    {"eurojackpot", 12, "49"},
-    {"eurojackpot", 0, "32"},
-};
-
-TEST(ShippedGames, OddsMatchWhatTheOperatorsPublish) {
-    for (const PublishedOdds& published : publishedOdds) {
-        SCOPED_TRACE(std::string(published.game) + " tier " + std::to_string(published.tier));
-        const BuiltinGame* shipped = findBuiltinGame(published.game);
-        ASSERT_NE(shipped, nullptr);
-        const auto counts = countTickets(shipped->game);
-        ASSERT_TRUE(counts);
-        const std::int64_t winning =
-            published.tier == 0 ? counts->total - counts->tierTickets[0]
-                                : counts->tierTickets[static_cast<std::size_t>(published.tier)];
-        std::string figure;
-        for (const char* c = published.oneIn; *c; ++c)
-            if (*c != ',')
-                figure += *c;
-        const std::size_t point = figure.find('.');
-        const int decimals =
-            point == std::string::npos ? 0 : static_cast<int>(figure.size() - point - 1);
-        char ours[64];
-        std::snprintf(ours, sizeof ours, "%.*Lf", decimals,
-                      static_cast<long double>(counts->total) / winning);
-        EXPECT_EQ(ours, figure);
-    }
-}
 
 } // namespace

@@ -331,7 +331,9 @@ TEST_F(StudyFiles, ABadGameFileIsRefusedNamingItsLine) {
 TEST_F(StudyFiles, AnotherGameHasItsOwnReportAndFiles) {
     const ProcessResult list = runStudy({"--list-games"});
     EXPECT_EQ(list.exitCode(), 0);
-    for (const char* name : {"builtin", "lotto649", "powerball", "eurojackpot"})
+    for (const char* name :
+         {"builtin", "lotto649", "powerball", "megamillions", "eurojackpot", "euromillions",
+          "uklotto", "lotto6aus49", "franceloto", "superenalotto", "ozlotto", "loto6"})
         EXPECT_NE(("\n" + list.out).find(std::string("\n") + name + " "), std::string::npos)
             << name;
 
