@@ -504,9 +504,8 @@ std::optional<Game> readGameFile(const std::string& path, std::string& error) {
 bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view amount,
               std::string& error) {
     // The name as written, else whatever its case ("jackpot" for "Jackpot").
-    auto byName = std::find_if(game.tiers.begin(), game.tiers.end(), [&](const Tier& tier) {
-        return tier.name == tierNameOrNumber;
-    });
+    auto byName = std::find_if(game.tiers.begin(), game.tiers.end(),
+                               [&](const Tier& tier) { return tier.name == tierNameOrNumber; });
     if (byName == game.tiers.end())
         byName = std::find_if(game.tiers.begin(), game.tiers.end(), [&](const Tier& tier) {
             return sameIgnoringCase(tier.name, tierNameOrNumber);
@@ -534,6 +533,34 @@ bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view am
     }
     game.tiers[index].prize = *prize;
     return true;
+}
+
+bool setJackpot(Game& game, std::int64_t amount, std::string& error) {
+    const auto pool = std::find_if(game.tiers.begin(), game.tiers.end(),
+                                   [](const Tier& tier) { return tier.pool; });
+    if (pool == game.tiers.end()) {
+        error = "no tier of " + printable(game.name) +
+                " is a pool shared among its winners (pool = true in a game file)";
+        return false;
+    }
+    pool->prize = amount;
+    return true;
+}
+
+std::string termsIssue(const Game& game, const PaymentTerms& terms) {
+    const auto any = [&](bool Tier::*flag) {
+        return std::any_of(game.tiers.begin(), game.tiers.end(),
+                           [&](const Tier& tier) { return tier.*flag; });
+    };
+    if (terms.sold && !any(&Tier::pool))
+        return "--sold: no tier of " + printable(game.name) +
+               " is a pool shared among its winners (pool = true in a game file)";
+    if (terms.cashValue && !any(&Tier::annuity))
+        return "--cash: no tier of " + printable(game.name) +
+               " is advertised as an annuity (annuity = true in a game file)";
+    if (terms.cashValue && terms.cashValue->millionths <= 0)
+        return "--cash: the cash value must be more than 0";
+    return {};
 }
 
 } // namespace lottery

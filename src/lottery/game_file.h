@@ -44,6 +44,7 @@
 #pragma once
 
 #include "lottery/game.h"
+#include "lottery/payment.h"
 
 #include <cstddef>
 #include <optional>
@@ -65,5 +66,13 @@ std::optional<Game> readGameFile(const std::string& path, std::string& error);
 // amount from 0 to 10^12. On failure, error says why in one line and the game is unchanged.
 bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view amount,
               std::string& error);
+
+// Sets the amount of the game's first pool tier (its jackpot). On failure (no tier is a pool),
+// error says why in one line and the game is unchanged.
+bool setJackpot(Game& game, std::int64_t amount, std::string& error);
+
+// What is wrong with paying the game's prizes on these terms, in one line naming the option
+// (--sold or --cash for a game with no pool or no annuity); empty when nothing is.
+std::string termsIssue(const Game& game, const PaymentTerms& terms);
 
 } // namespace lottery

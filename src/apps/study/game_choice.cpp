@@ -19,23 +19,6 @@ lottery::PaymentTerms paymentTerms(const StudyOptions& options) {
     return terms;
 }
 
-bool anyTier(const lottery::Game& game, bool lottery::Tier::*flag) {
-    return std::any_of(game.tiers.begin(), game.tiers.end(),
-                       [&](const lottery::Tier& tier) { return tier.*flag; });
-}
-
-// What is wrong with the options' payment terms for the game, or empty.
-std::string termsError(const lottery::Game& game, const StudyOptions& options) {
-    const std::string name = options.game.empty() ? "the built-in game" : game.name;
-    if ((options.jackpot || options.sold) && !anyTier(game, &lottery::Tier::pool))
-        return std::string(options.jackpot ? "--jackpot" : "--sold") + ": no tier of " + name +
-               " is a pool shared among its winners (pool = true in a game file)";
-    if (options.cash && !anyTier(game, &lottery::Tier::annuity))
-        return "--cash: no tier of " + name +
-               " is advertised as an annuity (annuity = true in a game file)";
-    return {};
-}
-
 } // namespace
 
 std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::string& error) {
@@ -56,12 +39,11 @@ std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::st
                     "--list-games lists the shipped games)";
         return std::nullopt;
     }
-    if (error = termsError(game, options); !error.empty())
+    if (error = lottery::termsIssue(game, terms); !error.empty())
         return std::nullopt;
-    if (options.jackpot) {
-        const auto pool = std::find_if(game.tiers.begin(), game.tiers.end(),
-                                       [](const lottery::Tier& tier) { return tier.pool; });
-        pool->prize = *options.jackpot;
+    if (options.jackpot && !lottery::setJackpot(game, *options.jackpot, error)) {
+        error = "--jackpot: " + error;
+        return std::nullopt;
     }
     for (const std::string& prize : options.prizes) {
         // A tier's name may hold '=' itself: the amount is what follows the last one.
