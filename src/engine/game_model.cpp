@@ -59,6 +59,23 @@ bool GameModel::sharesPools() const {
     return terms.sold && std::find(pools.begin(), pools.end(), true) != pools.end();
 }
 
+std::string GameModel::poolsIssue() const {
+    if (!sharesPools())
+        return {};
+    for (int tier = 1; tier < tierCount(); ++tier) {
+        const auto t = static_cast<std::size_t>(tier);
+        const double expected = static_cast<double>(*terms.sold) *
+                                static_cast<double>(winningTickets[t]) /
+                                static_cast<double>(allTickets);
+        if (pools[t] && expected > mostExpectedOtherWinners)
+            return "--sold " + std::to_string(*terms.sold) + ": " + tierNames[t] + " would have " +
+                   std::to_string(static_cast<std::int64_t>(expected)) +
+                   " other winners a draw on average; a pool is studied for at most " +
+                   std::to_string(static_cast<int>(mostExpectedOtherWinners));
+    }
+    return {};
+}
+
 std::int64_t GameModel::paid(int tier, std::int64_t winners) const {
     const auto t = static_cast<std::size_t>(tier);
     return lottery::paidAmount(advertised[t], annuities[t], pools[t] && terms.sold ? winners : 1,

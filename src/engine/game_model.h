@@ -6,11 +6,17 @@
 #include "lottery/game.h"
 #include "lottery/payment.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// The most other winners a pool may expect in a draw for its sharing to be simulated and taken
+// apart exactly: beyond, q^n of a binomial leaves the doubles. A pool that so many share is no
+// jackpot.
+inline constexpr double mostExpectedOtherWinners = 700;
 
 struct GameModel {
     std::string name;        // the game's own name; empty for the built-in game as it is
@@ -21,7 +27,7 @@ struct GameModel {
     std::int64_t allTickets = 0; // distinct tickets, against any one draw
     // How allTickets comes about, for the report: C(49,6), or C(69,5) x C(26,1).
     std::string ticketsFormula;
-    std::vector<std::string> tierNames;       // UTF-8; tier 0 is "none"
+    std::vector<std::string> tierNames; // UTF-8; tier 0 is "none"
     // What one winning ticket is paid when it wins alone: the advertised amount, at the cash value
     // for an annuity, less tax; 0 for tier 0.
     std::vector<std::int64_t> prizes;
@@ -50,11 +56,17 @@ struct GameModel {
 
     int tierCount() const { return static_cast<int>(prizes.size()); }
     // What `tickets` tickets in each of the terms' draws cost.
-    std::int64_t stakeOf(std::int64_t tickets) const {
-        return tickets * terms.draws * ticketPrice;
+    std::int64_t stakeOf(std::int64_t tickets) const { return tickets * terms.draws * ticketPrice; }
+    // The first tier that is a pool (the jackpot), or -1.
+    int firstPool() const {
+        const auto pool = std::find(pools.begin(), pools.end(), true);
+        return pool == pools.end() ? -1 : static_cast<int>(pool - pools.begin());
     }
     // Whether some pool is shared among the draw's winners: the tickets sold are given.
     bool sharesPools() const;
+    // Why the pools cannot be shared among the other tickets sold, in one line naming --sold (a
+    // pool would expect more than mostExpectedOtherWinners of them); empty when they can.
+    std::string poolsIssue() const;
     // What each of `winners` winning tickets of a tier in one draw is paid.
     std::int64_t paid(int tier, std::int64_t winners) const;
     bool limited(int tier) const { return maxWinners[static_cast<std::size_t>(tier)] >= 0; }

@@ -45,10 +45,22 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
     report.odds = exactOdds(game, request.tickets, work);
     report.law = returnLaw(game, request.tickets, work);
     report.exact = summarizeLaw(report.law);
+    if (game.sharesPools()) // a shared pool's spread comes from the law, which holds its sharing
+        report.odds.roiStandardDeviation =
+            report.law.standardDeviation / static_cast<Real>(report.odds.stake) * 100;
+    for (const double chance : topPrizeChances)
+        report.ticketsForTopPrize.push_back(
+            ticketsForChance(static_cast<double>(report.odds.probability.at(1)), chance));
+    if (game.firstPool() > 0)
+        report.breakEvenJackpot = breakEvenJackpot(game);
     if (request.budgets) {
         begin(StudyPhase::Budgets);
-        report.budgets =
-            summarizeLaws(game, budgetTicketsFor(request.tickets), request.threads, work);
+        // A budget's tickets are bought for each of the draws: as many as a study takes in all.
+        std::vector<std::int64_t> tickets = budgetTicketsFor(request.tickets);
+        std::erase_if(tickets, [&](std::int64_t count) {
+            return count != request.tickets && count * game.terms.draws > 1'000'000;
+        });
+        report.budgets = summarizeLaws(game, tickets, request.threads, work);
     }
     if (request.runs == 0)
         return report;

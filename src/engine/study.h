@@ -66,11 +66,20 @@ struct SimulationReport {
     Histogram histogram;       // of their ROI, when a run completed
 };
 
+// The chances of at least one prize of the first tier that a study gives the tickets for.
+inline constexpr double topPrizeChances[] = {0.5, 0.9, 0.99};
+
 struct StudyReport {
     GameModel game;
     ExactOdds odds;
     ReturnLaw law;
     LawSummary exact; // the law's answers for the request's tickets
+    // The tickets needed for each of topPrizeChances of at least one prize of the first tier:
+    // empty where no number of tickets gives it.
+    std::vector<std::optional<std::int64_t>> ticketsForTopPrize;
+    // For a game with a pool: the advertised jackpot from which a ticket is worth its price, when
+    // one up to lottery::maxAmount is.
+    std::optional<std::int64_t> breakEvenJackpot;
     std::optional<std::vector<LawSummary>> budgets;
     std::optional<SimulationReport> simulation; // when runs were asked for
 

@@ -93,4 +93,12 @@ std::string fractionText(Fraction fraction) {
     return text;
 }
 
+std::string percentText(Fraction fraction) {
+    // A percent is 10^4 millionths: what is left makes at most four decimal places.
+    std::string text = std::to_string(fraction.millionths / 10'000);
+    std::string rest = std::to_string(10'000 + fraction.millionths % 10'000).substr(1);
+    rest.erase(rest.find_last_not_of('0') + 1);
+    return text + (rest.empty() ? "" : "." + rest) + "%";
+}
+
 } // namespace lottery

@@ -33,6 +33,9 @@ std::optional<Fraction> fractionOfDouble(double value);
 // The fraction as the shortest decimal: "0.5", "0.37", "1".
 std::string fractionText(Fraction fraction);
 
+// The fraction as a percentage, shortest: "37%", "37.5%", "0.0001%".
+std::string percentText(Fraction fraction);
+
 // A whole amount from 0 to `largest` as a player writes it: digits, with '_' or ',' between groups
 // of three if they like ("500_000_000", "500,000,000"). Otherwise empty, with error saying why:
 // a decimal amount is told that amounts are whole numbers in the game's unit.

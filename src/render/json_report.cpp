@@ -97,15 +97,55 @@ std::string jsonReport(const StudyReport& report) {
                         {"source", report.game.source}};
     json["tickets"] = odds.tickets;
     json["stake"] = odds.stake;
+    const lottery::PaymentTerms& terms = report.game.terms;
+    const auto fraction = [](const std::optional<lottery::Fraction>& value) {
+        return value ? Json(static_cast<double>(value->millionths) / lottery::Fraction::whole)
+                     : Json(nullptr);
+    };
+    const int pool = report.game.firstPool();
+    json["terms"] = {
+        {"jackpot",
+         pool > 0 ? Json(report.game.advertised[static_cast<std::size_t>(pool)]) : Json(nullptr)},
+        {"cash_value", fraction(terms.cashValue)},
+        {"tax", static_cast<double>(terms.tax.millionths) / lottery::Fraction::whole},
+        {"tax_free", terms.taxFree},
+        {"sold", terms.sold ? Json(*terms.sold) : Json(nullptr)},
+        {"draws", terms.draws},
+    };
 
     Json tiers = Json::array();
     const GameModel& game = report.game;
-    for (std::size_t tier = 0; tier < odds.winningTickets.size(); ++tier)
-        tiers.push_back({{"tier", tier},
-                         {"name", game.tierNames[tier]},
-                         {"prize", game.prizes[tier]},
-                         {"winning_tickets", odds.winningTickets[tier]},
-                         {"probability", static_cast<double>(odds.probability[tier])}});
+    Json pools = Json::array();
+    for (std::size_t tier = 0; tier < odds.winningTickets.size(); ++tier) {
+        Json entry = {{"tier", tier},
+                      {"name", game.tierNames[tier]},
+                      {"prize", game.prizes[tier]},
+                      {"winning_tickets", odds.winningTickets[tier]},
+                      {"probability", static_cast<double>(odds.probability[tier])}};
+        if (const auto english = englishTierName(game, static_cast<int>(tier)))
+            entry["name_en"] = *english;
+        tiers.push_back(entry);
+        if (game.pools[tier])
+            pools.push_back(
+                {{"tier", tier},
+                 {"name", game.tierNames[tier]},
+                 {"expected_payment", game.sharesPools()
+                                          ? static_cast<double>(odds.expectedPayment[tier])
+                                          : static_cast<double>(game.prizes[tier])},
+                 {"p_shared", game.sharesPools()
+                                  ? Json(static_cast<double>(odds.sharedProbability[tier]))
+                                  : Json(nullptr)}});
+    }
+    Json ticketsForTopPrize = Json::array();
+    for (std::size_t i = 0; i < report.ticketsForTopPrize.size(); ++i) {
+        const std::optional<std::int64_t>& tickets = report.ticketsForTopPrize[i];
+        ticketsForTopPrize.push_back(
+            {{"chance", topPrizeChances[i]},
+             {"tickets", tickets ? Json(*tickets) : Json(nullptr)},
+             {"draws", tickets && terms.draws > 1
+                           ? Json((*tickets + odds.tickets - 1) / odds.tickets)
+                           : Json(nullptr)}});
+    }
     json["exact"] = {
         {"expected_return", static_cast<double>(odds.expectedReturn)},
         {"roi_percent", static_cast<double>(odds.roiPercent)},
@@ -116,7 +156,12 @@ std::string jsonReport(const StudyReport& report) {
         {"error_bound", report.errorBound()},
         {"quantiles", quantiles(law.quantiles, law.stake)},
         {"tiers", tiers},
+        {"pools", pools},
+        {"tickets_for_top_prize", ticketsForTopPrize},
     };
+    if (pool > 0)
+        json["exact"]["break_even_jackpot"] =
+            report.breakEvenJackpot ? Json(*report.breakEvenJackpot) : Json(nullptr);
 
     if (report.simulation) {
         const SimulationReport& facts = *report.simulation;

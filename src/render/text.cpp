@@ -58,6 +58,20 @@ std::string wrapped(std::string_view text, int width) {
     return out + line + '\n';
 }
 
+std::string grouped(std::string_view number) {
+    const std::size_t start = number.find_first_of("0123456789");
+    if (start == std::string_view::npos)
+        return std::string(number);
+    const std::size_t end = std::min(number.find_first_not_of("0123456789", start), number.size());
+    std::string out(number.substr(0, start));
+    for (std::size_t i = start; i < end; ++i) {
+        out += number[i];
+        if (i + 1 < end && (end - i - 1) % 3 == 0)
+            out += ',';
+    }
+    return out + std::string(number.substr(end));
+}
+
 std::string xmlEscaped(std::string_view text) {
     std::string out;
     for (const char c : text) {

@@ -32,6 +32,13 @@ inline void requireFinite(double value, std::string_view what) {
         throw std::invalid_argument(fmt::format("{} is not a finite number ({})", what, value));
 }
 
+// A number's digits in groups of three, a comma between: "13,983,816", "-1,698.19". The number
+// is given as the digits that fmt writes of it, a sign and a fraction allowed.
+std::string grouped(std::string_view number);
+inline std::string grouped(std::int64_t number) {
+    return grouped(std::to_string(number));
+}
+
 // Text with the characters that XML reserves in text escaped (&, <, >): an SVG label.
 std::string xmlEscaped(std::string_view text);
 

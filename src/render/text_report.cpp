@@ -16,9 +16,15 @@ using namespace engine;
 
 namespace {
 
-// What the built-in game's tiers are called in English: its names say first prize, second prize...
-constexpr const char* builtinTierWords[] = {"",      "first", "second",  "third",  "fourth",
+// "first" for the built-in game's first prize, as englishTierName; else null.
+const char* builtinTierWord(const GameModel& game, int tier) {
+    static constexpr const char* words[] = {"",      "first", "second",  "third",  "fourth",
                                             "fifth", "sixth", "seventh", "general"};
+    if (tier <= 0 || tier >= lottery::tierSlots || !game.builtinDraws ||
+        game.tierNames[static_cast<std::size_t>(tier)] != lottery::tierNamesUtf8[tier])
+        return nullptr;
+    return words[tier];
+}
 
 } // namespace
 
@@ -34,7 +40,8 @@ std::string topPrizesText(const engine::GameModel& model) {
         text += (i == 0                ? ""
                  : i + 1 == top.size() ? " or "
                                        : ", ") +
-                std::string(model.builtinDraws ? builtinTierWords[tier] : model.tierNames[tier]);
+                (builtinTierWord(model, top[i]) ? builtinTierWord(model, top[i])
+                                                : model.tierNames[tier]);
     }
     return text + " prize";
 }
@@ -42,10 +49,12 @@ std::string topPrizesText(const engine::GameModel& model) {
 namespace {
 
 // The width of the tier names' column: the widest name, and at least the heading's.
+std::string tierLabel(const GameModel& game, std::size_t tier);
+
 int nameColumn(const GameModel& game) {
     int width = displayWidth("name");
-    for (const std::string& name : game.tierNames)
-        width = std::max(width, displayWidth(name));
+    for (std::size_t tier = 0; tier < game.tierNames.size(); ++tier)
+        width = std::max(width, displayWidth(tierLabel(game, tier)));
     return width;
 }
 
@@ -153,86 +162,306 @@ std::string throughputText(const StudyReport& report) {
     return out;
 }
 
-std::string exactReport(const StudyReport& report) {
+namespace {
+
+// A tier's name as the report gives it: the built-in game's in English.
+std::string tierLabel(const GameModel& game, std::size_t tier) {
+    return englishTierName(game, static_cast<int>(tier)).value_or(game.tierNames[tier]);
+}
+
+// An amount of money with its digits grouped, and the game's currency when it has one.
+std::string money(const GameModel& game, std::string_view digits) {
+    return grouped(digits) + (game.currency.empty() ? "" : " " + game.currency);
+}
+std::string money(const GameModel& game, std::int64_t amount) {
+    return money(game, std::to_string(amount));
+}
+std::string money(const GameModel& game, double amount) {
+    return money(game, fmt::format("{:.2f}", amount));
+}
+
+// "1 in 13,983,816", "1 in 140.1".
+std::string oneIn(double probability) {
+    const std::string text = oneInText(probability);
+    return text.rfind("1 in ", 0) == 0 ? "1 in " + grouped(text.substr(5)) : text;
+}
+
+// A chance as a player reads it: "1 in 140.1 (0.714%)", "99.3%", "none".
+std::string chanceText(double probability) {
+    requireFinite(probability, "a probability");
+    if (!(probability > 0))
+        return "none";
+    if (probability >= 0.5)
+        return fmt::format("{:.3g}%", probability * 100);
+    if (probability < 1e-3)
+        return oneIn(probability);
+    return fmt::format("{} ({:.3g}%)", oneIn(probability), probability * 100);
+}
+
+// Names joined as a sentence joins them: "A", "A and B", "A, B and C".
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+std::vector<std::string> tiersWhere(const GameModel& game, const std::vector<bool>& flags) {
+    std::vector<std::string> names;
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (flags[static_cast<std::size_t>(tier)])
+            names.push_back(tierLabel(game, static_cast<std::size_t>(tier)));
+    return names;
+}
+
+// What the run is, in a sentence: the tickets, the draws, the stake, and how prizes are paid
+// when that is not as advertised.
+std::string runSentence(const StudyReport& report) {
+    const GameModel& game = report.game;
+    const lottery::PaymentTerms& terms = game.terms;
+    std::string text = counted(report.odds.tickets, "ticket");
+    if (terms.draws > 1)
+        text += fmt::format(" in each of {} draws", grouped(terms.draws));
+    text += fmt::format(" at {} each: {} staked", grouped(game.ticketPrice),
+                        money(game, report.odds.stake));
+    std::vector<std::string> how;
+    if (game.sharesPools())
+        how.push_back(fmt::format("the {} shared with the winners among {} other tickets a draw",
+                                  joined(tiersWhere(game, game.pools)), grouped(*terms.sold)));
+    const std::vector<std::string> annuities = tiersWhere(game, game.annuities);
+    if (!annuities.empty() && terms.cashValue)
+        how.push_back(fmt::format("the {} paid in cash at {} of the advertised amount",
+                                  joined(annuities), lottery::fractionText(*terms.cashValue)));
+    if (terms.tax.millionths > 0)
+        how.push_back(fmt::format("{} tax taken of every prize{}", lottery::percentText(terms.tax),
+                                  terms.taxFree > 0 ? " above " + money(game, terms.taxFree)
+                                                    : std::string()));
+    if (!how.empty())
+        text += "; " + joined(how);
+    return text + ".";
+}
+
+// The player's answer, first: what the run costs, what it typically and on average gives back,
+// the chance of the stake back, and what a chance of the first prize takes.
+std::string answerText(const StudyReport& report) {
+    const GameModel& game = report.game;
+    const LawSummary& law = report.exact;
+    const std::int64_t stake = report.odds.stake;
+    const auto quantile = [&](int percent) {
+        for (int i = 0; i < quantileCount; ++i)
+            if (quantilePercents[i] == percent)
+                return law.quantiles[i];
+        return std::int64_t{0};
+    };
+    // A loss or a gain against the stake, in whole units or to the cent.
+    const auto difference = [&](double back, bool cents) {
+        const double change = back - static_cast<double>(stake);
+        const double share = std::abs(change) / static_cast<double>(stake) * 100;
+        if (change == 0)
+            return std::string("the stake back, no more");
+        return fmt::format("a {} of {} ({:.1f}% of the stake)", change < 0 ? "loss" : "gain",
+                           cents ? money(game, std::abs(change))
+                                 : money(game, static_cast<std::int64_t>(std::abs(change))),
+                           share);
+    };
+    std::string out = wrapped(runSentence(report));
+    const std::int64_t median = quantile(50);
+    const double medianChange = static_cast<double>(median - stake);
+    out += wrapped(median == 0 ? std::string("- Half of the runs or more get nothing back.")
+                               : fmt::format("- Half of the runs get back {} or less: {} or {}.",
+                                             money(game, median),
+                                             difference(static_cast<double>(median), false),
+                                             medianChange < 0 ? "more" : "less"));
+    const double mean = static_cast<double>(report.odds.expectedReturn);
+    out += wrapped(fmt::format("- On average a run gets back {}: {}.", money(game, mean),
+                               difference(mean, true)));
+    out += wrapped(fmt::format("- The chance of getting back at least the stake: {}.",
+                               chanceText(law.atLeastStake)));
+    out += wrapped(fmt::format("- At most one run in a hundred gets back more than {}.",
+                               money(game, quantile(99))));
+    // "9,692,843 tickets give a 50% chance, 32,198,926 a 90% chance and ..."
+    std::vector<std::string> needs;
+    for (std::size_t i = 0; i < report.ticketsForTopPrize.size(); ++i) {
+        const auto& tickets = report.ticketsForTopPrize[i];
+        std::string need = tickets ? grouped(*tickets) : "more than 4.6e+18";
+        if (i == 0)
+            need += " tickets";
+        if (tickets && game.terms.draws > 1)
+            need += fmt::format(
+                " ({} draws)", grouped((*tickets + report.odds.tickets - 1) / report.odds.tickets));
+        needs.push_back(fmt::format("{} {} {:g}% chance", need, i == 0 ? "give a" : "a",
+                                    topPrizeChances[i] * 100));
+    }
+    out += wrapped(fmt::format("- For at least one {}: {}.", tierLabel(game, 1), joined(needs)));
+    return out;
+}
+
+// What the figures take pools, annuities and draws to be, and the break-even jackpot.
+std::string paymentNotes(const StudyReport& report) {
+    const GameModel& game = report.game;
+    const lottery::PaymentTerms& terms = game.terms;
+    std::string out;
+    const std::vector<std::string> pools = tiersWhere(game, game.pools);
+    if (!pools.empty() && !terms.sold)
+        out += wrapped(fmt::format(
+            "The {} is paid whole to each winner here, though a draw's winners share it: --sold "
+            "N, the other tickets sold in a draw, takes the sharing in.",
+            joined(pools)));
+    if (game.sharesPools()) {
+        for (int tier = 1; tier < game.tierCount(); ++tier) {
+            const auto t = static_cast<std::size_t>(tier);
+            if (!game.pools[t])
+                continue;
+            out += wrapped(fmt::format(
+                "The {}: a winning ticket is paid {} on average, and shares it with another "
+                "winner with a chance of {}.",
+                tierLabel(game, t),
+                money(game, static_cast<double>(report.odds.expectedPayment[t])),
+                chanceText(static_cast<double>(report.odds.sharedProbability[t]))));
+        }
+        out += wrapped("The other tickets are taken as random picks: players' favourite numbers "
+                       "make sharing somewhat more likely.");
+    }
+    const std::vector<std::string> annuities = tiersWhere(game, game.annuities);
+    if (!annuities.empty() && !terms.cashValue)
+        out += wrapped(fmt::format("The {} is counted at its advertised amount, an annuity; "
+                                   "paid in cash it is less (--cash FRACTION).",
+                                   joined(annuities)));
+    if (game.firstPool() > 0) {
+        const std::string jackpot = tierLabel(game, static_cast<std::size_t>(game.firstPool()));
+        out += wrapped(
+            report.breakEvenJackpot
+                ? fmt::format("Break-even jackpot: a ticket is worth its price, on these terms, "
+                              "from an advertised {} of {}.",
+                              jackpot, money(game, *report.breakEvenJackpot))
+                : fmt::format("Break-even jackpot: none; no advertised {} up to {} makes a ticket "
+                              "worth its price on these terms.",
+                              jackpot, money(game, lottery::maxAmount)));
+    }
+    if (terms.draws > 1 && !game.sharesPools())
+        out += wrapped(fmt::format(
+            "With prizes paid whole, {} draws of {} have the law of {} tickets in one draw.",
+            grouped(terms.draws), counted(report.odds.tickets, "ticket"),
+            grouped(report.odds.tickets * terms.draws)));
+    return out;
+}
+
+// The odds of one ticket, tier by tier, each column as wide as its widest entry.
+std::string oddsTable(const StudyReport& report) {
     const GameModel& game = report.game;
     const ExactOdds& odds = report.odds;
-    const LawSummary& law = report.exact;
     const std::int64_t allTickets = game.allTickets;
     const int tierCount = game.tierCount();
-    const int names = nameColumn(game);
-    std::string out;
-    if (!game.description.empty())
-        append(out, "{}\n", game.description);
-    append(out, "A run of {} at {} each: {} staked\n\n", counted(odds.tickets, "ticket"),
-           game.ticketPrice, odds.stake);
-    append(out, "Exact odds of one ticket, out of {} = {} tickets\n", game.ticketsFormula,
-           allTickets);
-    // Two lines of headings keep the rows within 80 columns for names of up to 20.
-    append(out, "tier  {}      prize     winning  odds                 expected\n",
-           padded("name", names));
-    append(out, "      {}                tickets                       in a run\n",
-           padded("", names));
-    const double tickets = static_cast<double>(odds.tickets);
+    const double tickets = static_cast<double>(odds.tickets * game.terms.draws);
+    struct Row {
+        std::string name, prize, winning, odds, expected;
+    };
+    std::vector<Row> rows;
     for (int step = 1; step <= tierCount; ++step) {
         const auto tier = static_cast<std::size_t>(step % tierCount); // prizes first, none last
         const std::int64_t winning = odds.winningTickets[tier];
+        const double oneIn = static_cast<double>(allTickets) / static_cast<double>(winning);
         std::string oddsText;
         if (tier != 0)
-            oddsText = allTickets % winning == 0
-                           ? fmt::format("1 in {}", allTickets / winning)
-                           : fmt::format("1 in {:.2f}", static_cast<double>(allTickets) /
-                                                            static_cast<double>(winning));
+            oddsText =
+                "1 in " + grouped(allTickets % winning == 0 ? std::to_string(allTickets / winning)
+                                  : oneIn >= 1e5            ? fmt::format("{:.0f}", oneIn)
+                                                            : fmt::format("{:.2f}", oneIn));
         // Six significant digits: the first prizes expected in a run of one ticket (7.15112e-08)
         // do not read as 0.000000.
-        append(out, "{:4}  {}  {:>9}  {:>10}  {:<16}  {:>11}\n", tier,
-               padded(game.tierNames[tier], names),
-               tier == 0 ? std::string() : std::to_string(game.prizes[tier]), winning, oddsText,
-               fmt::format("{:#.6g}", tickets * static_cast<double>(odds.probability[tier])));
+        rows.push_back(
+            {tierLabel(game, tier), tier == 0 ? "" : grouped(game.prizes[tier]),
+             std::to_string(winning), oddsText,
+             fmt::format("{:#.6g}", tickets * static_cast<double>(odds.probability[tier]))});
     }
+    int name = displayWidth("name"), prize = 5, winning = 7, oddsWidth = 4, expected = 8;
+    for (const Row& row : rows) {
+        name = std::max(name, displayWidth(row.name));
+        prize = std::max(prize, static_cast<int>(row.prize.size()));
+        winning = std::max(winning, static_cast<int>(row.winning.size()));
+        oddsWidth = std::max(oddsWidth, static_cast<int>(row.odds.size()));
+        expected = std::max(expected, static_cast<int>(row.expected.size()));
+    }
+    std::string out = fmt::format("Exact odds of one ticket, out of {} = {} tickets\n",
+                                  game.ticketsFormula, grouped(allTickets));
+    append(out, "tier  {}  {:>{}}  {:>{}}  {:<{}}  {:>{}}\n", padded("name", name), "prize", prize,
+           "winning", winning, "odds", oddsWidth, "expected", expected);
+    append(out, "      {}  {:>{}}  {:>{}}  {:<{}}  {:>{}}\n", padded("", name), "", prize,
+           "tickets", winning, "", oddsWidth, "in a run", expected);
+    for (int step = 1; step <= tierCount; ++step) {
+        const Row& row = rows[static_cast<std::size_t>(step - 1)];
+        append(out, "{:4}  {}  {:>{}}  {:>{}}  {:<{}}  {:>{}}\n", step % tierCount,
+               padded(row.name, name), row.prize, prize, row.winning, winning, row.odds, oddsWidth,
+               row.expected, expected);
+    }
+    if (game.prizes != game.advertised)
+        out += wrapped("The prizes are what a winner alone is paid, in cash and after tax.");
     std::vector<std::string> shared;
-    for (int tier = 1; tier < tierCount; ++tier)
-        if (game.sharedPrizes[static_cast<std::size_t>(tier)])
-            shared.push_back(game.tierNames[static_cast<std::size_t>(tier)]);
-    if (static_cast<int>(shared.size()) == tierCount - 1) {
-        append(out, "Every prize is shared among its winners: each is valued at a typical amount\n"
-                    "(--prize sets another).\n");
-    } else if (!shared.empty()) {
-        // The tiers' names, on as many lines of at most 80 columns as they need.
-        std::string line = "Shared among their winners, valued at a typical amount:";
-        for (std::size_t i = 0; i < shared.size(); ++i) {
-            std::string name = shared[i];
-            if (i + 1 < shared.size())
-                name += ',';
-            if (displayWidth(line) + 1 + displayWidth(name) > 80) {
-                append(out, "{}\n", line);
-                line.assign(1, ' '); // GCC 12 warns falsely on assigning a literal
-            }
-            line += ' ';
-            line += name;
-        }
-        append(out, "{}\n", line);
+    for (int tier = 1; tier < tierCount; ++tier) {
+        const auto t = static_cast<std::size_t>(tier);
+        if (game.sharedPrizes[t] && !(game.sharesPools() && game.pools[t]))
+            shared.push_back(tierLabel(game, t));
     }
-    append(out, "Expected return of a run: {:.2f} of the {} staked, an ROI of {:.2f}%\n",
-           static_cast<double>(odds.expectedReturn), odds.stake,
-           static_cast<double>(odds.roiPercent));
+    if (static_cast<int>(shared.size()) == tierCount - 1)
+        out += wrapped("Every prize is shared among its winners: each is valued at a typical "
+                       "amount (--prize sets another).");
+    else if (!shared.empty())
+        out += wrapped("Shared among their winners, valued at a typical amount: " + joined(shared) +
+                       ".");
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> englishTierName(const GameModel& game, int tier) {
+    const char* word = builtinTierWord(game, tier);
+    return word == nullptr ? std::nullopt : std::optional(std::string(word) + " prize");
+}
+
+std::string exactReport(const StudyReport& report) {
+    const GameModel& game = report.game;
+    const LawSummary& law = report.exact;
+    std::string out;
+    if (!game.description.empty())
+        append(out, "{}\n", game.description);
+    out += answerText(report);
+    out += paymentNotes(report);
+    out += "\n" + oddsTable(report);
+
+    append(out, "\nWhat a run gets back, exactly: the return that p of the runs stay at or "
+                "below\n");
+    append(out, "    p       return       ROI\n");
+    for (int i = 0; i < quantileCount; ++i)
+        append(out, "{:4}%  {:>11}  {:7.2f}%\n", quantilePercents[i], grouped(law.quantiles[i]),
+               roiPercent(law.quantiles[i], law.stake));
+    append(out, "Chance of at least one {}: {}\n", topPrizesText(game), chanceText(law.topPrize));
+    return out;
+}
+
+std::string detailsReport(const StudyReport& report) {
+    const GameModel& game = report.game;
+    const ExactOdds& odds = report.odds;
+    std::string out = "Details\n";
+    append(out, "Expected ROI: {:.2f}%; without the {}: {:.2f}%\n",
+           static_cast<double>(odds.roiPercent), topPrizesText(game),
+           static_cast<double>(odds.roiWithoutTopPercent));
     append(out, "Standard deviation of one run's ROI: {:.2f} percentage points\n",
            static_cast<double>(odds.roiStandardDeviation));
-    append(out, "Expected ROI without the {}: {:.2f}%\n", topPrizesText(game),
-           static_cast<double>(odds.roiWithoutTopPercent));
+    append(out, "P(return >= stake) = {:.6g}\n", report.exact.atLeastStake);
     if (anyLimit(game))
         append(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
                static_cast<double>(odds.refusalProbability));
-
-    append(out, "\nExact law of a run's return\n");
-    append(out, "Probability of getting back at least the stake: {}\n",
-           probabilityText(law.atLeastStake));
-    append(out, "Probability of at least one {}: {}\n", topPrizesText(game),
-           probabilityText(law.topPrize));
-    append(out, "Return that a run stays at or below with probability p:\n");
-    append(out, "    p       return       ROI\n");
-    for (int i = 0; i < quantileCount; ++i)
-        append(out, "{:4}%  {:11}  {:7.2f}%\n", quantilePercents[i], law.quantiles[i],
-               roiPercent(law.quantiles[i], law.stake));
+    if (report.simulation && report.simulation->summary.runs > 0) {
+        const SimulationSummary& summary = report.simulation->summary;
+        if (summary.runs > 1)
+            append(out, "Simulated standard deviation of ROI: {:.2f} percentage points\n",
+                   summary.roiStandardDeviation);
+        appendFit(out, "the tier frequencies", summary.tierTest, "cell (rare tiers pooled)",
+                  "cells (rare tiers pooled)", "too few tickets");
+        appendFit(out, "the returns against the exact law", summary.returnTest,
+                  "bin of equal exact probability", "bins of equal exact probability",
+                  "too few runs");
+    }
     append(out, "Every exact probability in this report lies within {} of the truth.\n",
            boundText(report.errorBound()));
     return out;
@@ -240,24 +469,25 @@ std::string exactReport(const StudyReport& report) {
 
 std::string budgetsReport(const StudyReport& report) {
     const double expectedRoi = static_cast<double>(report.odds.roiPercent);
+    const std::int64_t draws = report.game.terms.draws;
     std::string out;
-    append(out, "What the budget changes (the expected ROI is {:.2f}% whatever the budget)\n",
-           expectedRoi);
+    out += wrapped(fmt::format(
+        "What the budget changes (the expected ROI is {:.2f}% whatever the budget{})", expectedRoi,
+        draws > 1 ? fmt::format("; tickets in each of {} draws", grouped(draws)) : ""));
     // The last column is headed by the top prizes' names over two lines ("first or second",
     // "prize"), or, when they are too long for it, "top prize" with the names under the table.
     const std::string top = topPrizesText(report.game);
     const std::size_t lastSpace = top.rfind(' ');
     const bool named = displayWidth(top.substr(0, lastSpace)) <= 15;
-    const std::string topFirst = named ? top.substr(0, lastSpace) : "top";
-    const std::string topSecond = top.substr(lastSpace + 1);
-    append(out, "                     back at least  median     ROI of a run      {:>15}\n",
-           topFirst);
-    append(out, "  tickets     stake      the stake     ROI        5% to 95%      {:>15}\n",
-           topSecond);
+    // Each column as wide as its widest entry, right-aligned, two spaces apart.
+    std::vector<std::vector<std::string>> rows = {
+        {"", "", "back at least", "median", "ROI of a run",
+         named ? top.substr(0, lastSpace) : "top"},
+        {"tickets", "stake", "the stake", "ROI", "5% to 95%", top.substr(lastSpace + 1)}};
     std::vector<const LawSummary*> outOfReach;
     for (const LawSummary& budget : *report.budgets) {
         if (!budget.outOfReach.empty()) {
-            append(out, "{:9}  {:8}  out of reach\n", budget.tickets, budget.stake);
+            rows.push_back({grouped(budget.tickets), grouped(budget.stake), "out of reach"});
             outOfReach.push_back(&budget);
             continue;
         }
@@ -267,9 +497,33 @@ std::string budgetsReport(const StudyReport& report) {
                     return roiPercent(budget.quantiles[i], budget.stake);
             return 0.0;
         };
-        append(out, "{:9}  {:8}  {:>13}  {:6.2f}%  {:6.2f}% to {:6.2f}%  {:>15}\n", budget.tickets,
-               budget.stake, oneInText(budget.atLeastStake), at(50), at(5), at(95),
-               oneInText(budget.topPrize));
+        rows.push_back({grouped(budget.tickets), grouped(budget.stake), oneIn(budget.atLeastStake),
+                        fmt::format("{:.2f}%", at(50)),
+                        fmt::format("{:6.2f}% to {:6.2f}%", at(5), at(95)),
+                        oneIn(budget.topPrize)});
+    }
+    std::vector<int> widths(rows[0].size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], displayWidth(row[column]));
+    // Two spaces between the columns, or one where two would pass 80 columns.
+    int total = 0;
+    for (const int width : widths)
+        total += width + 2;
+    const std::string gap = total - 2 > 80 ? " " : "  ";
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            // "out of reach" spans the columns after the stake.
+            const bool last = column + 1 == row.size();
+            const int width = last && row.size() < widths.size() ? 0 : widths[column];
+            line +=
+                (column == 0 ? "" : gap) +
+                std::string(
+                    static_cast<std::size_t>(std::max(0, width - displayWidth(row[column]))), ' ') +
+                row[column];
+        }
+        out += line + "\n";
     }
     if (!named)
         append(out, "Top prize: a {}.\n", top);
@@ -326,19 +580,16 @@ std::string simulationReport(const StudyReport& report) {
     else
         append(out, "Mean ROI: {:.2f}% (exact {:.2f}%)\n", summary.meanRoi,
                static_cast<double>(odds.roiPercent));
-    if (summary.runs > 1)
-        append(out, "Standard deviation of ROI: {:.2f} percentage points (exact {:.2f})\n",
-               summary.roiStandardDeviation, static_cast<double>(odds.roiStandardDeviation));
-    append(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n", summary.minimumReturn,
-           roiPercent(summary.minimumReturn, summary.stake), summary.maximumReturn,
-           roiPercent(summary.maximumReturn, summary.stake));
+    append(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n",
+           grouped(summary.minimumReturn), roiPercent(summary.minimumReturn, summary.stake),
+           grouped(summary.maximumReturn), roiPercent(summary.maximumReturn, summary.stake));
     append(out,
            "Return that a run stays at or below with probability p, simulated against exact:\n");
     append(out, "    p    simulated       ROI        exact       ROI\n");
     for (int i = 0; i < quantileCount; ++i)
-        append(out, "{:4}%  {:11}  {:7.2f}%  {:11}  {:7.2f}%\n", quantilePercents[i],
-               summary.quantiles[i], roiPercent(summary.quantiles[i], summary.stake),
-               law.quantiles[i], roiPercent(law.quantiles[i], law.stake));
+        append(out, "{:4}%  {:>11}  {:7.2f}%  {:>11}  {:7.2f}%\n", quantilePercents[i],
+               grouped(summary.quantiles[i]), roiPercent(summary.quantiles[i], summary.stake),
+               grouped(law.quantiles[i]), roiPercent(law.quantiles[i], law.stake));
     append(out, "Runs that got back at least the stake: {} of {} ({:.4f}%; exact {:.4f}%)\n",
            summary.runsAtLeastStake, summary.runs,
            static_cast<double>(summary.runsAtLeastStake) / static_cast<double>(summary.runs) * 100,
@@ -351,13 +602,9 @@ std::string simulationReport(const StudyReport& report) {
     for (int step = 1; step <= tierCount; ++step) {
         const auto tier = static_cast<std::size_t>(step % tierCount);
         append(out, "{:4}  {}  {:17}  {:12.6e}  {:12.6e}\n", tier,
-               padded(game.tierNames[tier], names), summary.tierTickets[tier],
+               padded(tierLabel(game, tier), names), summary.tierTickets[tier],
                summary.simulatedFrequency[tier], static_cast<double>(odds.probability[tier]));
     }
-    appendFit(out, "the tier frequencies", summary.tierTest, "cell (rare tiers pooled)",
-              "cells (rare tiers pooled)", "too few tickets");
-    appendFit(out, "the returns against the exact law", summary.returnTest,
-              "bin of equal exact probability", "bins of equal exact probability", "too few runs");
     return out;
 }
 

@@ -4,12 +4,21 @@
 
 #include "engine/study.h"
 
+#include <optional>
 #include <string>
 
 namespace render {
 
 // The exact odds, expected return and spread, and the law's answers for the run's tickets.
 std::string exactReport(const engine::StudyReport& report);
+
+// The details a statistician looks for: the spread, the refusal, the simulation's tests, and the
+// bound that every exact figure holds to. Comes last.
+std::string detailsReport(const engine::StudyReport& report);
+
+// The built-in game's name of a tier in English ("first prize"), for a game that keeps its tiers
+// and names; empty for any other.
+std::optional<std::string> englishTierName(const engine::GameModel& game, int tier);
 
 // One row per number of tickets; the report must hold budgets.
 std::string budgetsReport(const engine::StudyReport& report);

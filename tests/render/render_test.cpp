@@ -58,7 +58,8 @@ TEST(Render, TheTextReport) {
     expectFixture("report.txt",
                   render::exactReport(report) + "\n" + render::budgetsReport(report) + "\n" +
                       render::simulationReport(report) + "\n" +
-                      render::terminalHistogram(report.simulation->histogram, mean, 80));
+                      render::terminalHistogram(report.simulation->histogram, mean, 80) + "\n" +
+                      render::detailsReport(report));
 }
 
 TEST(Render, TheSvgChart) {
@@ -82,7 +83,8 @@ TEST(Render, EveryLineFitsEightyColumns) {
     for (const StudyReport* report : {&fixedReport(), &tinyReport()}) {
         const double mean = static_cast<double>(report->odds.roiPercent);
         std::string text = render::exactReport(*report) + render::simulationReport(*report) +
-                           render::terminalHistogram(report->simulation->histogram, mean, 80);
+                           render::terminalHistogram(report->simulation->histogram, mean, 80) +
+                           render::detailsReport(*report);
         if (report->budgets)
             text += render::budgetsReport(*report);
         EXPECT_LE(widestLine(text), 80) << report->odds.tickets << " tickets:\n" << text;
@@ -109,7 +111,7 @@ TEST(Render, TheTerminalHistogramFitsItsColumns) {
 // Where no valid test can be made the text says so and the JSON gives no number.
 TEST(Render, NoTestIsNoNumber) {
     const StudyReport& report = tinyReport();
-    const std::string text = render::simulationReport(report);
+    const std::string text = render::detailsReport(report);
     EXPECT_NE(text.find("Chi-square test of the tier frequencies: none, too few tickets\n"),
               std::string::npos)
         << text;
@@ -128,11 +130,13 @@ TEST(Render, NoTestIsNoNumber) {
 // One of a thing is singular, and the smallest expectations still read as numbers.
 TEST(Render, SaysWhatAReaderWould) {
     const StudyReport& report = tinyReport();
-    const std::string text = render::exactReport(report) + render::simulationReport(report);
+    const std::string text = render::exactReport(report) + render::simulationReport(report) +
+                             render::detailsReport(report);
     for (const char* said :
-         {"A run of 1 ticket at 50 each: 50 staked\n", "Simulation: 1 run of 1 ticket, seed 42\n",
-          "1  頭獎   19100192           1  1 in 13983816     7.15112e-08\n",
-          "Expected ROI without the first or second prize: 29.88%\n"})
+         {"1 ticket at 50 each: 50 staked.\n", "Simulation: 1 run of 1 ticket, seed 42\n",
+          "1  first prize    19,100,192         1  1 in 13,983,816  7.15112e-08\n",
+          "- The chance of getting back at least the stake: 1 in 32.3 (3.1%).\n",
+          "Expected ROI: 33.96%; without the first or second prize: 29.88%\n"})
         EXPECT_NE(text.find(said), std::string::npos) << said << " is not in\n" << text;
     EXPECT_EQ(text.find("0.000000\n"), std::string::npos) << text;
 }

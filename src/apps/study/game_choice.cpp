@@ -54,7 +54,10 @@ std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::st
             return std::nullopt;
         }
     }
-    return engine::modelOf(game, terms);
+    engine::GameModel model = engine::modelOf(game, terms);
+    if (error = model.poolsIssue(); !error.empty())
+        return std::nullopt;
+    return model;
 }
 
 std::string shippedGamesText() {

@@ -98,6 +98,7 @@ int writeReport(const engine::StudyReport& report, std::FILE* text, Outputs& out
                 outputs.svg.write(render::svgChart(histogram, exactMeanRoi));
         }
     }
+    writeText(text, "\n" + render::detailsReport(report), textError);
     if (outputs.json.stream() != nullptr)
         outputs.json.write(render::jsonReport(report));
     return textError;

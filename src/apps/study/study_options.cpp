@@ -44,7 +44,7 @@ CLI::Validator amount(std::int64_t largest) {
     return CLI::Validator(
         [=](const std::string& text) {
             std::string error;
-            return lottery::parseAmount(text, largest, error) ? std::string() : "wants " + error;
+            return lottery::parseAmount(text, largest, error) ? std::string() : error;
         },
         "");
 }
@@ -115,30 +115,41 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
         ->check(fileName());
     app.add_option("--game", options.game,
                    "The game: a shipped game's name (--list-games) or a game file (TOML); "
-                   "default: the built-in game");
+                   "default: the built-in game")
+        ->type_name("NAME|FILE");
     app.add_option("--prize", options.prizes,
-                   "Set a tier's prize for this study: TIER=AMOUNT, the tier by its name or "
-                   "number (repeatable)")
+                   "Set a tier's prize for this study, the tier by its name or number; once for "
+                   "each tier")
+        ->type_name("TIER=AMOUNT")
+        ->type_size(1)
+        ->expected(1, 1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
     std::string jackpot, cash, tax, taxFree, sold;
     app.add_option("--jackpot", jackpot,
                    "The advertised amount of the game's jackpot (its first pool tier)")
+        ->type_name("AMOUNT")
         ->check(amount(lottery::maxAmount));
     app.add_option("--cash", cash,
                    "The cash value of an annuity, as a fraction of its advertised amount "
                    "(default: the game's)")
+        ->type_name("FRACTION")
         ->check(fraction());
     app.add_option("--tax", tax, "The tax taken of every prize above --tax-free (0.37 or 37%)")
+        ->type_name("RATE")
         ->check(fraction());
     app.add_option("--tax-free", taxFree, "The largest prize paid untaxed (default 0)")
+        ->type_name("AMOUNT")
         ->check(amount(lottery::maxAmount));
     app.add_option("--sold", sold,
                    "Other tickets sold in each draw, among whose winners a pool is shared "
                    "(default: a pool is paid whole)")
+        ->type_name("TICKETS")
         ->check(amount(maximumSold));
     app.add_option("--draws", options.draws,
                    "Draws the tickets are bought for, each (10 a week for ten years: --tickets "
                    "10 --draws 520)")
+        ->type_name("DRAWS")
         ->check(wholeNumber(1, maximumTickets))
         ->capture_default_str();
     app.add_flag("--list-games", options.listGames, "List the shipped games and end");

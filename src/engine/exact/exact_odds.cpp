@@ -107,10 +107,9 @@ void addMoments(const GameModel& game, ExactOdds& odds) {
     for (int tier = 0; tier < game.tierCount(); ++tier) {
         const BigInt winners = odds.winningTickets[static_cast<std::size_t>(tier)];
         // A shared pool's payment is not one amount: it is taken apart below.
-        const std::int64_t prize =
-            game.sharesPools() && game.pools[static_cast<std::size_t>(tier)]
-                ? 0
-                : game.prizes[static_cast<std::size_t>(tier)];
+        const std::int64_t prize = game.sharesPools() && game.pools[static_cast<std::size_t>(tier)]
+                                       ? 0
+                                       : game.prizes[static_cast<std::size_t>(tier)];
         prizeSum += winners * prize;
         prizeSquareSum += winners * prize * prize;
         if (std::find(top.begin(), top.end(), tier) != top.end())
@@ -218,8 +217,8 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
     // From the mode down and up, each term the last times the ratio of neighbouring terms: once
     // a term is below 2^-70 of the sum and the ratio below one half, the rest adds less than
     // that; payments only shrink with more winners.
-    const auto mode = std::min(
-        others, static_cast<std::int64_t>(static_cast<Real>(others + 1) * p));
+    const auto mode =
+        std::min(others, static_cast<std::int64_t>(static_cast<Real>(others + 1) * p));
     const Real start = scaledBinomialTerm(others, mode, p).value();
     const Real largest = static_cast<Real>(game.paid(tier, 1));
     if (largest == 0 || p <= 0)
@@ -246,6 +245,45 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
     return sum;
 }
 
+std::optional<std::int64_t> breakEvenJackpot(const GameModel& game) {
+    const auto pool = static_cast<std::size_t>(game.firstPool());
+    const Real all = static_cast<Real>(game.allTickets);
+    // What one ticket returns on average, the other tickets of the draw its pools' sharers.
+    const auto expected = [&](std::int64_t jackpot) {
+        GameModel at = game;
+        at.advertised[pool] = jackpot;
+        Real sum = 0;
+        for (int tier = 1; tier < at.tierCount(); ++tier) {
+            const auto t = static_cast<std::size_t>(tier);
+            const Real p = static_cast<Real>(at.winningTickets[t]) / all;
+            sum += p * (at.sharesPools() && at.pools[t] ? expectedShare(at, tier, *at.terms.sold)
+                                                        : static_cast<Real>(at.paid(tier, 1)));
+        }
+        return sum;
+    };
+    const auto price = static_cast<Real>(game.ticketPrice);
+    if (expected(lottery::maxAmount) < price)
+        return std::nullopt;
+    // What a ticket returns never falls as the jackpot grows: the smallest that is enough.
+    std::int64_t low = -1, high = lottery::maxAmount; // expected(low) < price <= expected(high)
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        (expected(middle) >= price ? high : low) = middle;
+    }
+    return high;
+}
+
+std::optional<std::int64_t> ticketsForChance(double probability, double chance) {
+    if (!(probability > 0))
+        return std::nullopt;
+    if (probability >= 1)
+        return 1;
+    const double tickets = std::ceil(std::log1p(-chance) / std::log1p(-probability));
+    if (!(tickets < 0x1p62))
+        return std::nullopt;
+    return static_cast<std::int64_t>(tickets);
+}
+
 ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
     ExactOdds odds;
     odds.tickets = tickets;
@@ -256,10 +294,9 @@ ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkContr
     if (game.terms.draws > 1 && odds.refusalProbability > 0) {
         // A run is refused when any of its draws is; the draws are independent.
         const Real draws = static_cast<Real>(game.terms.draws);
-        odds.refusalProbability =
-            1 - power(1 - odds.refusalProbability, game.terms.draws).value();
-        odds.refusalErrorBound = odds.refusalErrorBound * draws +
-                                 odds.refusalProbability * (2 * draws + 200) * 0x1p-63L;
+        odds.refusalProbability = 1 - power(1 - odds.refusalProbability, game.terms.draws).value();
+        odds.refusalErrorBound =
+            odds.refusalErrorBound * draws + odds.refusalProbability * (2 * draws + 200) * 0x1p-63L;
     }
     return odds;
 }

@@ -9,6 +9,7 @@
 #include "engine/work_control.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -34,6 +35,16 @@ struct ExactOdds {
 // E[paid(tier, 1 + K)] for K ~ Binomial(others, the tier's probability): what a winning ticket of
 // a shared pool is expected to be paid, with `others` other tickets in the draw.
 Real expectedShare(const GameModel& game, int tier, std::int64_t others);
+
+// The advertised amount of the game's first pool tier (its jackpot) from which one ticket is
+// expected to return at least its price, with the game's other prizes and payment terms; empty
+// when none up to lottery::maxAmount does. The game must have a pool tier.
+std::optional<std::int64_t> breakEvenJackpot(const GameModel& game);
+
+// The tickets needed for at least `chance` (0 < chance < 1) of at least one win of a tier that
+// each ticket wins with `probability`, independently: ceil(ln(1 - chance) / ln(1 - probability)).
+// Empty when no number of tickets up to 2^62 gives that chance.
+std::optional<std::int64_t> ticketsForChance(double probability, double chance);
 
 // Throws Stopped once control's stop is set: the refusal's sums, long for a game of many limited
 // tiers and a million tickets, look at it often enough to end within a fraction of a second.

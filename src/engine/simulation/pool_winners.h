@@ -20,10 +20,6 @@ namespace engine {
 
 inline constexpr std::uint64_t poolStream = 9;
 
-// The most other winners a pool may expect in a draw for its sharing to be simulated and taken
-// apart exactly: beyond, q^n of a binomial leaves the doubles.
-inline constexpr double mostExpectedOtherWinners = 700;
-
 class PoolWinners {
   public:
     explicit PoolWinners(const GameModel& game);

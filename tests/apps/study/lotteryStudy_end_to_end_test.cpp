@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -221,11 +222,23 @@ TEST_F(StudyFiles, RunningOutOfMemoryIsOneClearLine) {
     EXPECT_TRUE(entries().empty());
 }
 
-// The number that follows `label` in the report.
+// The number that follows `label` in the report, its digits grouped or not.
 double numberAfter(const std::string& text, const std::string& label) {
     const std::size_t at = text.find(label);
     EXPECT_NE(at, std::string::npos) << label;
-    return at == std::string::npos ? -1 : std::strtod(text.c_str() + at + label.size(), nullptr);
+    if (at == std::string::npos)
+        return -1;
+    std::string digits;
+    for (std::size_t i = at + label.size(); i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ',' && i + 1 < text.size() &&
+            std::isdigit(static_cast<unsigned char>(text[i + 1])))
+            continue;
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != 'e')
+            break;
+        digits += c;
+    }
+    return std::strtod(digits.c_str(), nullptr);
 }
 
 // The whole report as JSON: it parses, has every key, and says what the text says.
@@ -245,18 +258,18 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
     EXPECT_LE(exact["error_bound"].get<double>(), 1e-10);
     const std::string& out = result.out;
     EXPECT_NEAR(exact["expected_return"].get<double>(),
-                numberAfter(out, "Expected return of a run: "), 0.005);
-    EXPECT_NEAR(exact["roi_percent"].get<double>(), numberAfter(out, "an ROI of "), 0.005);
+                numberAfter(out, "On average a run gets back "), 0.005);
+    EXPECT_NEAR(exact["roi_percent"].get<double>(), numberAfter(out, "Expected ROI: "), 0.005);
     EXPECT_NEAR(exact["roi_sd_percent"].get<double>(),
                 numberAfter(out, "Standard deviation of one run's ROI: "), 0.005);
     const double atLeastStake = exact["p_return_at_least_stake"];
-    EXPECT_NEAR(atLeastStake, numberAfter(out, "back at least the stake: "), atLeastStake * 1e-5);
+    EXPECT_NEAR(atLeastStake, numberAfter(out, "P(return >= stake) = "), atLeastStake * 1e-5);
     EXPECT_NEAR(exact["p_refused"].get<double>(), numberAfter(out, "refuses a run: "),
                 exact["p_refused"].get<double>() * 0.01);
     ASSERT_EQ(exact["quantiles"].size(), 7u);
     const nlohmann::json& median = exact["quantiles"][3];
     EXPECT_EQ(median["p"], 0.5);
-    EXPECT_NE(out.find(std::to_string(median["return"].get<long long>())), std::string::npos);
+    EXPECT_EQ(median["return"].get<long long>(), numberAfter(out, "Half of the runs get back "));
     ASSERT_EQ(exact["tiers"].size(), std::size_t{tierSlots});
     EXPECT_EQ(exact["tiers"][1]["name"], tierNamesUtf8[1]);
     EXPECT_EQ(exact["tiers"][1]["winning_tickets"], 1);
@@ -274,7 +287,7 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
     EXPECT_NEAR(simulation["roi_ci95_percent"][0].get<double>(),
                 numberAfter(out, "95% confidence interval "), 0.005);
     EXPECT_NEAR(simulation["roi_sd_percent"].get<double>(),
-                numberAfter(out, "Standard deviation of ROI: "), 0.005);
+                numberAfter(out, "Simulated standard deviation of ROI: "), 0.005);
     EXPECT_NEAR(simulation["return_fit"]["p_value"].get<double>(),
                 numberAfter(out, "returns against the exact law: p = "), 0.0005);
     EXPECT_NEAR(simulation["tier_fit"]["p_value"].get<double>(),
@@ -343,7 +356,7 @@ TEST_F(StudyFiles, AnotherGameHasItsOwnReportAndFiles) {
     ASSERT_EQ(result.exitCode(), 0) << result.err;
     EXPECT_TRUE(result.out.starts_with("Powerball (United States): 5 of 1..69 and 1 of 1..26"))
         << result.out;
-    EXPECT_NE(result.out.find("A run of 50 tickets at 2 each: 100 staked"), std::string::npos);
+    EXPECT_NE(result.out.find("50 tickets at 2 each: 100 USD staked"), std::string::npos);
     std::ifstream file(path("report.json"));
     const nlohmann::json json = nlohmann::json::parse(file);
     EXPECT_EQ(json["game"]["currency"], "USD");
@@ -443,7 +456,7 @@ TEST_F(StudyFiles, ExactReportAlone) {
     const ProcessResult exact = runStudy({"--runs", "0", "--json", path("exact.json")});
     ASSERT_EQ(exact.exitCode(), 0) << exact.err;
     EXPECT_EQ(exact.out.find("Simulation"), std::string::npos);
-    EXPECT_NE(exact.out.find("Exact law of a run's return"), std::string::npos);
+    EXPECT_NE(exact.out.find("What a run gets back, exactly"), std::string::npos);
     std::ifstream file(path("exact.json"));
     const nlohmann::json json = nlohmann::json::parse(file);
     EXPECT_FALSE(json.contains("simulation"));
@@ -471,14 +484,14 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     const ProcessResult budgets = runStudy({"--game", game, "--tickets", "2", "--runs", "0",
                                             "--budgets", "--json", path("report.json")});
     ASSERT_EQ(budgets.exitCode(), 0) << budgets.err;
-    EXPECT_NE(budgets.out.find("\n  1000000  50000000  out of reach\n"), std::string::npos)
+    EXPECT_NE(budgets.out.find("\n1,000,000  50,000,000  out of reach\n"), std::string::npos)
         << budgets.out;
     EXPECT_NE(budgets.out.find("\nThe laws of 100, 1000, 6000, 10000, 100000 and 1000000 tickets "
                                "are out of reach:\n  each spreads over more than 2097152 values, "
                                "more than the exact method holds.\n"),
               std::string::npos);
     // The median of two tickets, as an enumeration of their nine outcomes gives it.
-    EXPECT_NE(budgets.out.find("\n  50%        70012  70012.00%\n"), std::string::npos)
+    EXPECT_NE(budgets.out.find("\n  50%       70,012  70012.00%\n"), std::string::npos)
         << budgets.out;
     std::ifstream file(path("report.json"));
     const nlohmann::json json = nlohmann::json::parse(file);
@@ -486,6 +499,113 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     EXPECT_EQ(last["tickets"], 1000000);
     EXPECT_TRUE(last["out_of_reach"].is_string());
     EXPECT_FALSE(last.contains("quantiles"));
+}
+
+// The report's first lines answer a player's question, and every figure they state is the JSON's:
+// the stake, the median, the mean, the chance of the stake back, the tickets for the first prize.
+TEST_F(StudyFiles, TheAnswerComesFirstAndSaysWhatTheJsonSays) {
+    std::ofstream(path("custom.toml"))
+        << "name = \"Pick 3\"\nticket_price = 1\ncurrency = \"EUR\"\n[main]\nnumbers = 20\n"
+           "pick = 3\n[[tiers]]\nname = \"Three\"\nmain = 3\nprize = 500\npool = true\n"
+           "[[tiers]]\nname = \"Two\"\nmain = 2\nprize = 5\n";
+    const std::vector<std::vector<std::string>> games = {
+        {}, {"--game", "Powerball"}, {"--game", path("custom.toml")}};
+    const std::vector<std::vector<std::string>> runs = {{"--tickets", "1"},
+                                                        {"--tickets", "100"},
+                                                        {"--tickets", "6000"},
+                                                        {"--tickets", "10", "--draws", "52"}};
+    for (const auto& game : games)
+        for (const auto& run : runs) {
+            std::vector<std::string> arguments = game;
+            arguments.insert(arguments.end(), run.begin(), run.end());
+            for (const char* more : {"--runs", "0", "--json", "answer.json"})
+                arguments.push_back(more == std::string("answer.json") ? path(more) : more);
+            const ProcessResult result = runStudy(arguments);
+            ASSERT_EQ(result.exitCode(), 0) << result.err;
+            std::ifstream file(path("answer.json"));
+            const nlohmann::json json = nlohmann::json::parse(file);
+            const nlohmann::json& exact = json["exact"];
+            // The answer is the first lines: everything before the odds' table.
+            const std::string answer = result.out.substr(0, result.out.find("\n\n"));
+            SCOPED_TRACE(answer);
+            if (run.size() > 2)
+                EXPECT_NE(answer.find("in each of 52 draws"), std::string::npos);
+            EXPECT_EQ(numberAfter(answer, " each: "), json["stake"].get<double>());
+            const double median = exact["quantiles"][3]["return"];
+            if (median == 0)
+                EXPECT_NE(answer.find("- Half of the runs or more get nothing back."),
+                          std::string::npos);
+            else
+                EXPECT_EQ(numberAfter(answer, "- Half of the runs get back "), median);
+            EXPECT_NEAR(numberAfter(answer, "- On average a run gets back "),
+                        exact["expected_return"].get<double>(), 0.005);
+            const double atLeast = exact["p_return_at_least_stake"];
+            const std::string chance = "- The chance of getting back at least the stake: ";
+            if (atLeast < 0.5)
+                EXPECT_NEAR(numberAfter(answer, chance + "1 in "), 1 / atLeast,
+                            0.05 + 0.5e-3 / atLeast);
+            else
+                EXPECT_NEAR(numberAfter(answer, chance), atLeast * 100, 0.05);
+            const auto& needs = exact["tickets_for_top_prize"];
+            std::string digits = std::to_string(needs[0]["tickets"].get<long long>());
+            for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+                digits.insert(static_cast<std::size_t>(at), ",");
+            EXPECT_NE(answer.find(digits + " tickets"), std::string::npos);
+            // The closed form: ceil(ln(1 - q) / ln(1 - p)).
+            const double p = exact["tiers"][1]["probability"];
+            for (const auto& need : needs)
+                EXPECT_EQ(need["tickets"].get<double>(),
+                          std::ceil(std::log1p(-need["chance"].get<double>()) / std::log1p(-p)));
+        }
+}
+
+// Games by name whatever the case; what cannot be paid as asked is one line and status 2.
+TEST_F(StudyFiles, PaymentTermsAreCheckedAgainstTheGame) {
+    EXPECT_EQ(runStudy({"--game", "POWERBALL", "--runs", "0"}).exitCode(), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } refused[] = {
+        {{"--game", "Powerbal"},
+         "--game Powerbal: no shipped game has this name, and no file "
+         "either (lotteryStudy --list-games lists the shipped games)"},
+        {{"--jackpot", "1000"}, "--jackpot: no tier of"},
+        {{"--game", "powerball", "--sold", "500000000000"}, "a pool is studied for at most 700"},
+        {{"--cash", "0.5"}, "--cash: no tier of"},
+        {{"--game", "lotto649", "--cash", "0.5"}, "is advertised as an annuity"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--runs", "0"});
+        const ProcessResult result = runStudy(arguments);
+        EXPECT_EQ(result.exitCode(), 2) << c.arguments[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+}
+
+// No line of any report is wider than 80 columns, for every shipped game, with budgets and runs,
+// and with the pools shared.
+TEST_F(StudyFiles, EveryShippedGameFitsEightyColumns) {
+    const ProcessResult list = runStudy({"--list-games"});
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string game = line.substr(0, line.find(' '));
+        for (const char* tickets : {"1", "1000000"}) {
+            const ProcessResult result =
+                runStudy({"--game", game, "--tickets", tickets, "--runs",
+                          tickets == std::string("1") ? "2000" : "0", "--budgets"});
+            EXPECT_EQ(result.exitCode(), 0) << result.err;
+            EXPECT_LE(widestLine(result.out), 80) << game << " " << tickets << ":\n" << result.out;
+        }
+    }
+    const ProcessResult shared =
+        runStudy({"--game", "powerball", "--tickets", "10", "--draws", "520", "--jackpot",
+                  "500_000_000", "--sold", "150_000_000", "--tax", "37%", "--tax-free", "600",
+                  "--runs", "100", "--budgets"});
+    EXPECT_EQ(shared.exitCode(), 0) << shared.err;
+    EXPECT_LE(widestLine(shared.out), 80) << shared.out;
 }
 
 } // namespace

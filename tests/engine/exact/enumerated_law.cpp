@@ -69,7 +69,11 @@ TierTable tableOf(const lottery::Game& game, const std::vector<TicketClass>& cla
     table.prizes = {0};
     table.limits = {-1};
     for (const lottery::Tier& tier : game.tiers) {
-        table.prizes.push_back(tier.prize);
+        // An annuity is paid at the game's cash value, rounded down; a pool whole, as no sale is
+        // given.
+        table.prizes.push_back(tier.annuity && game.cashValue
+                                   ? tier.prize * game.cashValue->millionths / 1'000'000
+                                   : tier.prize);
         table.limits.push_back(tier.maxWinners.value_or(-1));
     }
     for (const TicketClass& ticketClass : classes) {

@@ -1,0 +1,227 @@
+// How a winning ticket is paid, in the exact figures: a pool shared among the draw's winners, the
+// cash value, tax and many draws, held against closed forms and against a brute force in exact
+// integers that knows nothing of the engine.
+#include "engine/exact/exact_odds.h"
+#include "engine/exact/return_law.h"
+#include "engine/game_model.h"
+#include "enumerated_law.h"
+#include "lottery/game_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using namespace engine;
+using lawtest::cpp_int;
+
+// Two of 1..6: both numbers win a pool, one number a fixed 3; the pool is an annuity.
+constexpr const char* tinyPoolGame = R"(name = "2 of 6 with a pool"
+ticket_price = 2
+cash_value = 0.5
+[main]
+numbers = 6
+pick = 2
+[[tiers]]
+name = "Both"
+main = 2
+prize = 1000
+pool = true
+annuity = true
+[[tiers]]
+name = "One"
+main = 1
+prize = 3
+)";
+
+lottery::Game readTiny(const char* text) {
+    std::string error;
+    std::optional<lottery::Game> game = lottery::readGame(text, "tiny.toml", error);
+    if (!game)
+        throw std::runtime_error(error);
+    return *game;
+}
+
+// The law of one draw's return by brute force: every tally of the run's tickets over the tiers,
+// and every count of the other tickets' winners of the pool; the ways out of
+// allTickets^(tickets + sold).
+std::map<std::int64_t, cpp_int> bruteForceDraw(const GameModel& game, int tickets, int sold) {
+    const int pool = game.firstPool();
+    const std::int64_t all = game.allTickets;
+    const std::int64_t poolTickets = game.winningTickets[static_cast<std::size_t>(pool)];
+    std::map<std::int64_t, cpp_int> ways;
+    std::vector<int> tally(static_cast<std::size_t>(game.tierCount()));
+    // The run's tickets: each tally, weighted by its multinomial count of ticket sequences.
+    auto visit = [&](auto& self, int tier, int left, cpp_int weight) -> void {
+        if (tier + 1 == game.tierCount()) {
+            tally[static_cast<std::size_t>(tier)] = left;
+            cpp_int w = weight;
+            for (int i = 0; i < left; ++i)
+                w *= game.winningTickets[static_cast<std::size_t>(tier)];
+            std::int64_t fixed = 0;
+            for (int t = 1; t < game.tierCount(); ++t)
+                if (t != pool)
+                    fixed += tally[static_cast<std::size_t>(t)] * game.paid(t, 1);
+            const int won = tally[static_cast<std::size_t>(pool)];
+            // The other winners: C(sold, k) poolTickets^k (all - poolTickets)^(sold - k).
+            for (int k = 0; k <= sold; ++k) {
+                cpp_int others = 1;
+                for (int i = 0; i < sold; ++i)
+                    others *= i < k ? poolTickets : all - poolTickets;
+                for (int i = 0; i < k; ++i)
+                    others = others * (sold - i) / (i + 1);
+                ways[fixed + won * (won > 0 ? game.paid(pool, won + k) : 0)] += w * others;
+            }
+            return;
+        }
+        cpp_int choose = 1, w = weight;
+        for (int count = 0; count <= left; ++count) {
+            tally[static_cast<std::size_t>(tier)] = count;
+            self(self, tier + 1, left - count, w * choose);
+            choose = choose * (left - count) / (count + 1);
+            w *= game.winningTickets[static_cast<std::size_t>(tier)];
+        }
+    };
+    visit(visit, 0, tickets, 1);
+    return ways;
+}
+
+// D draws: the D-fold convolution of one draw's law.
+std::map<std::int64_t, cpp_int> convolved(const std::map<std::int64_t, cpp_int>& draw, int draws) {
+    std::map<std::int64_t, cpp_int> run = {{0, 1}};
+    for (int d = 0; d < draws; ++d) {
+        std::map<std::int64_t, cpp_int> next;
+        for (const auto& [a, wa] : run)
+            for (const auto& [b, wb] : draw)
+                next[a + b] += wa * wb;
+        run = std::move(next);
+    }
+    return run;
+}
+
+// P(R <= x) from the brute force at every value it holds, against the engine's law, within its
+// bound; and the means alike.
+void expectAgrees(const ReturnLaw& law, const ExactOdds& odds,
+                  const std::map<std::int64_t, cpp_int>& ways) {
+    cpp_int all = 0;
+    for (const auto& [value, count] : ways)
+        all += count;
+    cpp_int below = 0, sum = 0;
+    for (const auto& [value, count] : ways) {
+        below += count;
+        sum += count * value;
+        const double truth = static_cast<double>(below) / static_cast<double>(all);
+        EXPECT_NEAR(law.atMost(value), truth, law.errorBound + 1e-15) << "x = " << value;
+        if (value > 0) {
+            EXPECT_NEAR(law.atMost(value - 1),
+                        truth - static_cast<double>(count) / static_cast<double>(all),
+                        law.errorBound + 1e-15)
+                << "x = " << value - 1;
+        }
+    }
+    const double mean = static_cast<double>(sum) / static_cast<double>(all);
+    EXPECT_NEAR(static_cast<double>(odds.expectedReturn), mean, 1e-9 * (1 + mean));
+    EXPECT_NEAR(static_cast<double>(law.mean), mean, 1e-9 * (1 + mean));
+}
+
+TEST(PaymentLaw, PoolShareMatchesItsClosedForm) {
+    // E[J / (1 + K)], K ~ Binomial(sold, p), is J (1 - (1 - p)^(sold + 1)) / ((sold + 1) p); each
+    // share rounds down, so the expectation lies within one unit below it.
+    lottery::Game game = readTiny(tinyPoolGame);
+    game.tiers[0].annuity = false;
+    game.cashValue.reset();
+    for (const std::int64_t jackpot : {std::int64_t{1'000'000'000}, std::int64_t{123'456'789}})
+        for (const std::int64_t sold : {0, 1, 7, 100, 5000}) {
+            game.tiers[0].prize = jackpot;
+            lottery::PaymentTerms terms;
+            terms.sold = sold;
+            const GameModel model = modelOf(game, terms);
+            const double p = 1.0 / 15;
+            const double closed = static_cast<double>(jackpot) *
+                                  (1 - std::pow(1 - p, static_cast<double>(sold + 1))) /
+                                  (static_cast<double>(sold + 1) * p);
+            const double share = static_cast<double>(expectedShare(model, 1, sold));
+            EXPECT_LE(share, closed * (1 + 1e-15)) << "sold " << sold;
+            EXPECT_GT(share, closed - 1) << "sold " << sold;
+        }
+}
+
+TEST(PaymentLaw, TinyPoolGameAgreesWithEveryTallyAndSharer) {
+    const lottery::Game game = readTiny(tinyPoolGame);
+    for (const std::int64_t sold : {0, 4, 30})
+        for (int tickets = 1; tickets <= 5; ++tickets) {
+            SCOPED_TRACE("sold " + std::to_string(sold) + ", tickets " + std::to_string(tickets));
+            lottery::PaymentTerms terms;
+            terms.sold = sold;
+            terms.tax = *lottery::parseFraction("25%");
+            terms.taxFree = 3;
+            const GameModel model = modelOf(game, terms);
+            // The cash value, then the share, then tax, each rounded down: 1000 * 0.5 = 500, shared
+            // by three is 166, less 25% is 124.5, paid as 124.
+            ASSERT_EQ(model.paid(1, 3), 124);
+            ASSERT_EQ(model.paid(2, 1), 3); // not above the tax-free amount
+            expectAgrees(returnLaw(model, tickets), exactOdds(model, tickets),
+                         bruteForceDraw(model, tickets, static_cast<int>(sold)));
+        }
+}
+
+TEST(PaymentLaw, DrawsOfFixedPrizesAreTicketsInOneDraw) {
+    const lottery::Game game = readTiny(tinyPoolGame);
+    lottery::PaymentTerms terms;
+    terms.draws = 4;
+    const GameModel drawn = modelOf(game, terms);
+    const GameModel once = modelOf(game);
+    const ReturnLaw a = returnLaw(drawn, 3), b = returnLaw(once, 12);
+    EXPECT_EQ(a.stake, b.stake);
+    for (std::int64_t x = 0; x <= b.largestReturn(); x += 7)
+        EXPECT_NEAR(a.atMost(x), b.atMost(x), a.errorBound + b.errorBound) << "x = " << x;
+    EXPECT_NEAR(static_cast<double>(exactOdds(drawn, 3).roiStandardDeviation),
+                static_cast<double>(exactOdds(once, 12).roiStandardDeviation), 1e-9);
+}
+
+TEST(PaymentLaw, DrawsOfASharedPoolAreTheConvolutionOfOneDraw) {
+    const lottery::Game game = readTiny(tinyPoolGame);
+    for (const int draws : {2, 3, 5}) {
+        SCOPED_TRACE("draws " + std::to_string(draws));
+        lottery::PaymentTerms terms;
+        terms.sold = 6;
+        terms.draws = draws;
+        const GameModel model = modelOf(game, terms);
+        expectAgrees(returnLaw(model, 2), exactOdds(model, 2),
+                     convolved(bruteForceDraw(model, 2, 6), draws));
+    }
+}
+
+TEST(PaymentLaw, BreakEvenJackpotIsTheFirstThatPaysTheTicket) {
+    lottery::Game game = readTiny(tinyPoolGame);
+    for (const std::int64_t sold : {0, 40}) {
+        lottery::PaymentTerms terms;
+        terms.sold = sold;
+        const std::optional<std::int64_t> jackpot = breakEvenJackpot(modelOf(game, terms));
+        ASSERT_TRUE(jackpot);
+        const auto expected = [&](std::int64_t amount) {
+            game.tiers[0].prize = amount;
+            return exactOdds(modelOf(game, terms), 1).expectedReturn;
+        };
+        EXPECT_GE(expected(*jackpot), 2);
+        EXPECT_LT(expected(*jackpot - 1), 2);
+    }
+    // A tax of 100% leaves nothing to win at any jackpot.
+    lottery::PaymentTerms taxed;
+    taxed.tax = *lottery::parseFraction("1");
+    EXPECT_FALSE(breakEvenJackpot(modelOf(game, taxed)));
+}
+
+TEST(PaymentLaw, TicketsForAChanceFollowTheClosedForm) {
+    // ceil(ln(1 - q) / ln(1 - p)): 1 in 13,983,816 needs 9,692,843 tickets for an even chance.
+    EXPECT_EQ(ticketsForChance(1.0 / 13983816, 0.5), 9692843);
+    EXPECT_EQ(ticketsForChance(0.5, 0.5), 1);
+    EXPECT_EQ(ticketsForChance(0.5, 0.99), 7);
+    EXPECT_EQ(ticketsForChance(1, 0.99), 1);
+    EXPECT_FALSE(ticketsForChance(0, 0.5));
+    EXPECT_FALSE(ticketsForChance(1e-300, 0.5));
+}
+
+} // namespace
