@@ -3,6 +3,7 @@
 #include "engine/game_model.h"
 #include "engine/simulation/simulation.h"
 #include "engine/simulation/ticket_kernel.h"
+#include "engine/study.h"
 #include "lottery/builtin_games.h"
 #include "lottery/lottery_rules.h"
 #include "lottery/prize_table.h"
@@ -141,6 +142,20 @@ BENCHMARK(BM_exactOdds)
     ->ArgsProduct({{0, 1}, {6000, 1000000}})
     ->ArgNames({"thirty", "tickets"})
     ->Unit(benchmark::kMicrosecond);
+
+// The exact study of 6000 Powerball tickets (--runs 0), its jackpot paid whole (0) or shared
+// among the winners of 150 million other tickets a draw (1): sharing should cost at most twice.
+void BM_exactStudyPowerball(benchmark::State& state) {
+    lottery::PaymentTerms terms;
+    if (state.range(0) == 1)
+        terms.sold = 150'000'000;
+    StudyRequest request;
+    request.tickets = 6000;
+    request.game = modelOf(lottery::findBuiltinGame("powerball")->game, terms);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(computeStudy(request));
+}
+BENCHMARK(BM_exactStudyPowerball)->Arg(0)->Arg(1)->ArgName("sold")->Unit(benchmark::kMillisecond);
 
 // One pair of benchmarks per kernel this processor runs.
 const bool ticketKernelBenchmarks = [] {

@@ -15,9 +15,12 @@ if [[ "${1:-}" == "--sanitize" ]]; then
         -DLOTTERY_WERROR=$werror >/dev/null
     cmake --build build-sanitize
     # libfaketime is preloaded ahead of the sanitizer runtime in the end-to-end tests.
+    status=0
     ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
-    exit
+        ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" \
+        --output-junit ctest.xml || status=$?
+    scripts/skip_reasons.py build-sanitize/ctest.xml
+    exit $status
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOTTERY_WERROR=$werror >/dev/null
@@ -35,4 +38,8 @@ elif [[ ! -x /usr/bin/chromium ]]; then
 else
     scripts/build_web.sh
 fi
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+status=0
+ctest --test-dir build --output-on-failure -j "$(nproc)" --output-junit ctest.xml || status=$?
+# Each skipped test, with the reason it gave.
+scripts/skip_reasons.py build/ctest.xml
+exit $status
