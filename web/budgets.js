@@ -4,7 +4,7 @@
 import { budgetsChart, chartWidth, quantileAt } from './charts.js';
 import { $, Progress, fillTable, setError, showChart } from './dom.js';
 import { EngineClient } from './engine_client.js';
-import { boundText, percent, probabilityText } from './format.js';
+import { boundText, grouped, percent, probabilityText } from './format.js';
 import { hasBound, limits, selectedTerms, state, words } from './state.js';
 
 const progress = new Progress('budgets', 'compute');
@@ -126,10 +126,18 @@ export function showBudgets() {
     const roiAt = (p, at) => percent(quantileAt(p.quantiles, at).roi_percent);
     const rows = all.map((p) =>
         p.out_of_reach
-            ? [String(p.tickets), String(p.stake), t.outOfReach, '', '', '', '']
+            ? [
+                  grouped(p.tickets, state.language),
+                  grouped(p.stake, state.language),
+                  t.outOfReach,
+                  '',
+                  '',
+                  '',
+                  '',
+              ]
             : [
-                  String(p.tickets),
-                  String(p.stake),
+                  grouped(p.tickets, state.language),
+                  grouped(p.stake, state.language),
                   chance(p.p_return_at_least_stake),
                   roiAt(p, 0.5),
                   `${roiAt(p, 0.05)} – ${roiAt(p, 0.95)}`,

@@ -83,8 +83,8 @@ export const messages = {
         speedLabel: 'Speed',
         scrollHint: 'The table scrolls sideways ⟷',
         runWordsFor: (tickets) =>
-            `A draw and your ${tickets} random tickets, reported as the console program reports ` +
-            'them. The same seed gives the same run.',
+            `A draw and ${tickets} random ${tickets === '1' ? 'ticket' : 'tickets'}, reported ` +
+            'as the console program reports them. The same seed gives the same run.',
         logScale: 'log scale',
         gameTitle: (name, title) => title,
         gameDetails: (details) => details,
