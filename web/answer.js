@@ -1,40 +1,60 @@
 // "Your tickets": the exact answer for the number of tickets asked for, its figures and words,
 // the law drawn in bins of ROI and as its top-prize pieces, the quantiles and the tiers' odds.
 import { chartWidth, lawChart, piecesChart, quantileAt } from './charts.js';
-import { $, Progress, fillFigures, fillTable, setError, showChart } from './dom.js';
+import {
+    $,
+    Progress,
+    fillFigures,
+    fillTable,
+    markScrollingTables,
+    setError,
+    showChart,
+} from './dom.js';
 import { offerReport, showDownloads } from './downloads.js';
 import {
     boundText,
     fixed,
     formatE,
     formatG,
-    moneyText,
-    oneInNumber,
+    grouped,
+    moneyIn,
+    oneInGrouped,
     percent,
     probabilityText,
 } from './format.js';
 import { startBudgets } from './budgets.js';
 import { hideSimulation, stopSimulation } from './simulation.js';
-import { validateTickets } from './settings.js';
+import { gameTitle, validateTickets } from './settings.js';
 import { hasBound, state, words, writeAddress } from './state.js';
 
 const progress = new Progress('answer', 'compute');
+
+// While a new answer is computed, the one shown is marked out of date.
+export function markStale(stale) {
+    for (const id of ['answer', 'answer-more']) {
+        $(id).classList.toggle('stale', stale);
+        $(id).setAttribute('aria-busy', stale ? 'true' : 'false');
+    }
+}
 
 export function cancelAnswer() {
     if (!state.study.busy('answer')) return;
     // An exact law cannot stop itself: its worker is ended, and a new one started.
     state.study.end({ restart: true });
+    markStale(false);
     setError('answer-error', words().cancelled);
 }
 
 export async function computeAnswer() {
-    const tickets = validateTickets();
-    if (tickets === null) return;
+    const counts = validateTickets();
+    if (counts === null) return;
+    const { tickets } = counts;
     if (state.study.busy('answer')) state.study.end({ restart: true });
     stopSimulation({ abandon: true });
     state.settings.tickets = tickets;
     writeAddress();
     setError('answer-error', '');
+    markStale(true);
     progress.begin(words().working);
     performance.mark('lottery:answer-asked');
     const value = await state.study.request(
@@ -45,17 +65,17 @@ export async function computeAnswer() {
                 const done = Math.min(99, Math.floor((p.done / Math.max(1, p.total)) * 100));
                 progress.update(p.done, p.total, words().lawProgress(done));
             },
-            abandoned: () => progress.end(),
+            abandoned: () => {
+                progress.end();
+                markStale(false);
+            },
         },
     );
     if (value === null) return;
     progress.end();
-    if (value.error) {
-        setError('answer-error', value.error);
-        return;
-    }
-    if (!hasBound(value.report.exact)) {
-        setError('answer-error', words().lawWithoutBound);
+    if (value.error || !hasBound(value.report.exact)) {
+        setError('answer-error', value.error || words().lawWithoutBound);
+        hideAnswer();
         return;
     }
     state.answer = { report: value.report, reportJson: value.report_json, law: value.law };
@@ -68,50 +88,152 @@ export async function computeAnswer() {
     startBudgets();
 }
 
-function pieceLabel(piece, law, t) {
+// A tier's name in the page's language: a built-in game's English name, with its own Chinese
+// beside it on the Chinese page.
+function tierName(tier) {
+    if (!tier.name_en) return tier.name;
+    return state.language === 'en' ? tier.name_en : `${tier.name}（${tier.name_en}）`;
+}
+
+// The names of the report's tiers as the page writes them, by the game's own name.
+function tierNames(exact) {
+    const names = new Map();
+    for (const tier of exact.tiers) names.set(tier.name, tierName(tier));
+    return (name) => names.get(name) || name;
+}
+
+function pieceLabel(piece, law, t, nameOf) {
     if (!piece.top_prize_counts) return percent(piece.mean_roi_percent);
     const parts = [];
     piece.top_prize_counts.forEach((count, i) => {
-        if (count > 0) parts.push(`${count} × ${law.top_prizes[i].names.join('/')}`);
+        if (count > 0) parts.push(`${count} × ${law.top_prizes[i].names.map(nameOf).join('/')}`);
     });
     return parts.length > 0 ? parts.join(' + ') : t.noTopPrize;
 }
 
-function showFigures(exact, t) {
+function money(amount, decimals = 0) {
+    return moneyIn(amount, state.game.currency, state.language, decimals);
+}
+
+function share(probability) {
+    return `${formatG(probability * 100, 3)}%`;
+}
+
+// What a player needs first, in money and plain words.
+function showSummary(report, t) {
+    const { exact } = report;
     const { game } = state;
-    const stake = moneyText(state.answer.report.stake, game.currency);
+    const language = state.language;
+    const draws = report.terms ? report.terms.draws : state.settings.draws;
+    const entry = state.games.find((g) => g.name === state.settings.game);
+    $('answer-game').textContent = entry ? gameTitle(entry) : game.name;
+    const median = quantileAt(exact.quantiles, 0.5).return;
+    const loss = report.stake - exact.expected_return;
+    const atLeast = exact.p_return_at_least_stake;
+    const oneIn = oneInGrouped(atLeast, language);
+    const ticketsText = grouped(report.tickets, language);
     const roi = percent(exact.roi_percent);
-    const median = percent(quantileAt(exact.quantiles, 0.5).roi_percent);
+    fillFigures('answer-figures', [
+        [
+            t.spend,
+            money(report.stake),
+            t.spendHow(ticketsText, grouped(draws, language), money(game.ticket_price)),
+        ],
+        [t.typical, money(median), t.typicalHow(money(median))],
+        [
+            loss >= 0 ? t.lose : t.gain,
+            money(Math.abs(loss), 2),
+            t.loseHow(money(exact.expected_return, 2), roi),
+        ],
+        [t.back, oneIn ? t.oneIn(oneIn) : t.never, t.backHow(share(atLeast))],
+    ]);
+    const needed = Array.isArray(exact.tickets_for_top_prize) ? exact.tickets_for_top_prize : [];
+    const first = exact.tiers.find((tier) => tier.tier === 1);
+    $('top-tickets').hidden = needed.length === 0 || !first;
+    if (needed.length > 0 && first) {
+        $('top-tickets-heading').textContent = t.topTickets(tierName(first));
+        const list = $('top-tickets-list');
+        list.textContent = '';
+        for (const row of needed) {
+            const item = document.createElement('li');
+            item.textContent = t.topTicketsRow(
+                `${grouped(row.chance * 100, language)}%`,
+                grouped(row.tickets, language),
+                Number.isFinite(row.draws) ? grouped(row.draws, language) : null,
+                ticketsText,
+            );
+            list.append(item);
+        }
+    }
+    $('answer-words').textContent = t.plainWords({
+        stake: money(report.stake),
+        median: money(median),
+        q5: money(quantileAt(exact.quantiles, 0.05).return),
+        q95: money(quantileAt(exact.quantiles, 0.95).return),
+        expected: money(exact.expected_return, 2),
+        roi,
+        oneIn: oneIn ? t.oneIn(oneIn) : t.never,
+    });
+}
+
+// The technical lines, under Details: the exact figures as lotteryStudy prints them.
+function showDetails(report, t) {
+    const { exact } = report;
+    const { game } = state;
     const chance = (p) => probabilityText(p, t.oneIn);
     const entries = [
-        [t.stake, stake],
-        [t.expectedReturn, `${fixed(exact.expected_return, 2)} (${t.roi} ${roi})`],
+        [t.stake, money(report.stake)],
+        [
+            t.expectedReturn,
+            `${fixed(exact.expected_return, 2)} (${t.roi} ${percent(exact.roi_percent)})`,
+        ],
+        [t.medianRoi, percent(quantileAt(exact.quantiles, 0.5).roi_percent)],
         [t.atLeastStake, chance(exact.p_return_at_least_stake)],
         [t.topPrize(game.top_prizes_text), chance(exact.p_top_prize)],
     ];
+    if (Number.isFinite(exact.roi_sd_percent))
+        entries.push([t.roiSd, fixed(exact.roi_sd_percent, 2)]);
     if (game.limited) entries.push([t.refused, formatE(exact.p_refused)]);
-    entries.push([t.medianRoi, median]);
-    fillFigures('answer-figures', entries);
-    const atLeast = exact.p_return_at_least_stake;
-    let text = t.words({
-        stake,
-        expected: fixed(exact.expected_return, 2),
-        roi,
-        median,
-        q5: percent(quantileAt(exact.quantiles, 0.05).roi_percent),
-        q95: percent(quantileAt(exact.quantiles, 0.95).roi_percent),
-        p: formatG(atLeast),
-        oneIn: atLeast > 0 ? t.oneIn(oneInNumber(atLeast)) : '0',
-        top:
-            state.answer.law.top_prizes.map((top) => top.names.join('/')).join(', ') ||
-            game.top_prizes_text,
-        pTop: chance(exact.p_top_prize),
-    });
-    if (game.limited) text += t.wordsRefused(formatE(exact.p_refused));
-    $('answer-words').textContent = `${text} ${t.errorBound(boundText(exact.error_bound))}`;
+    fillFigures('details-figures', entries);
+    $('details-words').textContent = t.errorBound(boundText(exact.error_bound));
+    const terms = report.terms;
+    const parts = [];
+    if (terms) {
+        const rate = (x) => `${+(x * 100).toFixed(4)}%`;
+        if (terms.jackpot !== null && terms.jackpot !== undefined)
+            parts.push(t.termJackpot(money(terms.jackpot)));
+        if (terms.cash_value !== null && terms.cash_value !== undefined)
+            parts.push(t.termCash(rate(terms.cash_value)));
+        parts.push(terms.tax > 0 ? t.termTax(rate(terms.tax), money(terms.tax_free)) : t.termNoTax);
+        if (terms.sold !== null && terms.sold !== undefined)
+            parts.push(t.termSold(grouped(terms.sold, state.language)));
+        if (terms.draws > 1) parts.push(t.termDraws(grouped(terms.draws, state.language)));
+    }
+    $('terms-line').textContent = parts.length > 0 ? t.termsLine(parts) : '';
 }
 
-function showLaw(exact, law, t) {
+// The pools: what a winning ticket of each is paid on average, how often it is shared, and the
+// jackpot at which a ticket returns its price.
+function showPools(exact, t, nameOf) {
+    const pools = Array.isArray(exact.pools) ? exact.pools : [];
+    $('pools').hidden = pools.length === 0;
+    if (pools.length === 0) return;
+    const breakEven = exact.break_even_jackpot;
+    $('break-even').textContent =
+        breakEven === undefined
+            ? ''
+            : breakEven === null
+              ? t.noBreakEven
+              : t.breakEven(money(breakEven));
+    const rows = pools.map((pool) => [
+        nameOf(pool.name),
+        money(pool.expected_payment, 2),
+        pool.p_shared === null ? '—' : share(pool.p_shared),
+    ]);
+    fillTable('pools-table', t.poolsTable, [t.tierName, t.expectedPayment, t.pShared], rows);
+}
+
+function showLaw(exact, law, t, nameOf) {
     const bound = t.chartBound(boundText(exact.error_bound));
     const bins = law.bins;
     showChart('law-chart', lawChart(bins, exact, chartWidth($('law-chart')), t), bound);
@@ -127,7 +249,7 @@ function showLaw(exact, law, t) {
     fillTable('law-table', t.lawTable, [t.roiFrom, t.roiTo, t.probability], rows);
 
     const pieces = law.pieces.map((piece) => ({
-        label: pieceLabel(piece, law, t),
+        label: pieceLabel(piece, law, t, nameOf),
         weight: piece.probability,
         weightText: formatG(piece.probability, 3),
         meanRoi: piece.mean_roi_percent,
@@ -158,11 +280,11 @@ function showLaw(exact, law, t) {
     );
 }
 
-function showTables(report, t) {
+function showTables(report, t, nameOf) {
     const { exact, tickets } = report;
     const quantileRows = exact.quantiles.map((q) => [
         `${Math.round(q.p * 100)}%`,
-        String(q.return),
+        grouped(q.return, state.language),
         percent(q.roi_percent),
     ]);
     fillTable(
@@ -178,13 +300,13 @@ function showTables(report, t) {
         const winning = tier.winning_tickets;
         let odds = '';
         if (tier.tier !== 0)
-            odds = t.oneIn(all % winning === 0 ? String(all / winning) : fixed(all / winning, 2));
-        const name = tier.tier === 0 ? t.none : tier.name;
+            odds = t.oneIn(grouped(all / winning, state.language, all % winning === 0 ? 0 : 2));
+        const name = tier.tier === 0 ? t.none : nameOf(tier.name);
         return [
             String(tier.tier),
             name,
-            String(tier.prize),
-            String(winning),
+            grouped(tier.prize, state.language),
+            grouped(winning, state.language),
             odds,
             fixed(tickets * tier.probability, 6),
         ];
@@ -197,13 +319,21 @@ export function showAnswer() {
     if (!state.answer) return;
     const t = words();
     $('answer').hidden = false; // first, so that the charts take the width they have
+    $('answer-more').hidden = false;
+    markStale(false);
     const { report, law } = state.answer;
-    showFigures(report.exact, t);
-    showLaw(report.exact, law, t);
-    showTables(report, t);
+    const nameOf = tierNames(report.exact);
+    showSummary(report, t);
+    showDetails(report, t);
+    showLaw(report.exact, law, t, nameOf);
+    showTables(report, t, nameOf);
+    showPools(report.exact, t, nameOf);
+    markScrollingTables();
 }
 
 export function hideAnswer() {
     state.answer = null;
+    markStale(false);
     $('answer').hidden = true;
+    $('answer-more').hidden = true;
 }

@@ -4,14 +4,19 @@
 import { budgetsChart, chartWidth, quantileAt } from './charts.js';
 import { $, Progress, fillTable, setError, showChart } from './dom.js';
 import { EngineClient } from './engine_client.js';
-import { boundText, percent, probabilityText } from './format.js';
-import { hasBound, state, words } from './state.js';
+import { boundText, grouped, percent, probabilityText } from './format.js';
+import { hasBound, limits, selectedTerms, state, words } from './state.js';
 
 const progress = new Progress('budgets', 'compute');
 
+// The curve's numbers of tickets in each draw: those within the most tickets in all the draws.
+function grid() {
+    return state.grid.filter((tickets) => tickets * state.settings.draws <= limits.tickets);
+}
+
 function addPoint(point) {
     const { points } = state.budgets;
-    if (state.grid.includes(point.tickets) && !points.some((p) => p.tickets === point.tickets))
+    if (grid().includes(point.tickets) && !points.some((p) => p.tickets === point.tickets))
         points.push(point);
 }
 
@@ -42,27 +47,26 @@ async function waitForReader(generation) {
 export async function startBudgets() {
     const budgets = state.budgets;
     if (state.answer) addPoint(answerPoint());
-    if (budgets.engine || budgets.points.length === state.grid.length) {
+    if (budgets.engine || budgets.points.length === grid().length) {
         showBudgets();
         return;
     }
     const generation = ++budgets.generation;
     const engine = new EngineClient();
     budgets.engine = engine;
-    const selected = await engine.selectGame(state.settings.game, state.settings.gameText);
-    if (!selected || selected.error || generation !== budgets.generation) return;
-    const order = state.grid.filter(
-        (tickets) => !budgets.points.some((p) => p.tickets === tickets),
+    const selected = await engine.selectGame(
+        state.settings.game,
+        state.settings.gameText,
+        selectedTerms(),
     );
+    if (!selected || selected.error || generation !== budgets.generation) return;
+    const all = grid();
+    const order = all.filter((tickets) => !budgets.points.some((p) => p.tickets === tickets));
     progress.begin(words().working);
     for (const tickets of order) {
         if (!(await waitForReader(generation))) return;
         const done = budgets.points.length;
-        progress.update(
-            done,
-            state.grid.length,
-            words().budgetsProgress(done, state.grid.length, tickets),
-        );
+        progress.update(done, all.length, words().budgetsProgress(done, all.length, tickets));
         let point = budgets.points.find((p) => p.tickets === tickets);
         if (!point) point = await engine.request('budget', { type: 'budget', tickets });
         if (generation !== budgets.generation || point === null) return;
@@ -122,10 +126,18 @@ export function showBudgets() {
     const roiAt = (p, at) => percent(quantileAt(p.quantiles, at).roi_percent);
     const rows = all.map((p) =>
         p.out_of_reach
-            ? [String(p.tickets), String(p.stake), t.outOfReach, '', '', '', '']
+            ? [
+                  grouped(p.tickets, state.language),
+                  grouped(p.stake, state.language),
+                  t.outOfReach,
+                  '',
+                  '',
+                  '',
+                  '',
+              ]
             : [
-                  String(p.tickets),
-                  String(p.stake),
+                  grouped(p.tickets, state.language),
+                  grouped(p.stake, state.language),
                   chance(p.p_return_at_least_stake),
                   roiAt(p, 0.5),
                   `${roiAt(p, 0.05)} – ${roiAt(p, 0.95)}`,

@@ -178,8 +178,8 @@ export function lawChart(bins, exact, width, t) {
         svg.line(x, base, x, base + 5, chartColors.axis);
         svg.text(x, base + 18, roiText(roi), { anchor: 'middle', size: 11 });
     }
-    svg.text(left, base + 34, t.below, { anchor: 'start', size: 10 });
-    svg.text(width - right, base + 34, t.beyond, { anchor: 'end', size: 10 });
+    svg.text(left, base + 34, t.below, { anchor: 'start', size: 11 });
+    svg.text(width - right, base + 34, t.beyond, { anchor: 'end', size: 11 });
     svg.text(left + plotWidth / 2, height - 4, 'ROI', { anchor: 'middle', size: 12 });
     const xOfRoi = (roi) => left + slot + ((roi - lower) / bins.bin_width_percent) * slot;
     const median = quantileAt(exact.quantiles, 0.5).roi_percent;
@@ -241,19 +241,49 @@ function shortened(text, width, size) {
 
 // The law's pieces, one row each: how often a run holds that many top prizes (a bar on a log
 // scale), and how many points of the expected ROI such runs account for (a bar on a linear one).
+// The words of a text in lines that fit the width at this font size (a CJK text breaks between
+// any two characters).
+function wrapped(text, width, size) {
+    const words = /[\u2e80-\u9fff]/.test(text) ? [...text] : text.split(' ');
+    const joiner = /[\u2e80-\u9fff]/.test(text) ? '' : ' ';
+    const lines = [];
+    let line = '';
+    for (const word of words) {
+        const next = line ? line + joiner + word : word;
+        if (line && textWidth(next, size) > width) {
+            lines.push(line);
+            line = word;
+        } else {
+            line = next;
+        }
+    }
+    if (line) lines.push(line);
+    return lines;
+}
+
+// The law's pieces, one row each: how often a run holds that many top prizes (a bar on a log
+// scale, which its heading says), and how many points of the expected ROI such runs account for
+// (a bar on a linear one).
 export function piecesChart(rows, width, t) {
     const narrow = width < 500;
     const rowHeight = 26;
-    const top = 40,
-        bottom = 12;
-    const labelWidth = narrow ? 96 : 200;
-    const headerSize = narrow ? 10 : 12;
-    const height = top + bottom + rows.length * rowHeight;
-    const svg = new Svg(width, height, t.piecesCaption);
+    const labelWidth = narrow ? 100 : 200;
+    const headerSize = 12;
     const gap = 16;
     const columnWidth = (width - labelWidth - gap - 8) / 2;
     const probabilityLeft = labelWidth,
         shareLeft = labelWidth + columnWidth + gap;
+    const probabilityHead = wrapped(
+        `${t.pieceProbability} (${t.logScale}, 10⁻¹² … 1)`,
+        columnWidth - 4,
+        headerSize,
+    );
+    const shareHead = wrapped(t.pieceShare, columnWidth - 4, headerSize);
+    const headLines = Math.max(probabilityHead.length, shareHead.length);
+    const top = 10 + headLines * 15,
+        bottom = 12;
+    const height = top + bottom + rows.length * rowHeight;
+    const svg = new Svg(width, height, t.piecesCaption);
     const smallest = 1e-12;
     const logOf = (p) =>
         Math.max(
@@ -261,9 +291,12 @@ export function piecesChart(rows, width, t) {
             (Math.log10(Math.max(p, smallest)) - Math.log10(smallest)) / -Math.log10(smallest),
         );
     const largestShare = Math.max(...rows.map((row) => row.share), 1e-9);
-    svg.text(probabilityLeft, 14, t.pieceProbability, { size: headerSize, bold: true });
-    svg.text(probabilityLeft, 30, '10⁻¹² … 1', { size: 10 });
-    svg.text(shareLeft, 14, t.pieceShare, { size: headerSize, bold: true });
+    probabilityHead.forEach((line, i) =>
+        svg.text(probabilityLeft, 16 + i * 15, line, { size: headerSize, bold: true }),
+    );
+    shareHead.forEach((line, i) =>
+        svg.text(shareLeft, 16 + i * 15, line, { size: headerSize, bold: true }),
+    );
     rows.forEach((row, i) => {
         const y = top + i * rowHeight;
         const label = shortened(row.label, labelWidth - 10, 12);
@@ -289,6 +322,72 @@ export function piecesChart(rows, width, t) {
         );
         svg.text(shareLeft + shareWidth + 4, y + 17, fixed(row.share, 2), { size: 11 });
     });
+    return svg.toString();
+}
+
+// The simulated runs in the bins of the law's chart, against how many the exact law expects in
+// each (a dark mark): the engine's own SVG, drawn for this figure's width. The engine's SVG file
+// is what the page offers for download, as lotteryStudy writes it.
+export function runsChart(histogram, exactRoi, width, t) {
+    const narrow = width < 500;
+    const height = narrow ? 260 : 300;
+    const left = narrow ? 52 : 64;
+    const right = 12,
+        top = 24,
+        bottom = 48;
+    const svg = new Svg(width, height, t.histogramTable);
+    const plotWidth = width - left - right;
+    const plotHeight = height - top - bottom;
+    const cells = [histogram.below, ...histogram.bins, histogram.above];
+    const slot = plotWidth / cells.length;
+    const highest = Math.max(1, ...cells.map((c) => Math.max(c.runs, c.expected_runs)));
+    const step = niceStep(highest, 4);
+    const ceiling = Math.ceil(highest / step) * step;
+    const base = top + plotHeight;
+    const yOf = (runs) => base - (runs / ceiling) * plotHeight;
+    for (let tick = 0; tick <= ceiling + 1e-9; tick += step) {
+        svg.line(left, yOf(tick), width - right, yOf(tick), chartColors.grid);
+        svg.text(left - 6, yOf(tick) + 4, formatG(tick, 6), { anchor: 'end', size: 11 });
+    }
+    const roiText = (roi) => percentText(roi, histogram.bin_width_percent >= 1 ? 0 : 1);
+    cells.forEach((cell, k) => {
+        const x = left + k * slot;
+        const light = k === 0 || k === cells.length - 1;
+        const label = `${cell.runs} (${t.expectedColumn} ${fixed(cell.expected_runs, 1)})`;
+        const bar = light ? chartColors.barLight : chartColors.bar;
+        svg.rect(x + 0.1 * slot, yOf(cell.runs), 0.8 * slot, base - yOf(cell.runs), bar, label);
+        const mark = yOf(cell.expected_runs);
+        svg.line(x + 0.05 * slot, mark, x + 0.95 * slot, mark, chartColors.text, { width: 2 });
+    });
+    svg.line(left, base, width - right, base, chartColors.axis);
+    const count = histogram.bins.length;
+    const every = Math.max(1, Math.ceil(count / (narrow ? 4 : 8)));
+    for (let k = 0; k <= count; k += every) {
+        const x = left + (k + 1) * slot;
+        const roi = k < count ? histogram.bins[k].from_percent : histogram.above.from_percent;
+        svg.line(x, base, x, base + 5, chartColors.axis);
+        svg.text(x, base + 18, roiText(roi), { anchor: 'middle', size: 11 });
+    }
+    svg.text(left, base + 34, t.below, { anchor: 'start', size: 11 });
+    svg.text(width - right, base + 34, t.beyond, { anchor: 'end', size: 11 });
+    svg.text(left + plotWidth / 2, height - 4, 'ROI', { anchor: 'middle', size: 12 });
+    svg.text(left + 4, top - 8, `— ${t.expectedColumn}  ▮ ${t.runsColumn}`, { size: 11 });
+    const lower = histogram.below.to_percent;
+    if (exactRoi >= lower && exactRoi < histogram.above.from_percent) {
+        const x = left + slot + ((exactRoi - lower) / histogram.bin_width_percent) * slot;
+        svg.line(x, top, x, base, chartColors.mean, { width: 2, dash: '6 3' });
+        const anchor = x > left + plotWidth * 0.7 ? 'end' : 'start';
+        svg.text(
+            x + (anchor === 'end' ? -4 : 4),
+            top + 12,
+            `${t.mean} ${percentText(exactRoi, 2)}`,
+            {
+                fill: chartColors.mean,
+                anchor,
+                bold: true,
+            },
+        );
+    }
     return svg.toString();
 }
 
@@ -332,15 +431,12 @@ export function budgetsChart(points, expectedRoi, width, t) {
     }
     // Lower panel: the ROI of a run.
     const lowerTop = top + panel + gap;
-    // A few tickets' 95th percentile reaches several stakes: the panel stops at 200%, and the
-    // table beside it has every figure.
-    const highestRoi = Math.min(
-        200,
-        Math.max(
-            expectedRoi * 1.2,
-            50,
-            ...sorted.map((p) => quantileAt(p.quantiles, 0.95).roi_percent),
-        ),
+    // The panel reaches the highest 95th percentile, so that no band is cut off: for a few
+    // tickets it may be several stakes.
+    const highestRoi = Math.max(
+        expectedRoi * 1.2,
+        50,
+        ...sorted.map((p) => quantileAt(p.quantiles, 0.95).roi_percent),
     );
     const roiStep = niceStep(highestRoi, 4);
     const roiTop = Math.ceil(highestRoi / roiStep) * roiStep;

@@ -1,6 +1,6 @@
 // What every section of the page does with the document: find an element, say an error beside a
 // field, fill a table or a list of figures, show a progress line, offer a download.
-import { state } from './state.js';
+import { state, words } from './state.js';
 
 export const $ = (id) => document.getElementById(id);
 
@@ -30,18 +30,35 @@ export function fillTable(id, caption, head, rows) {
     }
 }
 
-// A list of figures: [term, value] pairs.
+// A list of figures: [term, value] pairs, or [term, value, note] with a line that says it in
+// words under the value.
 export function fillFigures(id, entries) {
     const list = $(id);
     list.textContent = '';
-    for (const [term, value] of entries) {
+    for (const [term, value, note] of entries) {
         const div = document.createElement('div');
         const dt = document.createElement('dt');
         dt.textContent = term;
         const dd = document.createElement('dd');
         dd.textContent = value;
         div.append(dt, dd);
+        if (note) {
+            const words = document.createElement('dd');
+            words.className = 'note';
+            words.textContent = note;
+            div.append(words);
+        }
         list.append(div);
+    }
+}
+
+// Marks each table's scroll box that is narrower than its table, so that it shows that it
+// scrolls sideways (style.css draws the cue).
+export function markScrollingTables() {
+    for (const wrap of document.querySelectorAll('.table-wrap')) {
+        const scrolls = wrap.scrollWidth > wrap.clientWidth + 1;
+        wrap.classList.toggle('scrolls', scrolls);
+        wrap.dataset.scrollHint = words().scrollHint;
     }
 }
 
@@ -49,6 +66,7 @@ export function fillFigures(id, entries) {
 export function showChart(id, svg, caption) {
     const figure = $(id);
     figure.innerHTML = svg;
+    figure.dataset.drawnFor = String(figure.clientWidth);
     const figcaption = document.createElement('figcaption');
     figcaption.textContent = caption;
     figure.append(figcaption);

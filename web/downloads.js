@@ -1,7 +1,7 @@
 // The downloads: the report's JSON (of the exact answer, or of the simulation once done), the SVG
 // chart and the CSV, each what lotteryStudy writes for the same settings, and that command.
 import { $, setDownload } from './dom.js';
-import { state, words } from './state.js';
+import { state, termFields, words } from './state.js';
 
 // Offers the report's JSON and, after a simulation, its SVG chart; the CSV is made when asked for.
 // Returns the chart's address, for the page to show it.
@@ -19,6 +19,9 @@ export function commandLine() {
     if (settings.game === 'custom') parts.push('--game', 'game.toml');
     else if (settings.game !== 'builtin') parts.push('--game', settings.game);
     parts.push('--tickets', String(simulation ? simulation.tickets : settings.tickets));
+    if (settings.draws !== 1) parts.push('--draws', String(settings.draws));
+    for (const { option, key } of termFields)
+        if (settings.terms[key]) parts.push(`--${option}`, settings.terms[key]);
     if (simulation) {
         const runs = String(simulation.report.simulation.runs);
         parts.push('--runs', runs, '--seed', simulation.seed);

@@ -68,9 +68,9 @@ export class EngineClient {
         return this.latest.has(kind);
     }
 
-    // Selects the game, here and in any worker that replaces this one.
-    selectGame(name, text) {
-        this.gameMessage = { type: 'game', name, text };
+    // Selects the game, paid on these terms, here and in any worker that replaces this one.
+    selectGame(name, text, terms = {}) {
+        this.gameMessage = { type: 'game', name, text, terms };
         return this.request('game', this.gameMessage);
     }
 

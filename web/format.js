@@ -179,3 +179,25 @@ export function escapeAttribute(text) {
 export function moneyText(amount, currency) {
     return currency ? `${amount} ${currency}` : String(amount);
 }
+
+// A number with the digit groups of the page's language (Intl.NumberFormat) and `decimals`
+// decimals: what the page writes for a reader, where lotteryStudy's own form is not needed.
+export function grouped(value, language, decimals = 0) {
+    if (!Number.isFinite(value)) return nonFinite(value);
+    const options = { minimumFractionDigits: decimals, maximumFractionDigits: decimals };
+    return new Intl.NumberFormat(language, options).format(value);
+}
+
+// An amount with the game's currency, grouped for the reader.
+export function moneyIn(amount, currency, language, decimals = 0) {
+    const text = grouped(amount, language, decimals);
+    return currency ? `${text} ${currency}` : text;
+}
+
+// X of "1 in X" for a reader: whole from 10 on, one decimal below, grouped.
+export function oneInGrouped(probability, language) {
+    if (!(probability > 0)) return null;
+    const oneIn = 1 / probability;
+    if (!Number.isFinite(oneIn) || oneIn >= 1e15) return formatG(oneIn, 3);
+    return grouped(oneIn, language, oneIn < 10 ? 1 : 0);
+}

@@ -1,8 +1,93 @@
 // The page's words in English and Traditional Chinese. Static text carries data-i18n="key"; the
 // rest is made by the functions below from the engine's figures. Tier names stay as the game's
 // prize table has them, in every language.
+// The shipped games' names in Chinese, where they have one.
+const gameTitlesZh = {
+    builtin: '49 選 6 加特別號（內建遊戲）',
+    lotto649: '加拿大 Lotto 6/49 Classic',
+    powerball: '美國威力球（Powerball）',
+    megamillions: '美國超級百萬（Mega Millions）',
+    eurojackpot: '歐洲頭獎（Eurojackpot）',
+    euromillions: '歐洲百萬（EuroMillions）',
+    uklotto: '英國樂透（Lotto）',
+    lotto6aus49: '德國樂透（Lotto 6aus49）',
+    franceloto: '法國樂透（Loto）',
+    superenalotto: '義大利超級樂透（SuperEnalotto）',
+    ozlotto: '澳洲 Oz Lotto',
+    loto6: '日本 Loto 6',
+};
+
 export const messages = {
     en: {
+        answerHeading: 'What your tickets give back',
+        ticketsLabel: 'Tickets in each draw (1 to 1000000)',
+        drawsLabel: 'Draws you play them in',
+        termsHeading: 'How prizes are paid',
+        termsWords:
+            'Leave a field empty for the game as it is stated. A jackpot is shared among the ' +
+            "draw's winners only when the tickets sold are given.",
+        jackpotLabel: 'Jackpot, as advertised',
+        cashLabel: 'Cash value of an annuity (0.468 or 46.8%)',
+        taxLabel: 'Tax on prizes (0.24 or 24%)',
+        taxFreeLabel: 'Largest prize paid untaxed',
+        soldLabel: 'Other tickets sold in each draw',
+        moreHeading: 'The whole law, and the odds of each prize',
+        detailsHeading: 'Details',
+        staleNote: 'Out of date: the answer for your new settings is being computed.',
+        badDraws: 'Enter a whole number of draws from 1 to 1000000.',
+        tooManyTickets: (all) =>
+            `That is ${all} tickets in all: at most 1000000 (tickets × draws).`,
+        badTerms: 'These terms cannot be used:',
+        spend: 'You spend',
+        spendHow: (tickets, draws, price) =>
+            draws > 1
+                ? `${tickets} ${tickets === '1' ? 'ticket' : 'tickets'} in each of ${draws} draws, at ${price} each`
+                : `${tickets} ${tickets === '1' ? 'ticket' : 'tickets'} at ${price} each`,
+        typical: 'A typical run gives back',
+        typicalHow: (median) => `Half of the runs return ${median} or less.`,
+        lose: 'You lose on average',
+        gain: 'You gain on average',
+        loseHow: (expected, roi) =>
+            `A run gives back ${expected} on average: ${roi} of what you spend.`,
+        back: 'Chance of getting at least your money back',
+        backHow: (share) => `${share} of the runs return at least what they cost.`,
+        never: 'none',
+        topTickets: (name) => `Tickets needed for a chance of the ${name}`,
+        topTicketsRow: (chance, tickets, draws, perDraw) =>
+            `${chance}: ${tickets} tickets` +
+            (draws
+                ? ` (${draws} draws of your ${perDraw} ${perDraw === '1' ? 'ticket' : 'tickets'})`
+                : ''),
+        plainWords: (a) =>
+            `You spend ${a.stake}. Half of the runs return ${a.median} or less, and 9 in 10 ` +
+            `between ${a.q5} and ${a.q95}. On average a run returns ${a.expected}, ${a.roi} of ` +
+            `what it costs: more than a typical run, because rare large prizes hold the average ` +
+            `up. About ${a.oneIn} runs get back at least what they cost.`,
+        quantilesWords:
+            'Each row is a return that a share p of the runs stay at or below: with p = 50% it is ' +
+            'the median, the return that half the runs do not exceed; with p = 90%, the return ' +
+            'that 9 runs in 10 do not exceed.',
+        poolsTable: 'Prizes shared among the draw’s winners',
+        expectedPayment: 'Expected payment to a winning ticket',
+        pShared: 'Chance it is shared',
+        breakEven: (amount) =>
+            `A ticket returns its price on average once the jackpot reaches ${amount}.`,
+        noBreakEven: 'No jackpot below 10¹² makes a ticket return its price on average.',
+        termsLine: (parts) => `Paid as: ${parts.join('; ')}.`,
+        termJackpot: (x) => `jackpot ${x}`,
+        termCash: (x) => `cash value ${x} of the advertised annuity`,
+        termTax: (rate, free) => `tax ${rate} on prizes above ${free}`,
+        termNoTax: 'no tax',
+        termSold: (x) => `${x} other tickets in each draw`,
+        termDraws: (x) => `${x} draws`,
+        speedLabel: 'Speed',
+        scrollHint: 'The table scrolls sideways ⟷',
+        runWordsFor: (tickets) =>
+            `A draw and ${tickets} random ${tickets === '1' ? 'ticket' : 'tickets'}, reported ` +
+            'as the console program reports them. The same seed gives the same run.',
+        logScale: 'log scale',
+        gameTitle: (name, title) => title,
+        gameDetails: (details) => details,
         title: 'What do lottery tickets give back?',
         lead:
             'The exact odds and the exact law of what a run of tickets returns, computed in your ' +
@@ -11,11 +96,9 @@ export const messages = {
         customGame: 'Your own game (a game file)',
         gameTextLabel: 'Your game file (TOML)',
         useGame: 'Use this game',
-        ticketsLabel: 'Tickets in a run (1 to 1000000)',
         compute: 'Compute',
         cancel: 'Cancel',
         stop: 'Stop',
-        answerHeading: 'Your tickets',
         lawHeading: "The law of a run's return",
         piecesHeading: 'Where the mean comes from',
         quantilesHeading: 'Quantiles and tiers',
@@ -163,17 +246,79 @@ export const messages = {
         noSimulationYet: 'Simulate some runs for the SVG chart and the CSV.',
     },
     'zh-Hant': {
+        answerHeading: '您的彩券能拿回多少',
+        ticketsLabel: '每期購買的張數（1 到 1000000）',
+        drawsLabel: '購買的期數',
+        termsHeading: '獎金如何支付',
+        termsWords: '留空即依遊戲公告的方式。只有填入售出張數時，頭獎才由該期的中獎者均分。',
+        jackpotLabel: '公告的頭獎金額',
+        cashLabel: '年金一次領取的比例（0.468 或 46.8%）',
+        taxLabel: '獎金稅率（0.24 或 24%）',
+        taxFreeLabel: '免稅的最高獎金',
+        soldLabel: '每期售出的其他彩券張數',
+        moreHeading: '完整分布與各獎項的機率',
+        detailsHeading: '細節',
+        staleNote: '已過時：正在計算新設定的結果。',
+        badDraws: '請輸入 1 到 1000000 之間的整數期數。',
+        tooManyTickets: (all) => `總共 ${all} 張：最多 1000000 張（張數 × 期數）。`,
+        badTerms: '無法使用這些條件：',
+        spend: '您花費',
+        spendHow: (tickets, draws, price) =>
+            draws > 1
+                ? `${draws} 期，每期 ${tickets} 張，每張 ${price}`
+                : `${tickets} 張，每張 ${price}`,
+        typical: '一般情況拿回',
+        typicalHow: (median) => `一半的情況拿回 ${median} 或更少。`,
+        lose: '平均損失',
+        gain: '平均獲利',
+        loseHow: (expected, roi) => `平均拿回 ${expected}：花費的 ${roi}。`,
+        back: '至少拿回花費的機率',
+        backHow: (share) => `${share} 的情況拿回的不少於花費。`,
+        never: '無',
+        topTickets: (name) => `要有機會中${name}所需的張數`,
+        topTicketsRow: (chance, tickets, draws, perDraw) =>
+            `${chance}：${tickets} 張` + (draws ? `（每期 ${perDraw} 張，共 ${draws} 期）` : ''),
+        plainWords: (a) =>
+            `您花費 ${a.stake}。一半的情況拿回 ${a.median} 或更少，十次中有九次落在 ${a.q5} 到 ` +
+            `${a.q95} 之間。平均拿回 ${a.expected}，是花費的 ${a.roi}：比一般情況多，因為罕見的大獎把平均值撐高了。` +
+            `大約 ${a.oneIn} 的情況能拿回至少花費的金額。`,
+        quantilesWords:
+            '每一列是有 p 比例的情況不超過的獎金：p = 50% 是中位數，一半的情況不超過它；p = 90% 是十次中有九次不超過的獎金。',
+        poolsTable: '由該期中獎者均分的獎項',
+        expectedPayment: '每張中獎彩券的期望獎金',
+        pShared: '需要均分的機率',
+        breakEven: (amount) => `頭獎達到 ${amount} 時，一張彩券平均能拿回其售價。`,
+        noBreakEven: '頭獎低於 10¹² 時，一張彩券平均都拿不回其售價。',
+        termsLine: (parts) => `支付方式：${parts.join('；')}。`,
+        termJackpot: (x) => `頭獎 ${x}`,
+        termCash: (x) => `一次領取公告年金的 ${x}`,
+        termTax: (rate, free) => `超過 ${free} 的獎金課稅 ${rate}`,
+        termNoTax: '不課稅',
+        termSold: (x) => `每期另售出 ${x} 張`,
+        termDraws: (x) => `${x} 期`,
+        speedLabel: '速度',
+        scrollHint: '表格可左右捲動 ⟷',
+        runWordsFor: (tickets) =>
+            `開獎一次並隨機買 ${tickets} 張彩券，結果以主控台程式的格式呈現。相同的種子會得到相同的結果。`,
+        logScale: '對數刻度',
+        gameTitle: (name, title) => gameTitlesZh[name] || title,
+        gameDetails: (details) =>
+            details
+                .replace(/(\d+) of 1\.\.(\d+)/g, '從 1..$2 選 $1 個')
+                .replace(/ and (\d+) special numbers?/g, '，加 $1 個特別號')
+                .replace(/ and /g, '，')
+                .replace(/, (\d+) ([A-Z]+) cents a ticket$/, '，每張 $1 $2 分')
+                .replace(/, (\d+) ([A-Z]*) ?a ticket$/, '，每張 $1 $2')
+                .trim(),
         title: '買彩券能拿回多少？',
         lead: '一次買進許多張彩券，能拿回多少錢：精確的中獎機率與報酬的精確分布，由與 lotteryStudy 指令相同的引擎在您的瀏覽器中計算。',
         gameLabel: '遊戲',
         customGame: '自訂遊戲（遊戲檔）',
         gameTextLabel: '您的遊戲檔（TOML）',
         useGame: '使用這個遊戲',
-        ticketsLabel: '一次購買的張數（1 到 1000000）',
         compute: '計算',
         cancel: '取消',
         stop: '停止',
-        answerHeading: '您的彩券',
         lawHeading: '一次購買的報酬分布',
         piecesHeading: '平均值從何而來',
         quantilesHeading: '分位數與各獎項',

@@ -1,16 +1,32 @@
 // The page: its settings from the address, the engine's worker, the sections wired to the form
 // and to each other. Nothing here computes a figure: every number comes from the engine, and is
 // only formatted by the page, as lotteryStudy writes it.
-import { cancelAnswer, computeAnswer, hideAnswer, showAnswer } from './answer.js';
+import { cancelAnswer, computeAnswer, hideAnswer, markStale, showAnswer } from './answer.js';
 import { resetBudgets, showBudgets } from './budgets.js';
-import { $ } from './dom.js';
+import { $, markScrollingTables } from './dom.js';
 import { makeCsv, showDownloads } from './downloads.js';
 import { EngineClient } from './engine_client.js';
 import { preferredLanguage } from './i18n.js';
-import { playOneRun, showRun } from './one_run.js';
-import { fillGamePicker, showGameDescription, showGameError, validateTickets } from './settings.js';
+import { playOneRun, showRun, showRunWords } from './one_run.js';
+import {
+    fillGamePicker,
+    readTerms,
+    showGameDescription,
+    showGameError,
+    validateTickets,
+    writeTerms,
+} from './settings.js';
 import { showSimulation, startSimulation, stopSimulation } from './simulation.js';
-import { randomSeed, readAddress, state, words, writeAddress } from './state.js';
+import {
+    addressSetsStudy,
+    commandDefaults,
+    opening,
+    randomSeed,
+    readAddress,
+    state,
+    words,
+    writeAddress,
+} from './state.js';
 
 function applyLanguage() {
     const t = words();
@@ -30,27 +46,49 @@ function applyLanguage() {
     showBudgets();
     showSimulation();
     showRun();
+    showRunWords();
     showDownloads();
 }
 
-// Selects a game; the last game's computations are not wanted any more. False when refused.
-async function selectGame(name, text) {
+// Selects a game, paid on the terms given; the last game's computations are not wanted any more.
+// False when refused.
+async function selectGame(name, text, terms) {
     if (state.study.busy('answer')) cancelAnswer();
     stopSimulation({ abandon: true });
+    markStale(true);
     state.settings.game = name;
     state.settings.gameText = name === 'custom' ? text : '';
-    const value = await state.study.selectGame(name, state.settings.gameText);
+    const value = await state.study.selectGame(name, state.settings.gameText, terms);
     if (value === null) return false;
     showGameError(value.error);
     state.answer = null;
+    state.applied = null;
     resetBudgets();
     if (value.error) {
         hideAnswer();
         return false;
     }
+    const { draws, ...rest } = terms;
+    state.settings.draws = draws ? Number(draws) : 1;
+    state.settings.terms = rest;
+    state.applied = JSON.stringify([name, state.settings.gameText, terms]);
     state.game = value;
     state.simulation = null;
     return true;
+}
+
+// The settings as the form has them: the game and its terms selected again when they changed,
+// then the answer for the tickets.
+async function applySettings() {
+    const counts = validateTickets();
+    if (counts === null) return;
+    const name = $('game').value;
+    const text = name === 'custom' ? $('game-text').value : '';
+    const terms = readTerms();
+    if (counts.draws !== 1) terms.draws = String(counts.draws);
+    if (JSON.stringify([name, text, terms]) !== state.applied)
+        if (!(await selectGame(name, text, terms))) return;
+    await computeAnswer();
 }
 
 function onEnter(id, action) {
@@ -64,26 +102,28 @@ function wire() {
     $('settings').addEventListener('submit', (event) => {
         event.preventDefault();
         clearTimeout(answerTimer);
-        computeAnswer();
+        applySettings();
     });
-    $('tickets').addEventListener('input', () => {
-        clearTimeout(answerTimer);
-        if (validateTickets() !== null) answerTimer = setTimeout(computeAnswer, 500);
-    });
+    for (const id of ['tickets', 'draws'])
+        $(id).addEventListener('input', () => {
+            clearTimeout(answerTimer);
+            if (validateTickets() !== null) answerTimer = setTimeout(applySettings, 500);
+        });
     $('answer-cancel').addEventListener('click', cancelAnswer);
-    $('game').addEventListener('change', async () => {
+    $('game').addEventListener('change', () => {
         const name = $('game').value;
         showGameDescription();
         $('custom-game').hidden = name !== 'custom';
         if (name === 'custom') {
-            if (!$('game-text').value) $('game-text').value = state.games[0].text;
+            // Your own game starts from the game that was selected.
+            const from = state.games.find((game) => game.name === state.settings.game);
+            if (from) $('game-text').value = from.text;
+            else if (!$('game-text').value) $('game-text').value = state.games[0].text;
             return;
         }
-        if (await selectGame(name, '')) computeAnswer();
+        applySettings();
     });
-    $('use-game').addEventListener('click', async () => {
-        if (await selectGame('custom', $('game-text').value)) computeAnswer();
-    });
+    $('use-game').addEventListener('click', applySettings);
     $('language').addEventListener('click', () => {
         state.language = state.language === 'en' ? 'zh-Hant' : 'en';
         state.settings.language = state.language;
@@ -104,11 +144,27 @@ function wire() {
     let resizeTimer = null;
     window.addEventListener('resize', () => {
         clearTimeout(resizeTimer);
-        resizeTimer = setTimeout(() => {
+        resizeTimer = setTimeout(markScrollingTables, 150);
+    });
+    // A chart is drawn for the width its figure has: again whenever that width changes (a phone
+    // turned, the table beside it filled in, a window resized).
+    let redrawTimer = null;
+    const redraw = new ResizeObserver((entries) => {
+        const changed = entries.some(
+            (entry) =>
+                entry.target.dataset.drawnFor &&
+                Math.abs(entry.target.clientWidth - Number(entry.target.dataset.drawnFor)) > 1,
+        );
+        if (!changed) return;
+        clearTimeout(redrawTimer);
+        redrawTimer = setTimeout(() => {
             showAnswer();
             showBudgets();
-        }, 150);
+            showSimulation();
+        }, 100);
     });
+    for (const id of ['law-chart', 'pieces-chart', 'budgets-chart', 'simulation-chart'])
+        redraw.observe($(id));
 }
 
 // The last replies, for a script that measures the page (scripts/measure_web.sh) and the tests.
@@ -129,7 +185,10 @@ function start() {
     const chosen = address.lang === 'en' || address.lang === 'zh-Hant' ? address.lang : null;
     state.language = chosen || preferredLanguage(navigator.languages);
     state.settings.language = chosen;
-    if (address.tickets !== null) $('tickets').value = address.tickets;
+    const defaults = addressSetsStudy(address) ? commandDefaults : opening;
+    $('tickets').value = address.tickets !== null ? address.tickets : defaults.tickets;
+    $('draws').value = address.draws !== null ? address.draws : defaults.draws;
+    writeTerms(address.terms);
     if (address.runs !== null) $('runs').value = address.runs;
     $('sim-seed').value = address.seed !== null ? address.seed : randomSeed();
     $('run-seed').value = address.seed !== null ? address.seed : randomSeed();
@@ -137,16 +196,15 @@ function start() {
     state.study = new EngineClient(async (ready) => {
         state.games = ready.games;
         state.grid = ready.grid;
-        let name = address.game || 'builtin';
+        let name = address.game || defaults.game;
         if (name !== 'custom' && !state.games.some((game) => game.name === name)) name = 'builtin';
         state.settings.game = name;
         fillGamePicker();
         $('game').value = name;
         $('custom-game').hidden = name !== 'custom';
         if (name === 'custom') $('game-text').value = address.gameText || state.games[0].text;
-        if (!(await selectGame(name, name === 'custom' ? $('game-text').value : ''))) return;
         if (validateTickets() === null) return;
-        await computeAnswer();
+        await applySettings();
         if (!state.answer) return;
         playOneRun();
         if (address.runs !== null) startSimulation();

@@ -1,13 +1,43 @@
-// The settings' form: the game picker (the shipped games, or a game file pasted in) and the
-// number of tickets, checked as they are typed.
+// The settings' form: the game picker (the shipped games, or a game file pasted in), the tickets
+// in each draw and the draws, checked as they are typed, and the panel of how prizes are paid.
 import { $, setError } from './dom.js';
-import { limits, state, whole, words } from './state.js';
+import { limits, state, termFields, whole, words } from './state.js';
 
+// The tickets in each draw and the draws, or null (with the message beside the fields).
 export function validateTickets() {
+    const t = words();
     const tickets = whole($('tickets').value, 1, limits.tickets);
-    setError('tickets-error', tickets === null ? words().badTickets : '');
-    $('tickets').setAttribute('aria-invalid', tickets === null ? 'true' : 'false');
-    return tickets;
+    const draws = whole($('draws').value, 1, limits.tickets);
+    let message = '';
+    if (tickets === null) message = t.badTickets;
+    else if (draws === null) message = t.badDraws;
+    else if (tickets * draws > limits.tickets) message = t.tooManyTickets(tickets * draws);
+    setError('tickets-error', message);
+    const ticketsWrong = tickets === null || (draws !== null && tickets * draws > limits.tickets);
+    $('tickets').setAttribute('aria-invalid', ticketsWrong ? 'true' : 'false');
+    $('draws').setAttribute('aria-invalid', draws === null ? 'true' : 'false');
+    return message ? null : { tickets, draws };
+}
+
+// The panel's terms as the engine's request names them, the empty fields left out.
+export function readTerms() {
+    const terms = {};
+    for (const { option, key } of termFields) {
+        const text = $(`term-${option}`).value.trim();
+        if (text) terms[key] = text;
+    }
+    return terms;
+}
+
+export function writeTerms(terms) {
+    for (const { option, key } of termFields) $(`term-${option}`).value = terms[key] || '';
+    if (Object.keys(terms).length > 0) $('terms-panel').open = true;
+}
+
+// A shipped game's title and the rest of its description, in the page's language.
+export function gameTitle(entry) {
+    const title = entry.description.split(':')[0];
+    return words().gameTitle(entry.name, title);
 }
 
 export function fillGamePicker() {
@@ -17,8 +47,7 @@ export function fillGamePicker() {
     for (const entry of state.games) {
         const option = document.createElement('option');
         option.value = entry.name;
-        const title = entry.description.split(':')[0];
-        option.textContent = entry.name === 'builtin' ? `${title} (builtin)` : title;
+        option.textContent = gameTitle(entry);
         picker.append(option);
     }
     const custom = document.createElement('option');
@@ -31,11 +60,17 @@ export function fillGamePicker() {
 
 export function showGameDescription() {
     const entry = state.games.find((game) => game.name === $('game').value);
-    $('game-description').textContent = entry ? entry.description : '';
+    const details = entry ? entry.description.split(': ').slice(1).join(': ') : '';
+    $('game-description').textContent = details ? words().gameDetails(details) : '';
 }
 
-// Shows whether the game file was refused, with the reader's line.
+// Shows whether the game file or the terms were refused, with the engine's line, beside the
+// field that has it.
 export function showGameError(error) {
-    setError('game-error', error ? `${words().badGame} ${error}` : '');
-    $('game-text').setAttribute('aria-invalid', error ? 'true' : 'false');
+    const inTerms = Boolean(error) && /^--/.test(error);
+    const gameError = error && !inTerms ? `${words().badGame} ${error}` : '';
+    setError('game-error', gameError);
+    setError('terms-error', inTerms ? `${words().badTerms} ${error}` : '');
+    $('game-text').setAttribute('aria-invalid', gameError ? 'true' : 'false');
+    if (inTerms) $('terms-panel').open = true;
 }

@@ -1,7 +1,16 @@
 // "Many runs": K runs of the reader's tickets simulated in parts, with progress and a stop, then
 // the engine's own SVG histogram with the exact expectation marked, the figures against the exact
 // ones, and the two chi-square tests.
-import { $, Progress, fillFigures, fillTable, setError } from './dom.js';
+import { chartWidth, runsChart } from './charts.js';
+import {
+    $,
+    Progress,
+    fillFigures,
+    fillTable,
+    markScrollingTables,
+    setError,
+    showChart,
+} from './dom.js';
 import { offerReport, showDownloads } from './downloads.js';
 import { boundText, fixed, percent } from './format.js';
 import { validateTickets } from './settings.js';
@@ -11,8 +20,9 @@ const progress = new Progress('simulation', 'simulate');
 
 function validateSimulation() {
     const t = words();
-    const tickets = validateTickets();
-    const most = mostRuns(tickets || limits.simulatorTickets);
+    const counts = validateTickets();
+    const tickets = counts ? counts.tickets : null;
+    const most = mostRuns(counts ? tickets * counts.draws : limits.simulatorTickets);
     const runs = whole($('runs').value, 1, most);
     const seed = seedOf($('sim-seed').value);
     setError('runs-error', runs === null ? t.badRuns(most) : seed === null ? t.badSeed : '');
@@ -104,8 +114,11 @@ function figures(report, seconds, t) {
     ]);
     const spread = runs.roi_sd_percent === null ? '—' : fixed(runs.roi_sd_percent, 2);
     entries.push([t.roiSd, `${spread} (${t.exact} ${fixed(exact.roi_sd_percent, 2)})`]);
-    const expectedRefused = t.expectedCount(fixed(runs.expected_refused_runs, 2));
-    entries.push([t.refusedRuns, `${runs.refused_runs} (${expectedRefused})`]);
+    // A game whose table takes any number of winners refuses no run.
+    if (state.game && state.game.limited) {
+        const expectedRefused = t.expectedCount(fixed(runs.expected_refused_runs, 2));
+        entries.push([t.refusedRuns, `${runs.refused_runs} (${expectedRefused})`]);
+    }
     const share = fixed((runs.runs_at_least_stake / runs.completed) * 100, 4);
     const exactShare = fixed(exact.p_return_at_least_stake * 100, 4);
     entries.push([
@@ -113,7 +126,10 @@ function figures(report, seconds, t) {
         `${runs.runs_at_least_stake} (${share}%; ${t.exact} ${exactShare}%)`,
     ]);
     if (seconds > 0)
-        entries.push(['', t.speed(fixed((runs.completed * report.tickets) / seconds / 1e6, 0))]);
+        entries.push([
+            t.speedLabel,
+            t.speed(fixed((runs.completed * report.tickets) / seconds / 1e6, 0)),
+        ]);
     return entries;
 }
 
@@ -123,6 +139,7 @@ export function showSimulation() {
     const t = words();
     const { report } = simulation;
     const runs = report.simulation;
+    $('simulation').hidden = false; // first, so that the chart takes the width it has
     fillFigures('simulation-figures', figures(report, simulation.seconds, t));
     const fit = $('simulation-fit');
     fit.textContent = '';
@@ -137,15 +154,9 @@ export function showSimulation() {
             item.textContent = line;
             fit.append(item);
         }
-        const chart = $('simulation-chart');
-        chart.textContent = '';
-        const image = document.createElement('img');
-        image.src = simulation.svgUrl;
-        image.alt = t.histogramTable;
-        const caption = document.createElement('figcaption');
-        caption.textContent = t.chartBound(boundText(report.exact.error_bound));
-        chart.append(image, caption);
         const h = runs.histogram;
+        const chart = runsChart(h, report.exact.roi_percent, chartWidth($('simulation-chart')), t);
+        showChart('simulation-chart', chart, t.chartBound(boundText(report.exact.error_bound)));
         const roiText = (roi) => percent(roi, h.bin_width_percent >= 1 ? 0 : 1);
         const expected = (x) => fixed(x, 1);
         const rows = [
@@ -173,7 +184,7 @@ export function showSimulation() {
             rows,
         );
     }
-    $('simulation').hidden = false;
+    markScrollingTables();
 }
 
 export function hideSimulation() {

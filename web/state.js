@@ -12,12 +12,30 @@ export const limits = {
     seed: (1n << 64n) - 1n,
 };
 
+// How prizes are paid: the panel's fields, by the name of lotteryStudy's option that each is
+// (and of its address parameter), with the key the engine's request gives it.
+export const termFields = [
+    { option: 'jackpot', key: 'jackpot' },
+    { option: 'cash', key: 'cash' },
+    { option: 'tax', key: 'tax' },
+    { option: 'tax-free', key: 'tax_free' },
+    { option: 'sold', key: 'sold' },
+];
+
+// What the page opens on when its address sets nothing: a real game's ticket, bought every week
+// for a year. An address that sets anything takes lotteryStudy's defaults for the rest, so that
+// a link means what the same options mean to the command.
+export const opening = { game: 'powerball', tickets: 1, draws: 52 };
+export const commandDefaults = { game: 'builtin', tickets: 6000, draws: 1 };
+
 export const state = {
     language: 'en',
     settings: {
         game: 'builtin',
         gameText: '',
         tickets: 6000,
+        draws: 1,
+        terms: {}, // key -> the field's text, as the engine's request names it; empty ones left out
         runs: null,
         seed: null,
         language: null, // set when the reader chose one
@@ -26,6 +44,7 @@ export const state = {
     games: [], // the shipped games: [{name, description, text}]
     grid: [], // the budgets' numbers of tickets
     game: null, // the selected game's facts (render::gameJson)
+    applied: null, // the game, its text and terms last selected in the engine, as JSON text
     answer: null, // {report, reportJson, law}: the exact answer shown
     budgets: {
         engine: null, // the curve's own worker, ended once the curve is drawn
@@ -76,7 +95,11 @@ export function mostRuns(tickets) {
 
 export function readAddress() {
     const query = new URLSearchParams(location.search);
+    const terms = {};
+    for (const { option, key } of termFields) if (query.has(option)) terms[key] = query.get(option);
     return {
+        terms,
+        draws: query.get('draws'),
         tickets: query.get('tickets'),
         runs: query.get('runs'),
         seed: query.get('seed'),
@@ -86,12 +109,28 @@ export function readAddress() {
     };
 }
 
+// The terms of the game selected, as the engine's request has them: the panel's and the draws.
+export function selectedTerms() {
+    const terms = { ...state.settings.terms };
+    if (state.settings.draws !== 1) terms.draws = String(state.settings.draws);
+    return terms;
+}
+
+// Whether the address sets anything of the study, which then starts from lotteryStudy's defaults.
+export function addressSetsStudy(address) {
+    const keys = ['game', 'gameText', 'tickets', 'draws', 'runs', 'seed'];
+    return Object.keys(address.terms).length > 0 || keys.some((key) => address[key] !== null);
+}
+
 export function writeAddress() {
     const { settings } = state;
     const query = new URLSearchParams();
     if (settings.game !== 'builtin') query.set('game', settings.game);
     if (settings.game === 'custom') query.set('gametext', settings.gameText);
     query.set('tickets', String(settings.tickets));
+    if (settings.draws !== 1) query.set('draws', String(settings.draws));
+    for (const { option, key } of termFields)
+        if (settings.terms[key]) query.set(option, settings.terms[key]);
     if (settings.runs !== null) {
         query.set('runs', String(settings.runs));
         query.set('seed', settings.seed);

@@ -79,7 +79,9 @@ function nextPart(part, seconds, tickets) {
 async function handle(message) {
     switch (message.type) {
         case 'game':
-            return JSON.parse(engine.selectGame(message.name, message.text || ''));
+            return JSON.parse(
+                engine.selectGame(message.name, message.text || '', message.terms || {}),
+            );
         case 'exact':
             return withReport(engine.exactAnswer(message.tickets, progressOf(message.id, 'law')));
         case 'budget':

@@ -160,7 +160,30 @@ test('the JSON the page offers is lotteryStudy --json for the same tickets and g
     const cases = [
         { query: '?tickets=1', args: ['--tickets', '1'] },
         { query: '?tickets=100', args: ['--tickets', '100'] },
-        { query: '', args: ['--tickets', '6000'] },
+        { query: '?tickets=6000', args: ['--tickets', '6000'] },
+        // The page opens on a Powerball ticket a week for a year.
+        { query: '', args: ['--game', 'powerball', '--tickets', '1', '--draws', '52'] },
+        {
+            query: '?game=powerball&tickets=2&draws=3&jackpot=500_000_000&cash=0.5&tax=24%25&tax-free=5000&sold=10000000',
+            args: [
+                '--game',
+                'powerball',
+                '--tickets',
+                '2',
+                '--draws',
+                '3',
+                '--jackpot',
+                '500_000_000',
+                '--cash',
+                '0.5',
+                '--tax',
+                '24%',
+                '--tax-free',
+                '5000',
+                '--sold',
+                '10000000',
+            ],
+        },
         { query: '?tickets=100000', args: ['--tickets', '100000'] },
         { query: '?game=powerball&tickets=100', args: ['--game', 'powerball', '--tickets', '100'] },
     ];
@@ -214,7 +237,7 @@ max_winners = 1
 `;
 
 test("one run of the simulator is the engine's run for its seed, as printed", async (t) => {
-    const page = await openPage('');
+    const page = await openPage('?tickets=6000');
     await waitForAnswer(page);
     for (const seed of ['42', '18446744073709551615'])
         await t.test(`seed ${seed}`, async () => {
@@ -296,6 +319,24 @@ test("one run of the simulator is the engine's run for its seed, as printed", as
         assert.match(
             output,
             /\nThe fixed prize table cannot be used with this set of random data\.$/,
+        );
+    });
+    await t.test('the tickets asked for, in every draw', async () => {
+        await page.select('#game', 'powerball');
+        await page.$eval('#tickets', (input) => {
+            input.value = '3';
+        });
+        await page.$eval('#draws', (input) => {
+            input.value = '10';
+        });
+        await press(page, '#compute');
+        await page.waitForFunction(() => /tickets=3&draws=10/.test(location.search), {
+            timeout: waitLimit,
+        });
+        await waitForAnswer(page);
+        await press(page, '#play');
+        await page.waitForFunction(() =>
+            /\(out of 60 investments\)/.test(document.querySelector('#run-output').textContent),
         );
     });
     await closePage(page);
@@ -399,7 +440,14 @@ test('bad input gives its message beside the field and computes nothing', async 
 
 test('a long computation shows progress and is cancelled from the keyboard', async (t) => {
     await t.test('the exact law: the focus goes back to Compute', async () => {
-        const page = await openPage('?tickets=1000000');
+        const page = await openPage('?tickets=100');
+        await waitForAnswer(page);
+        await page.$eval('#tickets', (input) => {
+            input.value = '1000000';
+        });
+        await press(page, '#tickets');
+        // The answer shown is marked out of date while the new one is computed.
+        await page.waitForSelector('#answer.stale', { timeout: waitLimit });
         await page.waitForSelector('#answer-progress:not([hidden])', { timeout: waitLimit });
         await page.focus('#answer-cancel');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-cancel');
@@ -501,12 +549,167 @@ test('the page speaks Traditional Chinese to a reader who asks for it, and switc
     const page = await openPage('', { languages: ['zh-TW', 'zh', 'en'] });
     await waitForAnswer(page);
     assert.equal(await page.$eval('html', (html) => html.lang), 'zh-Hant');
-    assert.equal(await page.$eval('#answer-heading', (h) => h.textContent), '您的彩券');
+    assert.equal(await page.$eval('#answer-heading', (h) => h.textContent), '您的彩券能拿回多少');
     await page.click('#language');
-    assert.equal(await page.$eval('#answer-heading', (h) => h.textContent), 'Your tickets');
+    assert.equal(
+        await page.$eval('#answer-heading', (h) => h.textContent),
+        'What your tickets give back',
+    );
     assert.match(page.url(), /lang=en/);
+    // The language chosen survives a link, whatever the browser asks for.
+    const link = page.url();
     await closePage(page);
+    const again = await openPage('', { languages: ['zh-TW'], holdNavigation: true });
+    await again.goto(link);
+    await waitForAnswer(again);
+    assert.equal(await again.$eval('html', (html) => html.lang), 'en');
+    await closePage(again);
 });
+
+// The built-in game's tiers in English, as the report's name_en gives them.
+const englishTiers = [
+    'first prize',
+    'second prize',
+    'third prize',
+    'fourth prize',
+    'fifth prize',
+    'sixth prize',
+    'seventh prize',
+    'general prize',
+];
+
+test('the answer in plain words, the payment terms, the pools and the tiers in English', async (t) => {
+    await t.test('from the report of a game paid on terms', async () => {
+        // The report's keys for terms, pools, the break-even jackpot, the tickets for a top
+        // prize and the English tier names, added on the way, as a report that has them is read.
+        const page = await openAltered('terms', '?tickets=6000', (value) => {
+            if (!value.report) return value;
+            const exact = value.report.exact;
+            value.report.terms = {
+                jackpot: 20000000,
+                cash_value: 0.5,
+                tax: 0.24,
+                tax_free: 5000,
+                sold: 10000000,
+                draws: 52,
+            };
+            const first = exact.tiers.find((tier) => tier.tier === 1);
+            exact.pools = [
+                { tier: 1, name: first.name, expected_payment: 1234567.5, p_shared: 0.0337 },
+            ];
+            exact.break_even_jackpot = 1500000000;
+            exact.tickets_for_top_prize = [
+                { chance: 0.5, tickets: 9699930, draws: 1617 },
+                { chance: 0.9, tickets: 32222000, draws: 5371 },
+                { chance: 0.99, tickets: 64444000, draws: 10741 },
+            ];
+            const names = [
+                'first prize',
+                'second prize',
+                'third prize',
+                'fourth prize',
+                'fifth prize',
+                'sixth prize',
+                'seventh prize',
+                'general prize',
+            ];
+            for (const tier of exact.tiers) if (tier.tier > 0) tier.name_en = names[tier.tier - 1];
+            return value;
+        });
+        await waitForAnswer(page);
+        const text = (id) => page.$eval(`#${id}`, (element) => element.textContent);
+        const tiers = await text('tiers-table');
+        for (const name of englishTiers) assert.ok(tiers.includes(name), name);
+        assert.ok(!tiers.includes('頭獎'), tiers);
+        assert.match(await text('top-tickets-heading'), /first prize/);
+        const needed = await page.$$eval('#top-tickets-list li', (items) =>
+            items.map((item) => item.textContent),
+        );
+        assert.deepEqual(needed, [
+            '50%: 9,699,930 tickets (1,617 draws of your 6,000 tickets)',
+            '90%: 32,222,000 tickets (5,371 draws of your 6,000 tickets)',
+            '99%: 64,444,000 tickets (10,741 draws of your 6,000 tickets)',
+        ]);
+        const pools = await text('pools-table');
+        assert.match(pools, /first prize/);
+        assert.match(pools, /1,234,567\.50/);
+        assert.match(pools, /3\.37%/);
+        assert.match(await text('break-even'), /1,500,000,000/);
+        assert.match(await text('terms-line'), /jackpot 20,000,000/);
+        assert.match(await text('terms-line'), /cash value 50%/);
+        assert.match(await text('terms-line'), /tax 24% on prizes above 5,000/);
+        // No "P(...)" before the details.
+        assert.doesNotMatch(await text('answer'), /P\(/);
+        await press(page, '#language');
+        await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
+        assert.match(await text('tiers-table'), /頭獎（first prize）/);
+        assert.match(await text('top-tickets-list'), /9,699,930 張/);
+        await closePage(page);
+    });
+    await t.test('terms the game cannot take are refused beside the panel', async () => {
+        const page = await openPage('?game=builtin&sold=1000');
+        await page.waitForFunction(() => document.querySelector('#terms-error').textContent !== '');
+        assert.match(await page.$eval('#terms-error', (p) => p.textContent), /--sold/);
+        assert.equal(await page.$eval('#terms-panel', (panel) => panel.open), true);
+        assert.equal(await page.$eval('#answer', (a) => a.hidden), true);
+        await closePage(page);
+    });
+    await t.test('more than a million tickets over the draws computes nothing', async () => {
+        const page = await openPage('?tickets=1000&draws=1001');
+        await page.waitForFunction(
+            () => document.querySelector('#tickets-error').textContent !== '',
+        );
+        assert.match(await page.$eval('#tickets-error', (p) => p.textContent), /at most 1000000/);
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        assert.equal(await page.$eval('#answer', (a) => a.hidden), true);
+        await closePage(page);
+    });
+    await t.test('your own game starts from the game selected', async () => {
+        const page = await openPage('?game=powerball&tickets=1');
+        await waitForAnswer(page);
+        await page.select('#game', 'custom');
+        assert.match(await page.$eval('#game-text', (area) => area.value), /Powerball/);
+        await closePage(page);
+    });
+    await t.test('a game that takes any number of winners refuses no run', async () => {
+        const page = await openPage('?game=powerball&tickets=10&runs=2000&seed=1');
+        await page.waitForSelector('#simulation:not([hidden])', { timeout: waitLimit });
+        const figures = await page.$eval('#simulation-figures', (list) => list.textContent);
+        assert.doesNotMatch(figures, /refused/);
+        assert.match(figures, /Speed/);
+        await closePage(page);
+    });
+});
+
+// What reads badly on a screen: chart text under 11 CSS px (from the SVG's own size and the
+// scale it is shown at), an element wider than the viewport (a table may be, inside its scroll
+// box), a chart shown as an image scaled to fit.
+function layoutProblems(page) {
+    return page.evaluate(() => {
+        const problems = [];
+        const width = document.documentElement.clientWidth;
+        for (const svg of document.querySelectorAll('figure svg')) {
+            const shown = svg.getBoundingClientRect().width;
+            if (!shown) continue;
+            const scale = shown / svg.viewBox.baseVal.width;
+            for (const text of svg.querySelectorAll('text')) {
+                const size = Number(text.getAttribute('font-size')) * scale;
+                if (size < 10.95)
+                    problems.push(`${svg.parentElement.id}: "${text.textContent}" at ${size} px`);
+            }
+        }
+        for (const element of document.body.querySelectorAll('*')) {
+            const box = element.getBoundingClientRect();
+            if (box.width === 0) continue;
+            const wrap = element.parentElement && element.parentElement.closest('.table-wrap');
+            if (wrap) continue;
+            if (box.right > width + 0.5 || box.left < -0.5)
+                problems.push(`${element.tagName}#${element.id} spans ${box.left} to ${box.right}`);
+        }
+        if (document.querySelector('figure img')) problems.push('a chart shown as an image');
+        return problems;
+    });
+}
 
 // The error bound of each law, as the page writes it and as lotteryStudy --budgets reports it.
 async function checkBudgetBounds(page) {
@@ -521,7 +724,7 @@ async function checkBudgetBounds(page) {
     assert.equal(head.at(-1), 'Error bound');
     let compared = 0;
     for (const budget of report.budgets) {
-        const row = rows.find((cells) => cells[0] === String(budget.tickets));
+        const row = rows.find((cells) => cells[0].replace(/,/g, '') === String(budget.tickets));
         if (!row) continue;
         assert.equal(row.at(-1), boundText(budget.error_bound), `the bound of ${budget.tickets}`);
         ++compared;
@@ -566,6 +769,9 @@ test("screenshots at desktop and phone widths, in both languages; the laws' erro
                 if ((await page.$eval('html', (html) => html.lang)) !== language)
                     await press(page, '#language');
                 assert.equal(await page.$eval('html', (html) => html.lang), language);
+                // Charts redrawn for their figures' width, once it has settled.
+                await new Promise((resolve) => setTimeout(resolve, 500));
+                assert.deepEqual(await layoutProblems(page), [], `${view.name} ${language}`);
                 const width = await page.evaluate(() => document.documentElement.scrollWidth);
                 assert.ok(
                     width <= view.viewport.width,

@@ -37,8 +37,23 @@ std::int64_t whole(double value) {
     return static_cast<std::int64_t>(value);
 }
 
-std::string selectGame(const std::string& name, const std::string& text) {
-    return page().selectGame(name, text);
+// The terms as the page's panel gives them: an object of texts, any of them left out.
+std::string selectGame(const std::string& name, const std::string& text,
+                       const emscripten::val& terms) {
+    web::PageTerms fields;
+    const auto field = [&](const char* key) {
+        if (terms.isUndefined() || terms.isNull())
+            return std::string();
+        const emscripten::val value = terms[key];
+        return value.isString() ? value.as<std::string>() : std::string();
+    };
+    fields.jackpot = field("jackpot");
+    fields.cash = field("cash");
+    fields.tax = field("tax");
+    fields.taxFree = field("tax_free");
+    fields.sold = field("sold");
+    fields.draws = field("draws");
+    return page().selectGame(name, text, fields);
 }
 
 std::string exactAnswer(double tickets, emscripten::val progress) {

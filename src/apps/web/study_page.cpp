@@ -58,6 +58,58 @@ std::string lawErrorJson(std::int64_t tickets) {
     }
 }
 
+// The terms the page's fields give, or an error in lotteryStudy's words for the option.
+std::optional<lottery::PaymentTerms> termsOf(const PageTerms& fields, std::string& error) {
+    lottery::PaymentTerms terms;
+    const auto amount = [&](const std::string& text, const char* option,
+                            std::int64_t largest) -> std::optional<std::int64_t> {
+        std::string why;
+        std::optional<std::int64_t> value = lottery::parseAmount(text, largest, why);
+        if (!value)
+            error = std::string(option) + ": wants " + why;
+        return value;
+    };
+    const auto fraction = [&](const std::string& text,
+                              const char* option) -> std::optional<lottery::Fraction> {
+        std::optional<lottery::Fraction> value = lottery::parseFraction(text);
+        if (!value)
+            error = std::string(option) +
+                    ": wants a fraction from 0 to 1 with at most six decimal places (0.52) or a "
+                    "percentage (37%), not " +
+                    text;
+        return value;
+    };
+    if (!fields.cash.empty() && !(terms.cashValue = fraction(fields.cash, "--cash")))
+        return std::nullopt;
+    if (!fields.tax.empty()) {
+        const std::optional<lottery::Fraction> tax = fraction(fields.tax, "--tax");
+        if (!tax)
+            return std::nullopt;
+        terms.tax = *tax;
+    }
+    if (!fields.taxFree.empty()) {
+        const std::optional<std::int64_t> taxFree =
+            amount(fields.taxFree, "--tax-free", lottery::maxAmount);
+        if (!taxFree)
+            return std::nullopt;
+        terms.taxFree = *taxFree;
+    }
+    if (!fields.sold.empty() && !(terms.sold = amount(fields.sold, "--sold", lottery::maxAmount)))
+        return std::nullopt;
+    if (!fields.draws.empty()) {
+        std::int64_t draws = 0;
+        const char* end = fields.draws.data() + fields.draws.size();
+        const auto [stop, failure] = std::from_chars(fields.draws.data(), end, draws);
+        if (failure != std::errc() || stop != end || draws < 1 || draws > mostTickets) {
+            error = "--draws: wants a whole number from 1 to " + std::to_string(mostTickets) +
+                    ", not " + fields.draws;
+            return std::nullopt;
+        }
+        terms.draws = draws;
+    }
+    return terms;
+}
+
 } // namespace
 
 std::optional<std::uint64_t> parseSeed(std::string_view text) {
@@ -78,21 +130,38 @@ struct StudyPage::Simulation {
 StudyPage::StudyPage() : game_(builtinModel()) {}
 StudyPage::~StudyPage() = default;
 
-std::string StudyPage::selectGame(std::string_view name, std::string_view text) {
+std::string StudyPage::selectGame(std::string_view name, std::string_view text,
+                                  const PageTerms& fields) {
     std::optional<GameModel> model;
     try {
+        std::string error;
+        const std::optional<lottery::PaymentTerms> terms = termsOf(fields, error);
+        if (!terms)
+            return errorJson(error);
+        std::optional<std::int64_t> jackpot;
+        if (!fields.jackpot.empty() &&
+            !(jackpot = lottery::parseAmount(fields.jackpot, lottery::maxAmount, error)))
+            return errorJson("--jackpot: wants " + error);
+        lottery::Game game;
         if (name == "custom") {
-            std::string error;
-            const std::optional<lottery::Game> game = lottery::readGame(text, "game.toml", error);
-            if (!game)
+            std::optional<lottery::Game> read = lottery::readGame(text, "game.toml", error);
+            if (!read)
                 return errorJson(error);
-            model = modelOf(*game);
-        } else if (name == "builtin") {
+            game = std::move(*read);
+        } else if (name == "builtin" && !jackpot && *terms == lottery::PaymentTerms{}) {
             model = builtinModel(); // as lotteryStudy computes without --game
-        } else if (const lottery::BuiltinGame* game = lottery::findBuiltinGame(name)) {
-            model = modelOf(game->game);
+        } else if (const lottery::BuiltinGame* shipped = lottery::findBuiltinGame(name)) {
+            game = shipped->game;
         } else {
             return errorJson("no shipped game is called " + std::string(name));
+        }
+        if (!model) {
+            // In lotteryStudy's order: the terms against the game, then the jackpot.
+            if (error = lottery::termsIssue(game, *terms); !error.empty())
+                return errorJson(error);
+            if (jackpot && !lottery::setJackpot(game, *jackpot, error))
+                return errorJson("--jackpot: " + error);
+            model = modelOf(game, *terms);
         }
     } catch (const std::exception& failure) {
         return errorJson(std::string("game.toml: ") + failure.what());
@@ -117,6 +186,11 @@ const StudyReport& StudyPage::computeExact(std::int64_t tickets, const WorkContr
 }
 
 std::string StudyPage::exactAnswer(std::int64_t tickets, const WorkControl& control) {
+    const std::int64_t draws = game_.terms.draws;
+    if (tickets > mostTickets / draws)
+        return errorJson("--tickets " + std::to_string(tickets) + " and --draws " +
+                         std::to_string(draws) + " make " + std::to_string(tickets * draws) +
+                         " tickets in all: at most " + std::to_string(mostTickets));
     try {
         return render::exactAnswerJson(computeExact(tickets, control));
     } catch (...) {
@@ -127,6 +201,8 @@ std::string StudyPage::exactAnswer(std::int64_t tickets, const WorkControl& cont
 }
 
 std::string StudyPage::budgetPoint(std::int64_t tickets, const WorkControl& control) {
+    if (tickets > mostTickets / game_.terms.draws)
+        return errorJson("more than " + std::to_string(mostTickets) + " tickets in all");
     try {
         if (exact_ && exact_->odds.tickets == tickets)
             return render::budgetJson(exact_->exact);

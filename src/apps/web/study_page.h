@@ -17,6 +17,16 @@
 
 namespace web {
 
+// How the game's prizes are paid, as the page's panel gives it: each field as the reader typed
+// it, empty when left out. The fields are lotteryStudy's options of the same names (--jackpot,
+// --cash, --tax, --tax-free, --sold, --draws), read as it reads them.
+struct PageTerms {
+    std::string jackpot, cash, tax, taxFree, sold, draws;
+};
+
+// The most tickets in a run, over all its draws, as lotteryStudy allows.
+inline constexpr std::int64_t mostTickets = 1'000'000;
+
 // A seed as the page shows it: a whole number from 0 to 2^64 - 1, in decimal.
 std::optional<std::uint64_t> parseSeed(std::string_view text);
 
@@ -31,13 +41,16 @@ class StudyPage {
     StudyPage& operator=(const StudyPage&) = delete;
 
     // Selects a shipped game by name ("builtin" is the game lotteryStudy computes without --game),
-    // or with name "custom" the game file's text. Returns the game's facts (render::gameJson),
-    // or {"error": "game.toml:LINE: what is wrong"}.
-    std::string selectGame(std::string_view name, std::string_view text);
+    // or with name "custom" the game file's text, its prizes paid on the terms given. Returns the
+    // game's facts (render::gameJson), or {"error": "..."}: "game.toml:LINE: what is wrong" for
+    // a refused file, or the option's line as lotteryStudy says it ("--tax: wants ...").
+    std::string selectGame(std::string_view name, std::string_view text,
+                           const PageTerms& terms = {});
 
     // The exact answer for a run of `tickets` tickets: the report's JSON as lotteryStudy --runs 0
     // --json writes it, and the law drawn as bins and as its top-prize pieces
     // (render::exactAnswerJson). Progress counts the law's values; a stop throws engine::Stopped.
+    // More than mostTickets tickets over the game's draws is refused, as lotteryStudy refuses it.
     std::string exactAnswer(std::int64_t tickets, const engine::WorkControl& control = {});
 
     // One point of what the budget changes: the law's answers for `tickets` tickets, as an entry

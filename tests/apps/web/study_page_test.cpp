@@ -6,6 +6,7 @@
 
 #include "engine/simulation/simulation.h"
 #include "lottery/builtin_games.h"
+#include "lottery/game_file.h"
 #include "lottery/prize_table.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
@@ -167,6 +168,65 @@ TEST(Games, RefusedWithTheReadersMessage) {
     // A refused game leaves the one selected before.
     const json answer = json::parse(page.exactAnswer(1));
     EXPECT_EQ(json::parse(answer["report_json"].get<std::string>())["exact"]["tiers"].size(), 9u);
+}
+
+// The panel's terms read as lotteryStudy reads its options: the same report, or the same line.
+TEST(Games, PaidOnTheTermsAsTheCommandLinePaysThem) {
+    web::PageTerms terms;
+    terms.jackpot = "500_000_000";
+    terms.cash = "0.5";
+    terms.tax = "24%";
+    terms.taxFree = "5000";
+    terms.sold = "10000000";
+    terms.draws = "3";
+    web::StudyPage page;
+    ASSERT_FALSE(json::parse(page.selectGame("powerball", "", terms)).contains("error"));
+    const json answer = json::parse(page.exactAnswer(2));
+
+    lottery::Game game = lottery::findBuiltinGame("powerball")->game;
+    std::string error;
+    ASSERT_TRUE(lottery::setJackpot(game, 500'000'000, error)) << error;
+    lottery::PaymentTerms paid;
+    paid.cashValue = lottery::Fraction{500'000};
+    paid.tax = lottery::Fraction{240'000};
+    paid.taxFree = 5000;
+    paid.sold = 10'000'000;
+    paid.draws = 3;
+    engine::StudyRequest request;
+    request.game = engine::modelOf(game, paid);
+    request.tickets = 2;
+    EXPECT_EQ(answer["report_json"], render::jsonReport(engine::computeStudy(request)));
+    EXPECT_EQ(json::parse(answer["report_json"].get<std::string>())["stake"], 12);
+
+    struct Refusal {
+        const char* game;
+        web::PageTerms terms;
+        const char* line; // the error begins so
+    };
+    const auto with = [](std::string web::PageTerms::*field, const char* text) {
+        web::PageTerms fields;
+        fields.*field = text;
+        return fields;
+    };
+    for (const Refusal& refusal : {
+             Refusal{"powerball", with(&web::PageTerms::tax, "1.5"), "--tax: wants a fraction"},
+             Refusal{"powerball", with(&web::PageTerms::cash, "x"), "--cash: wants a fraction"},
+             Refusal{"powerball", with(&web::PageTerms::sold, "12.5"), "--sold: wants"},
+             Refusal{"powerball", with(&web::PageTerms::taxFree, "-1"), "--tax-free: wants"},
+             Refusal{"powerball", with(&web::PageTerms::draws, "0"), "--draws: wants a whole"},
+             Refusal{"powerball", with(&web::PageTerms::jackpot, "1e9"), "--jackpot: wants"},
+             Refusal{"builtin", with(&web::PageTerms::jackpot, "1000"), "--jackpot: "},
+             Refusal{"builtin", with(&web::PageTerms::sold, "1000"), "--sold"},
+         }) {
+        const json refused = json::parse(page.selectGame(refusal.game, "", refusal.terms));
+        ASSERT_TRUE(refused.contains("error")) << refusal.line;
+        EXPECT_EQ(refused["error"].get<std::string>().rfind(refusal.line, 0), 0u) << refused;
+    }
+    // At most a million tickets in all the draws, as lotteryStudy allows.
+    ASSERT_FALSE(json::parse(page.selectGame("builtin", "", with(&web::PageTerms::draws, "1000")))
+                     .contains("error"));
+    EXPECT_EQ(json::parse(page.exactAnswer(1001))["error"],
+              "--tickets 1001 and --draws 1000 make 1001000 tickets in all: at most 1000000");
 }
 
 } // namespace
