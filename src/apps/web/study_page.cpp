@@ -66,7 +66,7 @@ std::optional<lottery::PaymentTerms> termsOf(const PageTerms& fields, std::strin
         std::string why;
         std::optional<std::int64_t> value = lottery::parseAmount(text, largest, why);
         if (!value)
-            error = std::string(option) + ": wants " + why;
+            error = std::string(option) + ": " + why;
         return value;
     };
     const auto fraction = [&](const std::string& text,
@@ -141,7 +141,7 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text,
         std::optional<std::int64_t> jackpot;
         if (!fields.jackpot.empty() &&
             !(jackpot = lottery::parseAmount(fields.jackpot, lottery::maxAmount, error)))
-            return errorJson("--jackpot: wants " + error);
+            return errorJson("--jackpot: " + error);
         lottery::Game game;
         if (name == "custom") {
             std::optional<lottery::Game> read = lottery::readGame(text, "game.toml", error);
@@ -162,6 +162,8 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text,
             if (jackpot && !lottery::setJackpot(game, *jackpot, error))
                 return errorJson("--jackpot: " + error);
             model = modelOf(game, *terms);
+            if (error = model->poolsIssue(); !error.empty())
+                return errorJson(error);
         }
     } catch (const std::exception& failure) {
         return errorJson(std::string("game.toml: ") + failure.what());

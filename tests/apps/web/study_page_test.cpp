@@ -211,12 +211,14 @@ TEST(Games, PaidOnTheTermsAsTheCommandLinePaysThem) {
     for (const Refusal& refusal : {
              Refusal{"powerball", with(&web::PageTerms::tax, "1.5"), "--tax: wants a fraction"},
              Refusal{"powerball", with(&web::PageTerms::cash, "x"), "--cash: wants a fraction"},
-             Refusal{"powerball", with(&web::PageTerms::sold, "12.5"), "--sold: wants"},
-             Refusal{"powerball", with(&web::PageTerms::taxFree, "-1"), "--tax-free: wants"},
+             Refusal{"powerball", with(&web::PageTerms::sold, "12.5"), "--sold: \"12.5\" is not a whole"},
+             Refusal{"powerball", with(&web::PageTerms::taxFree, "-1"), "--tax-free: \"-1\" is not"},
              Refusal{"powerball", with(&web::PageTerms::draws, "0"), "--draws: wants a whole"},
-             Refusal{"powerball", with(&web::PageTerms::jackpot, "1e9"), "--jackpot: wants"},
+             Refusal{"powerball", with(&web::PageTerms::jackpot, "1e9"), "--jackpot: \"1e9\" is not"},
              Refusal{"builtin", with(&web::PageTerms::jackpot, "1000"), "--jackpot: "},
              Refusal{"builtin", with(&web::PageTerms::sold, "1000"), "--sold"},
+             Refusal{"powerball", with(&web::PageTerms::sold, "500000000000"),
+                     "--sold 500000000000: Jackpot would have 1711 other winners"},
          }) {
         const json refused = json::parse(page.selectGame(refusal.game, "", refusal.terms));
         ASSERT_TRUE(refused.contains("error")) << refusal.line;
