@@ -192,10 +192,10 @@ std::string chanceText(double probability) {
     if (!(probability > 0))
         return "none";
     if (probability >= 0.5)
-        return fmt::format("{:.3g}%", probability * 100);
+        return fmt::format("{:#.3g}%", probability * 100);
     if (probability < 1e-3)
         return oneIn(probability);
-    return fmt::format("{} ({:.3g}%)", oneIn(probability), probability * 100);
+    return fmt::format("{} ({:#.3g}%)", oneIn(probability), probability * 100);
 }
 
 // Names joined as a sentence joins them: "A", "A and B", "A, B and C".

@@ -484,7 +484,7 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     const ProcessResult budgets = runStudy({"--game", game, "--tickets", "2", "--runs", "0",
                                             "--budgets", "--json", path("report.json")});
     ASSERT_EQ(budgets.exitCode(), 0) << budgets.err;
-    EXPECT_NE(budgets.out.find("\n1,000,000  50,000,000  out of reach\n"), std::string::npos)
+    EXPECT_NE(budgets.out.find("\n1,000,000 50,000,000 out of reach\n"), std::string::npos)
         << budgets.out;
     EXPECT_NE(budgets.out.find("\nThe laws of 100, 1000, 6000, 10000, 100000 and 1000000 tickets "
                                "are out of reach:\n  each spreads over more than 2097152 values, "
