@@ -4,6 +4,7 @@
 #include "engine/exact/top_tiers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <numeric>
 
@@ -48,6 +49,109 @@ OtherTiers otherTiers(const GameModel& game) {
     return tiers;
 }
 
+namespace {
+
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double doubleOf(std::uint64_t bits) {
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The cubic through the last three values, one step on: 3 h0 - 3 h1 + h2, modulo 2^64.
+std::uint64_t predicted(std::uint64_t h0, std::uint64_t h1, std::uint64_t h2) {
+    return 3 * (h0 - h1) + h2;
+}
+
+} // namespace
+
+void TailStore::append(double tail) {
+    pending_.push_back(bitsOf(tail));
+    ++size_;
+    if (pending_.size() == block)
+        seal();
+}
+
+void TailStore::seal() {
+    Block sealed;
+    const std::size_t count = pending_.size();
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, 3); ++i)
+        sealed.start[i] = pending_[i];
+    // Residuals folded so that small ones of either sign take few bits: 2r for r >= 0, -2r - 1
+    // for r < 0.
+    std::uint64_t residuals[block] = {};
+    std::uint64_t any = 0;
+    for (std::size_t i = 3; i < count; ++i) {
+        const std::uint64_t residual =
+            pending_[i] - predicted(pending_[i - 1], pending_[i - 2], pending_[i - 3]);
+        residuals[i] = (residual << 1) ^ (residual >> 63 ? ~std::uint64_t{0} : 0);
+        any |= residuals[i];
+    }
+    const int width = any == 0 ? 0 : 64 - __builtin_clzll(any);
+    sealed.width = static_cast<std::uint8_t>(width);
+    sealed.word = static_cast<std::uint32_t>(bits_.size());
+    if (width > 0 && count > 3) {
+        const std::size_t bits = (count - 3) * static_cast<std::size_t>(width);
+        bits_.resize(bits_.size() + (bits + 63) / 64, 0);
+        std::uint64_t* words = bits_.data() + sealed.word;
+        std::size_t at = 0;
+        for (std::size_t i = 3; i < count; ++i, at += static_cast<std::size_t>(width)) {
+            const std::size_t word = at >> 6, shift = at & 63;
+            words[word] |= residuals[i] << shift;
+            if (shift + static_cast<std::size_t>(width) > 64)
+                words[word + 1] |= residuals[i] >> (64 - shift);
+        }
+    }
+    blocks_.push_back(sealed);
+    pending_.clear();
+}
+
+void TailStore::finish() {
+    if (!pending_.empty())
+        seal();
+    pending_.shrink_to_fit();
+    blocks_.shrink_to_fit();
+    bits_.shrink_to_fit();
+}
+
+double TailStore::operator[](std::size_t index) const {
+    const Block& held = blocks_[index / block];
+    const std::size_t position = index % block;
+    if (position < 3)
+        return doubleOf(held.start[position]);
+    const std::uint64_t* words = bits_.data() + held.word;
+    const std::size_t width = held.width;
+    const std::uint64_t mask = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+    std::uint64_t h2 = held.start[0], h1 = held.start[1], h0 = held.start[2];
+    std::size_t at = 0;
+    for (std::size_t i = 3; i <= position; ++i, at += width) {
+        std::uint64_t folded = 0;
+        if (width > 0) {
+            const std::size_t word = at >> 6, shift = at & 63;
+            folded = words[word] >> shift;
+            if (shift + width > 64)
+                folded |= words[word + 1] << (64 - shift);
+            folded &= mask;
+        }
+        const std::uint64_t residual = (folded >> 1) ^ (folded & 1 ? ~std::uint64_t{0} : 0);
+        const std::uint64_t next = predicted(h0, h1, h2) + residual;
+        h2 = h1;
+        h1 = h0;
+        h0 = next;
+    }
+    return doubleOf(h0);
+}
+
+std::size_t TailStore::bytes() const {
+    return blocks_.capacity() * sizeof(Block) + bits_.capacity() * sizeof(std::uint64_t) +
+           pending_.capacity() * sizeof(std::uint64_t);
+}
+
 double OtherTiersLaw::atMost(std::int64_t x) const {
     if (x < lowest)
         return 0;
@@ -67,7 +171,7 @@ double OtherTiersLaw::above(std::int64_t x) const {
 }
 
 OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
-    const std::vector<Real>& held = window.probability;
+    const RealBlocks& held = window.probability;
     const std::size_t size = held.size();
     // The cut and the median from a pass from each end; then the tails, each summed from its
     // small end.
@@ -88,19 +192,24 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
     OtherTiersLaw law;
     law.lowest = window.lowest + static_cast<std::int64_t>(first);
     law.median = window.lowest + static_cast<std::int64_t>(split);
-    law.tails.resize(last - first + 1);
     sum = {};
     sum.add(cutBelow);
     for (std::size_t i = first; i < split; ++i) {
         sum.add(held[i]);
-        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
+        law.tails.append(static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
     }
+    // The upper tails come from the top down, and are stored in order.
+    std::vector<double> upper(last + 1 - split);
     sum = {};
     sum.add(cutAbove);
     for (std::size_t i = last + 1; i-- > split;) {
-        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
+        upper[i - split] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
         sum.add(held[i]);
     }
+    for (const double tail : upper)
+        law.tails.append(tail);
+    upper = {};
+    law.tails.finish();
 
     Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
     for (std::size_t i = first; i <= last; ++i) {

@@ -9,7 +9,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -47,13 +51,45 @@ struct OtherTiers {
 
 OtherTiers otherTiers(const GameModel& game);
 
+// A sequence of tail probabilities, appended in order and read back anywhere, with the very same
+// bits, in about a third of the memory of their doubles (the laws of a million tickets hold 36
+// million of them). A tail's bits, read as an integer, vary smoothly from one value to the next:
+// in each block of `block` values the first three are held whole, and each further one as what is
+// left of it after the cubic through the three before it (their third difference), in as few bits
+// as the block's largest needs. The arithmetic is modulo 2^64 both ways, so any doubles come back
+// exactly, whatever their order. Reading a value decodes its block up to it.
+class TailStore {
+  public:
+    static constexpr std::size_t block = 128;
+
+    void append(double tail);
+    // Ends the appending and gives back what the growing took beyond the values.
+    void finish();
+    std::size_t size() const { return size_; }
+    double operator[](std::size_t index) const;
+    std::size_t bytes() const; // the memory held
+
+  private:
+    struct Block {
+        std::uint64_t start[3] = {}; // the first values' bits
+        std::uint32_t word = 0;      // where its residuals begin in bits_
+        std::uint8_t width = 0;      // bits per residual
+    };
+    void seal(); // encodes pending_ as a block
+
+    std::vector<Block> blocks_;
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint64_t> pending_; // the last block's values, until it is full
+    std::size_t size_ = 0;
+};
+
 // The law of the money won by n tickets that are known to win no top prize, above what every such
 // ticket wins (nothing, for a game where some ticket wins nothing), in units of OtherTiers::unit:
 // held as tail probabilities over the values where all but a tolerance of it lies.
 struct OtherTiersLaw {
     std::int64_t lowest = 0; // the values below hold less than the tolerance together
     std::int64_t median = 0; // tails[x - lowest] is P(X <= x) below the median, P(X > x) from it on
-    std::vector<double> tails;
+    TailStore tails;
     Real mass = 0, sum = 0, squareSum = 0; // of the probabilities held, and their moments
     double errorBound = 0; // on every probability this law gives, truncation included
 
@@ -62,11 +98,44 @@ struct OtherTiersLaw {
     double above(std::int64_t x) const;  // P(X > x)
 };
 
+// Reals in blocks of a fixed size, so that growing never copies nor holds twice what it holds;
+// an x87 long double in the 10 bytes its value takes rather than the 16 it is given (a million
+// tickets' window is 2.6 million of them).
+class RealBlocks {
+  public:
+    static constexpr std::size_t valueBytes =
+        std::is_same_v<Real, long double> && std::numeric_limits<long double>::digits == 64 &&
+                std::numeric_limits<long double>::radix == 2 && sizeof(long double) >= 10
+            ? 10
+            : sizeof(Real);
+    static constexpr std::size_t blockShift = 16, blockValues = std::size_t{1} << blockShift;
+
+    std::size_t size() const { return size_; }
+    Real operator[](std::size_t index) const {
+        Real value{};
+        std::memcpy(&value, at(index), valueBytes);
+        return value;
+    }
+    void set(std::size_t index, Real value) { std::memcpy(at(index), &value, valueBytes); }
+    void push_back(Real value) {
+        if (size_ == blocks_.size() * blockValues)
+            blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockValues * valueBytes));
+        set(size_++, value);
+    }
+
+  private:
+    unsigned char* at(std::size_t index) const {
+        return blocks_[index >> blockShift].get() + (index & (blockValues - 1)) * valueBytes;
+    }
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // The probabilities of n tickets' money on a window of whole values, with bounds on what lies
 // outside it and on how far the values held are from the truth, summed over the window.
 struct PowerWindow {
     std::int64_t lowest = 0;
-    std::vector<Real> probability; // of lowest, lowest + 1, ...
+    RealBlocks probability; // of lowest, lowest + 1, ...
     Real below = 0;                // at least the true probability below lowest
     Real above = 0;                // ... and above the last value held
     Real error = 0;                // at least the sum of |held - true| over the window
