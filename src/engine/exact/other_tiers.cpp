@@ -173,31 +173,43 @@ double OtherTiersLaw::above(std::int64_t x) const {
 OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
     const RealBlocks& held = window.probability;
     const std::size_t size = held.size();
-    // The cut and the median from a pass from each end; then the tails, each summed from its
-    // small end.
+    // The cut below, then the median and the lower tails, each summed from the small end, in one
+    // pass; the cut above from the other end, then the upper tails. The moments are summed about
+    // the lowest value held, upward.
     CompensatedSum sum;
     std::size_t first = 0;
     for (; first + 1 < size && sum.value() + held[first] <= tolerance; ++first)
         sum.add(held[first]);
     const Real cutBelow = sum.value();
+
+    OtherTiersLaw law;
+    law.lowest = window.lowest + static_cast<std::int64_t>(first);
+    Real mass = 0, moment = 0, squareMoment = 0;
+    auto addMoments = [&](std::size_t i, Real value) {
+        const Real money = static_cast<Real>(i - first);
+        mass += value;
+        moment += value * money;
+        squareMoment += value * money * money;
+    };
+    CompensatedSum lower;
+    lower.add(cutBelow);
     std::size_t split = first;
-    for (; split + 1 < size && sum.value() + held[split] < 0.5L; ++split)
-        sum.add(held[split]);
+    for (; split + 1 < size; ++split) {
+        const Real value = held[split];
+        if (!(sum.value() + value < 0.5L))
+            break;
+        sum.add(value);
+        lower.add(value);
+        law.tails.append(static_cast<double>(std::clamp(lower.value(), Real(0), Real(1))));
+        addMoments(split, value);
+    }
+    law.median = window.lowest + static_cast<std::int64_t>(split);
+
     sum = {};
     std::size_t last = size - 1;
     for (; last > split && sum.value() + held[last] <= tolerance; --last)
         sum.add(held[last]);
     const Real cutAbove = sum.value();
-
-    OtherTiersLaw law;
-    law.lowest = window.lowest + static_cast<std::int64_t>(first);
-    law.median = window.lowest + static_cast<std::int64_t>(split);
-    sum = {};
-    sum.add(cutBelow);
-    for (std::size_t i = first; i < split; ++i) {
-        sum.add(held[i]);
-        law.tails.append(static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
-    }
     // The upper tails come from the top down, and are stored in order.
     std::vector<double> upper(last + 1 - split);
     sum = {};
@@ -206,18 +218,13 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
         upper[i - split] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
         sum.add(held[i]);
     }
-    for (const double tail : upper)
-        law.tails.append(tail);
+    for (std::size_t i = split; i <= last; ++i) {
+        law.tails.append(upper[i - split]);
+        addMoments(i, held[i]);
+    }
     upper = {};
     law.tails.finish();
 
-    Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
-    for (std::size_t i = first; i <= last; ++i) {
-        const Real money = static_cast<Real>(i - first);
-        mass += held[i];
-        moment += held[i] * money;
-        squareMoment += held[i] * money * money;
-    }
     const Real lowest = static_cast<Real>(law.lowest);
     law.mass = mass;
     law.sum = moment + lowest * mass;

@@ -112,18 +112,27 @@ class RealBlocks {
 
     std::size_t size() const { return size_; }
     Real operator[](std::size_t index) const {
-        Real value{};
-        std::memcpy(&value, at(index), valueBytes);
-        return value;
+        if constexpr (valueBytes == sizeof(Real)) {
+            Real value{};
+            std::memcpy(&value, at(index), valueBytes);
+            return value;
+        } else {
+            // Read in place: a copy to a Real and a load from it would wait on the two stores
+            // the copy takes (one extended load is the x87's own instruction, which reads the 10
+            // bytes only; a block ends with the bytes a wider read could touch).
+            return *reinterpret_cast<const UnalignedReal*>(at(index));
+        }
     }
     void set(std::size_t index, Real value) { std::memcpy(at(index), &value, valueBytes); }
     void push_back(Real value) {
         if (size_ == blocks_.size() * blockValues)
-            blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockValues * valueBytes));
+            blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(
+                blockValues * valueBytes + sizeof(Real) - valueBytes));
         set(size_++, value);
     }
 
   private:
+    using UnalignedReal [[gnu::aligned(1), gnu::may_alias]] = Real;
     unsigned char* at(std::size_t index) const {
         return blocks_[index >> blockShift].get() + (index & (blockValues - 1)) * valueBytes;
     }
