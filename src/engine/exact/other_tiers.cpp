@@ -174,8 +174,7 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
     const RealBlocks& held = window.probability;
     const std::size_t size = held.size();
     // The cut below, then the median and the lower tails, each summed from the small end, in one
-    // pass; the cut above from the other end, then the upper tails. The moments are summed about
-    // the lowest value held, upward.
+    // pass; the cut above from the other end, then the upper tails; then the moments.
     CompensatedSum sum;
     std::size_t first = 0;
     for (; first + 1 < size && sum.value() + held[first] <= tolerance; ++first)
@@ -184,13 +183,6 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
 
     OtherTiersLaw law;
     law.lowest = window.lowest + static_cast<std::int64_t>(first);
-    Real mass = 0, moment = 0, squareMoment = 0;
-    auto addMoments = [&](std::size_t i, Real value) {
-        const Real money = static_cast<Real>(i - first);
-        mass += value;
-        moment += value * money;
-        squareMoment += value * money * money;
-    };
     CompensatedSum lower;
     lower.add(cutBelow);
     std::size_t split = first;
@@ -201,7 +193,6 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
         sum.add(value);
         lower.add(value);
         law.tails.append(static_cast<double>(std::clamp(lower.value(), Real(0), Real(1))));
-        addMoments(split, value);
     }
     law.median = window.lowest + static_cast<std::int64_t>(split);
 
@@ -218,13 +209,18 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
         upper[i - split] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
         sum.add(held[i]);
     }
-    for (std::size_t i = split; i <= last; ++i) {
-        law.tails.append(upper[i - split]);
-        addMoments(i, held[i]);
-    }
+    for (const double tail : upper)
+        law.tails.append(tail);
     upper = {};
     law.tails.finish();
 
+    Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
+    for (std::size_t i = first; i <= last; ++i) {
+        const Real value = held[i], money = static_cast<Real>(i - first);
+        mass += value;
+        moment += value * money;
+        squareMoment += value * money * money;
+    }
     const Real lowest = static_cast<Real>(law.lowest);
     law.mass = mass;
     law.sum = moment + lowest * mass;

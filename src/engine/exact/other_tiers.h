@@ -98,9 +98,9 @@ struct OtherTiersLaw {
     double above(std::int64_t x) const;  // P(X > x)
 };
 
-// Reals in blocks of a fixed size, so that growing never copies nor holds twice what it holds;
-// an x87 long double in the 10 bytes its value takes rather than the 16 it is given (a million
-// tickets' window is 2.6 million of them).
+// Reals, appended in blocks of a fixed size so that growing never copies nor holds twice what it
+// holds, then gathered into one run for fast reading; an x87 long double in the 10 bytes its value
+// takes rather than the 16 it is given (a million tickets' window is 2.6 million of them).
 class RealBlocks {
   public:
     static constexpr std::size_t valueBytes =
@@ -130,13 +130,32 @@ class RealBlocks {
                 blockValues * valueBytes + sizeof(Real) - valueBytes));
         set(size_++, value);
     }
+    // Ends the appending: the blocks become one run, each freed once copied.
+    void gather() {
+        if (gathered_)
+            return;
+        auto whole = std::make_unique_for_overwrite<unsigned char[]>(size_ * valueBytes +
+                                                                     sizeof(Real) - valueBytes);
+        for (std::size_t block = 0; block < blocks_.size(); ++block) {
+            const std::size_t from = block * blockValues;
+            std::memcpy(whole.get() + from * valueBytes, blocks_[block].get(),
+                        std::min(blockValues, size_ - from) * valueBytes);
+            blocks_[block].reset();
+        }
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+        gathered_ = std::move(whole);
+    }
 
   private:
     using UnalignedReal [[gnu::aligned(1), gnu::may_alias]] = Real;
     unsigned char* at(std::size_t index) const {
+        if (gathered_)
+            return gathered_.get() + index * valueBytes;
         return blocks_[index >> blockShift].get() + (index & (blockValues - 1)) * valueBytes;
     }
     std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::unique_ptr<unsigned char[]> gathered_;
     std::size_t size_ = 0;
 };
 

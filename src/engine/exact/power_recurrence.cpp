@@ -90,6 +90,7 @@ class PowerRecurrence {
         window_.below = belowKept_ + errorSum_;
         window_.above = std::max(1 - cumulative_.value(), Real(0)) + errorSum_ + 4 * unitRoundoff;
         window_.error = errorSum_;
+        window_.probability.gather();
         return std::move(window_);
     }
 
