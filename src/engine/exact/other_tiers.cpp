@@ -71,50 +71,55 @@ std::uint64_t predicted(std::uint64_t h0, std::uint64_t h1, std::uint64_t h2) {
 } // namespace
 
 void TailStore::append(double tail) {
-    pending_.push_back(bitsOf(tail));
+    const std::uint64_t bits = bitsOf(tail);
+    const std::size_t position = size_ % block;
+    if (position == 0) {
+        pending_.resize(block);
+        sealing_ = {};
+        any_ = 0;
+    }
+    if (position < 3) {
+        sealing_.start[position] = bits;
+    } else {
+        // Folded so that small residuals of either sign take few bits: 2r for r >= 0, -2r - 1
+        // for r < 0.
+        const std::uint64_t residual = bits - predicted(last_[0], last_[1], last_[2]);
+        const std::uint64_t folded = (residual << 1) ^ (residual >> 63 ? ~std::uint64_t{0} : 0);
+        pending_[position] = folded;
+        any_ |= folded;
+    }
+    last_[2] = last_[1];
+    last_[1] = last_[0];
+    last_[0] = bits;
     ++size_;
-    if (pending_.size() == block)
+    if (position + 1 == block)
         seal();
 }
 
 void TailStore::seal() {
-    Block sealed;
-    const std::size_t count = pending_.size();
-    for (std::size_t i = 0; i < std::min<std::size_t>(count, 3); ++i)
-        sealed.start[i] = pending_[i];
-    // Residuals folded so that small ones of either sign take few bits: 2r for r >= 0, -2r - 1
-    // for r < 0.
-    std::uint64_t residuals[block] = {};
-    std::uint64_t any = 0;
-    for (std::size_t i = 3; i < count; ++i) {
-        const std::uint64_t residual =
-            pending_[i] - predicted(pending_[i - 1], pending_[i - 2], pending_[i - 3]);
-        residuals[i] = (residual << 1) ^ (residual >> 63 ? ~std::uint64_t{0} : 0);
-        any |= residuals[i];
-    }
-    const int width = any == 0 ? 0 : 64 - __builtin_clzll(any);
-    sealed.width = static_cast<std::uint8_t>(width);
-    sealed.word = static_cast<std::uint32_t>(bits_.size());
-    if (width > 0 && count > 3) {
+    const std::size_t count = (size_ - 1) % block + 1;
+    const int width = any_ == 0 ? 0 : 64 - __builtin_clzll(any_);
+    sealing_.width = static_cast<std::uint8_t>(width);
+    sealing_.word = static_cast<std::uint32_t>(bits_.size());
+    if (width > 0) {
         const std::size_t bits = (count - 3) * static_cast<std::size_t>(width);
         bits_.resize(bits_.size() + (bits + 63) / 64, 0);
-        std::uint64_t* words = bits_.data() + sealed.word;
+        std::uint64_t* words = bits_.data() + sealing_.word;
         std::size_t at = 0;
         for (std::size_t i = 3; i < count; ++i, at += static_cast<std::size_t>(width)) {
             const std::size_t word = at >> 6, shift = at & 63;
-            words[word] |= residuals[i] << shift;
+            words[word] |= pending_[i] << shift;
             if (shift + static_cast<std::size_t>(width) > 64)
-                words[word + 1] |= residuals[i] >> (64 - shift);
+                words[word + 1] |= pending_[i] >> (64 - shift);
         }
     }
-    blocks_.push_back(sealed);
-    pending_.clear();
+    blocks_.push_back(sealing_);
 }
 
 void TailStore::finish() {
-    if (!pending_.empty())
+    if (size_ % block != 0)
         seal();
-    pending_.shrink_to_fit();
+    pending_ = {};
     blocks_.shrink_to_fit();
     bits_.shrink_to_fit();
 }
@@ -155,26 +160,28 @@ std::size_t TailStore::bytes() const {
 double OtherTiersLaw::atMost(std::int64_t x) const {
     if (x < lowest)
         return 0;
-    if (x >= highest())
+    const std::int64_t top = highest();
+    if (x >= top)
         return 1;
-    const double tail = tails[static_cast<std::size_t>(x - lowest)];
-    return x < median ? tail : 1 - tail;
+    return x < median ? lowerTails[static_cast<std::size_t>(x - lowest)]
+                      : 1 - upperTails[static_cast<std::size_t>(top - x)];
 }
 
 double OtherTiersLaw::above(std::int64_t x) const {
     if (x < lowest)
         return 1;
-    if (x >= highest())
+    const std::int64_t top = highest();
+    if (x >= top)
         return 0;
-    const double tail = tails[static_cast<std::size_t>(x - lowest)];
-    return x < median ? 1 - tail : tail;
+    return x < median ? 1 - lowerTails[static_cast<std::size_t>(x - lowest)]
+                      : upperTails[static_cast<std::size_t>(top - x)];
 }
 
 OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
     const RealBlocks& held = window.probability;
     const std::size_t size = held.size();
-    // The cut below, then the median and the lower tails, each summed from the small end, in one
-    // pass; the cut above from the other end, then the upper tails; then the moments.
+    // The cut below, then the median and the lower tails, summed upward, in one pass; the cut
+    // above, then the upper tails, summed downward; then the moments.
     CompensatedSum sum;
     std::size_t first = 0;
     for (; first + 1 < size && sum.value() + held[first] <= tolerance; ++first)
@@ -192,7 +199,7 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
             break;
         sum.add(value);
         lower.add(value);
-        law.tails.append(static_cast<double>(std::clamp(lower.value(), Real(0), Real(1))));
+        law.lowerTails.append(static_cast<double>(std::clamp(lower.value(), Real(0), Real(1))));
     }
     law.median = window.lowest + static_cast<std::int64_t>(split);
 
@@ -201,18 +208,14 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
     for (; last > split && sum.value() + held[last] <= tolerance; --last)
         sum.add(held[last]);
     const Real cutAbove = sum.value();
-    // The upper tails come from the top down, and are stored in order.
-    std::vector<double> upper(last + 1 - split);
+    law.lowerTails.finish();
     sum = {};
     sum.add(cutAbove);
     for (std::size_t i = last + 1; i-- > split;) {
-        upper[i - split] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
+        law.upperTails.append(static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
         sum.add(held[i]);
     }
-    for (const double tail : upper)
-        law.tails.append(tail);
-    upper = {};
-    law.tails.finish();
+    law.upperTails.finish();
 
     Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
     for (std::size_t i = first; i <= last; ++i) {

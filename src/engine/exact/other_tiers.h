@@ -53,14 +53,14 @@ OtherTiers otherTiers(const GameModel& game);
 
 // A sequence of tail probabilities, appended in order and read back anywhere, with the very same
 // bits, in about a third of the memory of their doubles (the laws of a million tickets hold 36
-// million of them). A tail's bits, read as an integer, vary smoothly from one value to the next:
+// million of them: 286 MB as doubles, 79 MB here). A tail's bits, read as an integer, vary smoothly from one value to the next:
 // in each block of `block` values the first three are held whole, and each further one as what is
 // left of it after the cubic through the three before it (their third difference), in as few bits
 // as the block's largest needs. The arithmetic is modulo 2^64 both ways, so any doubles come back
 // exactly, whatever their order. Reading a value decodes its block up to it.
 class TailStore {
   public:
-    static constexpr std::size_t block = 128;
+    static constexpr std::size_t block = 256;
 
     void append(double tail);
     // Ends the appending and gives back what the growing took beyond the values.
@@ -75,11 +75,14 @@ class TailStore {
         std::uint32_t word = 0;      // where its residuals begin in bits_
         std::uint8_t width = 0;      // bits per residual
     };
-    void seal(); // encodes pending_ as a block
+    void seal(); // packs the last block's residuals
 
     std::vector<Block> blocks_;
     std::vector<std::uint64_t> bits_;
-    std::vector<std::uint64_t> pending_; // the last block's values, until it is full
+    // While appending: the last block, its residuals and the bits they take, the last 3 values.
+    Block sealing_;
+    std::vector<std::uint64_t> pending_;
+    std::uint64_t any_ = 0, last_[3] = {};
     std::size_t size_ = 0;
 };
 
@@ -88,12 +91,15 @@ class TailStore {
 // held as tail probabilities over the values where all but a tolerance of it lies.
 struct OtherTiersLaw {
     std::int64_t lowest = 0; // the values below hold less than the tolerance together
-    std::int64_t median = 0; // tails[x - lowest] is P(X <= x) below the median, P(X > x) from it on
-    TailStore tails;
+    std::int64_t median = 0; // the tails are held from the small end: P(X <= x) below it, ...
+    TailStore lowerTails;    // at x = lowest, lowest + 1, ..., median - 1
+    TailStore upperTails;    // ... and P(X > x) at x = highest(), highest() - 1, ..., median
     Real mass = 0, sum = 0, squareSum = 0; // of the probabilities held, and their moments
     double errorBound = 0; // on every probability this law gives, truncation included
 
-    std::int64_t highest() const { return lowest + static_cast<std::int64_t>(tails.size()) - 1; }
+    std::int64_t highest() const {
+        return lowest + static_cast<std::int64_t>(lowerTails.size() + upperTails.size()) - 1;
+    }
     double atMost(std::int64_t x) const; // P(X <= x)
     double above(std::int64_t x) const;  // P(X > x)
 };
