@@ -70,30 +70,43 @@ std::uint64_t predicted(std::uint64_t h0, std::uint64_t h1, std::uint64_t h2) {
 
 } // namespace
 
-void TailStore::append(double tail) {
-    const std::uint64_t bits = bitsOf(tail);
-    const std::size_t position = size_ % block;
-    if (position == 0) {
-        pending_.resize(block);
-        sealing_ = {};
-        any_ = 0;
+void TailStore::append(const double* tails, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        std::size_t position = size_ % block;
+        if (position == 0) {
+            pending_.resize(block);
+            sealing_ = {};
+            any_ = 0;
+        }
+        const std::size_t take = std::min(count - done, block - position);
+        std::uint64_t h0 = last_[0], h1 = last_[1], h2 = last_[2], any = any_;
+        std::uint64_t* residuals = pending_.data();
+        for (std::size_t k = 0; k < take; ++k, ++position) {
+            const std::uint64_t bits = bitsOf(tails[done + k]);
+            if (position < 3) {
+                sealing_.start[position] = bits;
+            } else {
+                // Folded so that small residuals of either sign take few bits: 2r for r >= 0,
+                // -2r - 1 for r < 0.
+                const std::uint64_t residual = bits - predicted(h0, h1, h2);
+                const std::uint64_t folded =
+                    (residual << 1) ^ (residual >> 63 ? ~std::uint64_t{0} : 0);
+                residuals[position] = folded;
+                any |= folded;
+            }
+            h2 = h1;
+            h1 = h0;
+            h0 = bits;
+        }
+        last_[0] = h0;
+        last_[1] = h1;
+        last_[2] = h2;
+        any_ = any;
+        size_ += take;
+        done += take;
+        if (size_ % block == 0)
+            seal();
     }
-    if (position < 3) {
-        sealing_.start[position] = bits;
-    } else {
-        // Folded so that small residuals of either sign take few bits: 2r for r >= 0, -2r - 1
-        // for r < 0.
-        const std::uint64_t residual = bits - predicted(last_[0], last_[1], last_[2]);
-        const std::uint64_t folded = (residual << 1) ^ (residual >> 63 ? ~std::uint64_t{0} : 0);
-        pending_[position] = folded;
-        any_ |= folded;
-    }
-    last_[2] = last_[1];
-    last_[1] = last_[0];
-    last_[0] = bits;
-    ++size_;
-    if (position + 1 == block)
-        seal();
 }
 
 void TailStore::seal() {
@@ -190,6 +203,22 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
 
     OtherTiersLaw law;
     law.lowest = window.lowest + static_cast<std::int64_t>(first);
+    // The tails go to their stores a block at a time: a call for each would make the x87 spill
+    // the sums it holds.
+    std::vector<double> buffer(TailStore::block);
+    std::size_t buffered = 0;
+    auto store = [&](TailStore& tails, double tail) {
+        buffer[buffered++] = tail;
+        if (buffered == TailStore::block) {
+            tails.append(buffer.data(), buffered);
+            buffered = 0;
+        }
+    };
+    auto finish = [&](TailStore& tails) {
+        tails.append(buffer.data(), buffered);
+        buffered = 0;
+        tails.finish();
+    };
     CompensatedSum lower;
     lower.add(cutBelow);
     std::size_t split = first;
@@ -199,7 +228,7 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
             break;
         sum.add(value);
         lower.add(value);
-        law.lowerTails.append(static_cast<double>(std::clamp(lower.value(), Real(0), Real(1))));
+        store(law.lowerTails, static_cast<double>(std::clamp(lower.value(), Real(0), Real(1))));
     }
     law.median = window.lowest + static_cast<std::int64_t>(split);
 
@@ -208,14 +237,14 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
     for (; last > split && sum.value() + held[last] <= tolerance; --last)
         sum.add(held[last]);
     const Real cutAbove = sum.value();
-    law.lowerTails.finish();
+    finish(law.lowerTails);
     sum = {};
     sum.add(cutAbove);
     for (std::size_t i = last + 1; i-- > split;) {
-        law.upperTails.append(static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
+        store(law.upperTails, static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
         sum.add(held[i]);
     }
-    law.upperTails.finish();
+    finish(law.upperTails);
 
     Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
     for (std::size_t i = first; i <= last; ++i) {

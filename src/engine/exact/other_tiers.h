@@ -62,7 +62,8 @@ class TailStore {
   public:
     static constexpr std::size_t block = 256;
 
-    void append(double tail);
+    void append(const double* tails, std::size_t count);
+    void append(double tail) { append(&tail, 1); }
     // Ends the appending and gives back what the growing took beyond the values.
     void finish();
     std::size_t size() const { return size_; }
