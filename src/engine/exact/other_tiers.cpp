@@ -193,8 +193,8 @@ double OtherTiersLaw::above(std::int64_t x) const {
 OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
     const RealBlocks& held = window.probability;
     const std::size_t size = held.size();
-    // The cut below, then the median and the lower tails, summed upward, in one pass; the cut
-    // above, then the upper tails, summed downward; then the moments.
+    // The cut below and the median, then the lower tails, summed upward; the cut above, then the
+    // upper tails, summed downward; then the moments.
     CompensatedSum sum;
     std::size_t first = 0;
     for (; first + 1 < size && sum.value() + held[first] <= tolerance; ++first)
@@ -219,18 +219,16 @@ OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
         buffered = 0;
         tails.finish();
     };
-    CompensatedSum lower;
-    lower.add(cutBelow);
     std::size_t split = first;
-    for (; split + 1 < size; ++split) {
-        const Real value = held[split];
-        if (!(sum.value() + value < 0.5L))
-            break;
-        sum.add(value);
-        lower.add(value);
-        store(law.lowerTails, static_cast<double>(std::clamp(lower.value(), Real(0), Real(1))));
-    }
+    for (; split + 1 < size && sum.value() + held[split] < 0.5L; ++split)
+        sum.add(held[split]);
     law.median = window.lowest + static_cast<std::int64_t>(split);
+    sum = {};
+    sum.add(cutBelow);
+    for (std::size_t i = first; i < split; ++i) {
+        sum.add(held[i]);
+        store(law.lowerTails, static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
+    }
 
     sum = {};
     std::size_t last = size - 1;
