@@ -190,9 +190,10 @@ double OtherTiersLaw::above(std::int64_t x) const {
                       : upperTails[static_cast<std::size_t>(top - x)];
 }
 
-OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
-    const RealBlocks& held = window.probability;
-    const std::size_t size = held.size();
+OtherTiersLaw lawOf(PowerWindow& window, Real tolerance) {
+    window.probability.gather();
+    const RealBlocks::Run held = window.probability.run();
+    const std::size_t size = window.probability.size();
     // The cut below and the median, then the lower tails, summed upward; the cut above, then the
     // upper tails, summed downward; then the moments.
     CompensatedSum sum;

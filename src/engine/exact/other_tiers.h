@@ -118,18 +118,7 @@ class RealBlocks {
     static constexpr std::size_t blockShift = 16, blockValues = std::size_t{1} << blockShift;
 
     std::size_t size() const { return size_; }
-    Real operator[](std::size_t index) const {
-        if constexpr (valueBytes == sizeof(Real)) {
-            Real value{};
-            std::memcpy(&value, at(index), valueBytes);
-            return value;
-        } else {
-            // Read in place: a copy to a Real and a load from it would wait on the two stores
-            // the copy takes (one extended load is the x87's own instruction, which reads the 10
-            // bytes only; a block ends with the bytes a wider read could touch).
-            return *reinterpret_cast<const UnalignedReal*>(at(index));
-        }
-    }
+    Real operator[](std::size_t index) const { return read(at(index)); }
     void set(std::size_t index, Real value) { std::memcpy(at(index), &value, valueBytes); }
     void push_back(Real value) {
         if (size_ == blocks_.size() * blockValues)
@@ -137,6 +126,20 @@ class RealBlocks {
                 blockValues * valueBytes + sizeof(Real) - valueBytes));
         set(size_++, value);
     }
+    // The values once gathered, read and written in place without going through the blocks.
+    class Run {
+      public:
+        explicit Run(unsigned char* data) : data_(data) {}
+        Real operator[](std::size_t index) const { return read(data_ + index * valueBytes); }
+        void set(std::size_t index, Real value) {
+            std::memcpy(data_ + index * valueBytes, &value, valueBytes);
+        }
+
+      private:
+        unsigned char* data_;
+    };
+    Run run() const { return Run(gathered_.get()); }
+
     // Ends the appending: the blocks become one run, each freed once copied.
     void gather() {
         if (gathered_)
@@ -156,6 +159,18 @@ class RealBlocks {
 
   private:
     using UnalignedReal [[gnu::aligned(1), gnu::may_alias]] = Real;
+    static Real read(const unsigned char* at) {
+        if constexpr (valueBytes == sizeof(Real)) {
+            Real value{};
+            std::memcpy(&value, at, valueBytes);
+            return value;
+        } else {
+            // Read in place: a copy to a Real and a load from it would wait on the two stores
+            // the copy takes (one extended load is the x87's own instruction, which reads the 10
+            // bytes only; a run ends with the bytes a wider read could touch).
+            return *reinterpret_cast<const UnalignedReal*>(at);
+        }
+    }
     unsigned char* at(std::size_t index) const {
         if (gathered_)
             return gathered_.get() + index * valueBytes;
@@ -177,7 +192,8 @@ struct PowerWindow {
 };
 
 // The tails of a window, cut to where the law holds more than the tolerance.
-OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance);
+// Gathers the window's values first, if they are still in blocks.
+OtherTiersLaw lawOf(PowerWindow& window, Real tolerance);
 
 // Sums positive and negative terms with a compensation (Neumaier), so that millions of small
 // probabilities add up without losing what each rounding drops.

@@ -203,8 +203,9 @@ void undoOneTicket(const OtherTiers& tiers, PowerWindow& window) {
     const std::vector<OtherPrize>& prizes = tiers.prizes;
     const Real nothing = tiers.nothing, something = 1 - tiers.nothing;
     const Real inverse = 1 / nothing;
-    RealBlocks& values = window.probability;
-    const std::size_t size = values.size();
+    window.probability.gather();
+    RealBlocks::Run values = window.probability.run();
+    const std::size_t size = window.probability.size();
     for (std::size_t i = 0; i < size; ++i) {
         Real value = values[i] * inverse;
         for (const OtherPrize& prize : prizes) {
