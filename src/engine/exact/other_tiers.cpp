@@ -116,15 +116,22 @@ void TailStore::seal() {
     sealing_.word = static_cast<std::uint32_t>(bits_.size());
     if (width > 0) {
         const std::size_t bits = (count - 3) * static_cast<std::size_t>(width);
-        bits_.resize(bits_.size() + (bits + 63) / 64, 0);
+        bits_.resize(bits_.size() + (bits + 63) / 64);
         std::uint64_t* words = bits_.data() + sealing_.word;
-        std::size_t at = 0;
-        for (std::size_t i = 3; i < count; ++i, at += static_cast<std::size_t>(width)) {
-            const std::size_t word = at >> 6, shift = at & 63;
-            words[word] |= pending_[i] << shift;
-            if (shift + static_cast<std::size_t>(width) > 64)
-                words[word + 1] |= pending_[i] >> (64 - shift);
+        // The residuals side by side, from the lowest bit of each word up.
+        std::uint64_t word = 0;
+        int held = 0; // bits of word taken
+        for (std::size_t i = 3; i < count; ++i) {
+            word |= pending_[i] << held;
+            held += width;
+            if (held >= 64) {
+                *words++ = word;
+                held -= 64;
+                word = held > 0 ? pending_[i] >> (width - held) : 0;
+            }
         }
+        if (held > 0)
+            *words = word;
     }
     blocks_.push_back(sealing_);
 }
@@ -246,8 +253,9 @@ OtherTiersLaw lawOf(PowerWindow& window, Real tolerance) {
     finish(law.upperTails);
 
     Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
-    for (std::size_t i = first; i <= last; ++i) {
-        const Real value = held[i], money = static_cast<Real>(i - first);
+    Real money = 0; // i - first, counted exactly
+    for (std::size_t i = first; i <= last; ++i, money += 1) {
+        const Real value = held[i];
         mass += value;
         moment += value * money;
         squareMoment += value * money * money;
