@@ -253,7 +253,7 @@ OtherTiersLaw lawOf(PowerWindow& window, Real tolerance) {
     finish(law.upperTails);
 
     Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
-    Real money = 0; // i - first, counted exactly
+    Real money = 0;                              // i - first, counted exactly
     for (std::size_t i = first; i <= last; ++i, money += 1) {
         const Real value = held[i];
         mass += value;

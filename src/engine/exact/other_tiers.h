@@ -53,11 +53,12 @@ OtherTiers otherTiers(const GameModel& game);
 
 // A sequence of tail probabilities, appended in order and read back anywhere, with the very same
 // bits, in about a third of the memory of their doubles (the laws of a million tickets hold 36
-// million of them: 286 MB as doubles, 79 MB here). A tail's bits, read as an integer, vary smoothly from one value to the next:
-// in each block of `block` values the first three are held whole, and each further one as what is
-// left of it after the cubic through the three before it (their third difference), in as few bits
-// as the block's largest needs. The arithmetic is modulo 2^64 both ways, so any doubles come back
-// exactly, whatever their order. Reading a value decodes its block up to it.
+// million of them: 286 MB as doubles, 79 MB here). A tail's bits, read as an integer, vary smoothly
+// from one value to the next: in each block of `block` values the first three are held whole, and
+// each further one as what is left of it after the cubic through the three before it (their third
+// difference), in as few bits as the block's largest needs. The arithmetic is modulo 2^64 both
+// ways, so any doubles come back exactly, whatever their order. Reading a value decodes its block
+// up to it.
 class TailStore {
   public:
     static constexpr std::size_t block = 256;
@@ -186,9 +187,9 @@ class RealBlocks {
 struct PowerWindow {
     std::int64_t lowest = 0;
     RealBlocks probability; // of lowest, lowest + 1, ...
-    Real below = 0;                // at least the true probability below lowest
-    Real above = 0;                // ... and above the last value held
-    Real error = 0;                // at least the sum of |held - true| over the window
+    Real below = 0;         // at least the true probability below lowest
+    Real above = 0;         // ... and above the last value held
+    Real error = 0;         // at least the sum of |held - true| over the window
 };
 
 // The tails of a window, cut to where the law holds more than the tolerance.
