@@ -141,7 +141,7 @@ void addPieces(ReturnLaw& law, const std::vector<TopPrize>& top, std::size_t nex
 // the draw's winners, the payment depends on the other tickets' winners too, and on the draw.
 struct TopOutcomes {
     std::map<std::pair<std::int64_t, std::int64_t>, Real> weights; // (count, payment) -> P
-    Real omitted = 0;                                              // the weight left out
+    Real omitted = 0; // the weight left out
 };
 
 // 1e-40 and 1e-25, as long double rounds them: exact in both of Real's forms.
@@ -170,7 +170,8 @@ void addShares(const GameModel& game, const std::vector<TopPrize>& top,
     for (std::int64_t winners = 0; winners <= others; ++winners) {
         addShares(game, top, counts, next + 1, others - winners, share - pool.probability,
                   weight * binomialTerm(others, winners, p), count,
-                  payment + counts[next] * game.paid(pool.pool, counts[next] + winners), outcomes);
+                  payment + counts[next] * game.paid(pool.pool, counts[next] + winners),
+                  outcomes);
         if (static_cast<Real>(winners) >= mean) {
             const Real tail = binomialUpperTail(others, winners + 1, p);
             if (tail <= tailTolerance) {
