@@ -123,8 +123,7 @@ class RealBlocks {
     void set(std::size_t index, Real value) { std::memcpy(at(index), &value, valueBytes); }
     void push_back(Real value) {
         if (size_ == blocks_.size() * blockValues)
-            blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(
-                blockValues * valueBytes + sizeof(Real) - valueBytes));
+            blocks_.push_back(uninitialised(blockValues));
         set(size_++, value);
     }
     // The values once gathered, read and written in place without going through the blocks.
@@ -145,8 +144,7 @@ class RealBlocks {
     void gather() {
         if (gathered_)
             return;
-        auto whole = std::make_unique_for_overwrite<unsigned char[]>(size_ * valueBytes +
-                                                                     sizeof(Real) - valueBytes);
+        auto whole = uninitialised(size_);
         for (std::size_t block = 0; block < blocks_.size(); ++block) {
             const std::size_t from = block * blockValues;
             std::memcpy(whole.get() + from * valueBytes, blocks_[block].get(),
@@ -159,13 +157,18 @@ class RealBlocks {
     }
 
   private:
-    using UnalignedReal [[gnu::aligned(1), gnu::may_alias]] = Real;
-    static Real read(const unsigned char* at) {
-        if constexpr (valueBytes == sizeof(Real)) {
-            Real value{};
+    // Room for `values` values, and for what a wider read of the last could touch.
+    static std::unique_ptr<unsigned char[]> uninitialised(std::size_t values) {
+        return std::unique_ptr<unsigned char[]>(
+            new unsigned char[values * valueBytes + sizeof(Real) - valueBytes]);
+    }
+    template <typename Value = Real> static Value read(const unsigned char* at) {
+        if constexpr (valueBytes == sizeof(Value)) {
+            Value value{};
             std::memcpy(&value, at, valueBytes);
             return value;
         } else {
+            using UnalignedReal [[gnu::aligned(1), gnu::may_alias]] = Value;
             // Read in place: a copy to a Real and a load from it would wait on the two stores
             // the copy takes (one extended load is the x87's own instruction, which reads the 10
             // bytes only; a run ends with the bytes a wider read could touch).
