@@ -157,7 +157,6 @@ DenseLaw oneTicket(const TicketLaw& ticket) {
 OtherTiersLaw tailsOf(DenseLaw&& law, Real tolerance) {
     PowerWindow window;
     window.lowest = law.lowest;
-    window.probability.reserve(law.values.size());
     for (const DoubleDouble& value : law.values)
         window.probability.push_back(static_cast<Real>(value.hi) + static_cast<Real>(value.lo));
     window.error = law.distance + massOf(law.values, 0, law.values.size()) * 0x1p-63;

@@ -4,6 +4,7 @@
 #include "engine/exact/top_tiers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <numeric>
 
@@ -48,66 +49,216 @@ OtherTiers otherTiers(const GameModel& game) {
     return tiers;
 }
 
+namespace {
+
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double doubleOf(std::uint64_t bits) {
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The cubic through the last three values, one step on: 3 h0 - 3 h1 + h2, modulo 2^64.
+std::uint64_t predicted(std::uint64_t h0, std::uint64_t h1, std::uint64_t h2) {
+    return 3 * (h0 - h1) + h2;
+}
+
+} // namespace
+
+void TailStore::append(const double* tails, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        std::size_t position = size_ % block;
+        if (position == 0) {
+            pending_.resize(block);
+            sealing_ = {};
+            any_ = 0;
+        }
+        const std::size_t take = std::min(count - done, block - position);
+        std::uint64_t h0 = last_[0], h1 = last_[1], h2 = last_[2], any = any_;
+        std::uint64_t* residuals = pending_.data();
+        for (std::size_t k = 0; k < take; ++k, ++position) {
+            const std::uint64_t bits = bitsOf(tails[done + k]);
+            if (position < 3) {
+                sealing_.start[position] = bits;
+            } else {
+                // Folded so that small residuals of either sign take few bits: 2r for r >= 0,
+                // -2r - 1 for r < 0.
+                const std::uint64_t residual = bits - predicted(h0, h1, h2);
+                const std::uint64_t folded =
+                    (residual << 1) ^ (residual >> 63 ? ~std::uint64_t{0} : 0);
+                residuals[position] = folded;
+                any |= folded;
+            }
+            h2 = h1;
+            h1 = h0;
+            h0 = bits;
+        }
+        last_[0] = h0;
+        last_[1] = h1;
+        last_[2] = h2;
+        any_ = any;
+        size_ += take;
+        done += take;
+        if (size_ % block == 0)
+            seal();
+    }
+}
+
+void TailStore::seal() {
+    const std::size_t count = (size_ - 1) % block + 1;
+    const int width = any_ == 0 ? 0 : 64 - __builtin_clzll(any_);
+    sealing_.width = static_cast<std::uint8_t>(width);
+    sealing_.word = static_cast<std::uint32_t>(bits_.size());
+    if (width > 0) {
+        const std::size_t bits = (count - 3) * static_cast<std::size_t>(width);
+        bits_.resize(bits_.size() + (bits + 63) / 64);
+        std::uint64_t* words = bits_.data() + sealing_.word;
+        // The residuals side by side, from the lowest bit of each word up.
+        std::uint64_t word = 0;
+        int held = 0; // bits of word taken
+        for (std::size_t i = 3; i < count; ++i) {
+            word |= pending_[i] << held;
+            held += width;
+            if (held >= 64) {
+                *words++ = word;
+                held -= 64;
+                word = held > 0 ? pending_[i] >> (width - held) : 0;
+            }
+        }
+        if (held > 0)
+            *words = word;
+    }
+    blocks_.push_back(sealing_);
+}
+
+void TailStore::finish() {
+    if (size_ % block != 0)
+        seal();
+    pending_ = {};
+    blocks_.shrink_to_fit();
+    bits_.shrink_to_fit();
+}
+
+double TailStore::operator[](std::size_t index) const {
+    const Block& held = blocks_[index / block];
+    const std::size_t position = index % block;
+    if (position < 3)
+        return doubleOf(held.start[position]);
+    const std::uint64_t* words = bits_.data() + held.word;
+    const std::size_t width = held.width;
+    const std::uint64_t mask = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+    std::uint64_t h2 = held.start[0], h1 = held.start[1], h0 = held.start[2];
+    std::size_t at = 0;
+    for (std::size_t i = 3; i <= position; ++i, at += width) {
+        std::uint64_t folded = 0;
+        if (width > 0) {
+            const std::size_t word = at >> 6, shift = at & 63;
+            folded = words[word] >> shift;
+            if (shift + width > 64)
+                folded |= words[word + 1] << (64 - shift);
+            folded &= mask;
+        }
+        const std::uint64_t residual = (folded >> 1) ^ (folded & 1 ? ~std::uint64_t{0} : 0);
+        const std::uint64_t next = predicted(h0, h1, h2) + residual;
+        h2 = h1;
+        h1 = h0;
+        h0 = next;
+    }
+    return doubleOf(h0);
+}
+
+std::size_t TailStore::bytes() const {
+    return blocks_.capacity() * sizeof(Block) + bits_.capacity() * sizeof(std::uint64_t) +
+           pending_.capacity() * sizeof(std::uint64_t);
+}
+
 double OtherTiersLaw::atMost(std::int64_t x) const {
     if (x < lowest)
         return 0;
-    if (x >= highest())
+    const std::int64_t top = highest();
+    if (x >= top)
         return 1;
-    const double tail = tails[static_cast<std::size_t>(x - lowest)];
-    return x < median ? tail : 1 - tail;
+    return x < median ? lowerTails[static_cast<std::size_t>(x - lowest)]
+                      : 1 - upperTails[static_cast<std::size_t>(top - x)];
 }
 
 double OtherTiersLaw::above(std::int64_t x) const {
     if (x < lowest)
         return 1;
-    if (x >= highest())
+    const std::int64_t top = highest();
+    if (x >= top)
         return 0;
-    const double tail = tails[static_cast<std::size_t>(x - lowest)];
-    return x < median ? 1 - tail : tail;
+    return x < median ? 1 - lowerTails[static_cast<std::size_t>(x - lowest)]
+                      : upperTails[static_cast<std::size_t>(top - x)];
 }
 
-OtherTiersLaw lawOf(const PowerWindow& window, Real tolerance) {
-    const std::vector<Real>& held = window.probability;
-    const std::size_t size = held.size();
-    // The cut and the median from a pass from each end; then the tails, each summed from its
-    // small end.
+OtherTiersLaw lawOf(PowerWindow& window, Real tolerance) {
+    window.probability.gather();
+    const RealBlocks::Run held = window.probability.run();
+    const std::size_t size = window.probability.size();
+    // The cut below and the median, then the lower tails, summed upward; the cut above, then the
+    // upper tails, summed downward; then the moments.
     CompensatedSum sum;
     std::size_t first = 0;
     for (; first + 1 < size && sum.value() + held[first] <= tolerance; ++first)
         sum.add(held[first]);
     const Real cutBelow = sum.value();
+
+    OtherTiersLaw law;
+    law.lowest = window.lowest + static_cast<std::int64_t>(first);
+    // The tails go to their stores a block at a time: a call for each would make the x87 spill
+    // the sums it holds.
+    std::vector<double> buffer(TailStore::block);
+    std::size_t buffered = 0;
+    auto store = [&](TailStore& tails, double tail) {
+        buffer[buffered++] = tail;
+        if (buffered == TailStore::block) {
+            tails.append(buffer.data(), buffered);
+            buffered = 0;
+        }
+    };
+    auto finish = [&](TailStore& tails) {
+        tails.append(buffer.data(), buffered);
+        buffered = 0;
+        tails.finish();
+    };
     std::size_t split = first;
     for (; split + 1 < size && sum.value() + held[split] < 0.5L; ++split)
         sum.add(held[split]);
+    law.median = window.lowest + static_cast<std::int64_t>(split);
+    sum = {};
+    sum.add(cutBelow);
+    for (std::size_t i = first; i < split; ++i) {
+        sum.add(held[i]);
+        store(law.lowerTails, static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
+    }
+
     sum = {};
     std::size_t last = size - 1;
     for (; last > split && sum.value() + held[last] <= tolerance; --last)
         sum.add(held[last]);
     const Real cutAbove = sum.value();
-
-    OtherTiersLaw law;
-    law.lowest = window.lowest + static_cast<std::int64_t>(first);
-    law.median = window.lowest + static_cast<std::int64_t>(split);
-    law.tails.resize(last - first + 1);
-    sum = {};
-    sum.add(cutBelow);
-    for (std::size_t i = first; i < split; ++i) {
-        sum.add(held[i]);
-        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
-    }
+    finish(law.lowerTails);
     sum = {};
     sum.add(cutAbove);
     for (std::size_t i = last + 1; i-- > split;) {
-        law.tails[i - first] = static_cast<double>(std::clamp(sum.value(), Real(0), Real(1)));
+        store(law.upperTails, static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
         sum.add(held[i]);
     }
+    finish(law.upperTails);
 
     Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
-    for (std::size_t i = first; i <= last; ++i) {
-        const Real money = static_cast<Real>(i - first);
-        mass += held[i];
-        moment += held[i] * money;
-        squareMoment += held[i] * money * money;
+    Real money = 0;                              // i - first, counted exactly
+    for (std::size_t i = first; i <= last; ++i, money += 1) {
+        const Real value = held[i];
+        mass += value;
+        moment += value * money;
+        squareMoment += value * money * money;
     }
     const Real lowest = static_cast<Real>(law.lowest);
     law.mass = mass;

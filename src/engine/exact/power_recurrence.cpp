@@ -90,6 +90,7 @@ class PowerRecurrence {
         window_.below = belowKept_ + errorSum_;
         window_.above = std::max(1 - cumulative_.value(), Real(0)) + errorSum_ + 4 * unitRoundoff;
         window_.error = errorSum_;
+        window_.probability.gather();
         return std::move(window_);
     }
 
@@ -197,13 +198,14 @@ class PowerRecurrence {
 // up to at most
 //   (error of g + s * (g' below the window)) / (f(0) - s), plus the roundings.
 // g'(x) needs g(x) and the values of g' below x only, so x runs upward and g' takes g's place:
-// the window of a million tickets is 40 MB that a second copy would double.
+// the window of a million tickets is 26 MB that a second copy would double.
 void undoOneTicket(const OtherTiers& tiers, PowerWindow& window) {
     const std::vector<OtherPrize>& prizes = tiers.prizes;
     const Real nothing = tiers.nothing, something = 1 - tiers.nothing;
     const Real inverse = 1 / nothing;
-    std::vector<Real>& values = window.probability;
-    const std::size_t size = values.size();
+    window.probability.gather();
+    RealBlocks::Run values = window.probability.run();
+    const std::size_t size = window.probability.size();
     for (std::size_t i = 0; i < size; ++i) {
         Real value = values[i] * inverse;
         for (const OtherPrize& prize : prizes) {
@@ -211,7 +213,7 @@ void undoOneTicket(const OtherTiers& tiers, PowerWindow& window) {
                 break;
             value -= prize.ratio * values[i - static_cast<std::size_t>(prize.amount)];
         }
-        values[i] = value;
+        values.set(i, value);
     }
     window.below = window.below / nothing;
     // Each value rounds at most 2k + 1 times for k amounts, relative to |g(x)| / f(0) plus its
@@ -232,6 +234,7 @@ std::vector<OtherTiersLaw> recurrenceLaws(const OtherTiers& tiers, std::int64_t 
                                           const std::vector<Real>& tolerances,
                                           const WorkControl& control) {
     std::vector<OtherTiersLaw> laws;
+    laws.reserve(tolerances.size());
     const Real heaviest = *std::min_element(tolerances.begin(), tolerances.end());
     PowerWindow window = PowerRecurrence(tiers, tickets, heaviest, control).run();
     for (std::size_t count = 0; count < tolerances.size(); ++count) {

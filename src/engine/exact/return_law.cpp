@@ -105,7 +105,8 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
                                           const WorkControl& control) {
     if (tiers.prizes.empty()) { // nothing beyond the base: one value, held whole
         OtherTiersLaw nothingMore;
-        nothingMore.tails = {0};
+        nothingMore.upperTails.append(0);
+        nothingMore.upperTails.finish();
         nothingMore.mass = 1;
         nothingMore.errorBound = 0x1p-52;
         return std::vector<OtherTiersLaw>(tolerances.size(), nothingMore);

@@ -88,8 +88,8 @@ class Interrupt : public TemporaryFolder {
         const auto start = std::chrono::steady_clock::now();
         options.signalWhen = [&](pid_t pid) {
             switch (phase.when) {
-            case Phase::When::LawInMemory: // the million tickets' law takes some 365 MB
-                return residentBytes(pid) > (150ll << 20);
+            case Phase::When::LawInMemory: // the million tickets' law takes some 108 MB
+                return residentBytes(pid) > (60ll << 20);
             case Phase::When::CsvHasRows:
                 return temporaryFileWritten("runs.csv");
             case Phase::When::StdoutStalled:
