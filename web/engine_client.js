@@ -109,3 +109,51 @@ export class EngineClient {
         if (restart) this.start();
     }
 }
+
+// How many workers to run beside each other for work that splits into independent requests: one
+// per core that the browser says it has, up to `most`.
+export function workersFor(most) {
+    return Math.max(1, Math.min(most, navigator.hardwareConcurrency || 1));
+}
+
+// Several engines, each in a worker of its own, for requests that do not depend on each other
+// (the budgets' points): each request goes to the next engine that is free.
+export class EnginePool {
+    constructor(size) {
+        this.engines = Array.from({ length: size }, () => new EngineClient());
+        this.ended = false;
+    }
+
+    get size() {
+        return this.engines.length;
+    }
+
+    // Selects the game in every engine; resolves with the first engine's reply (null when not
+    // wanted).
+    async selectGame(name, text) {
+        const replies = await Promise.all(this.engines.map((e) => e.selectGame(name, text)));
+        return replies.some((reply) => reply === null) ? null : replies[0];
+    }
+
+    // Hands each item, in order, to `ask(engine, item)` on the next free engine, and each reply, as
+    // it comes, to `hear(item, reply)`; stops handing out items once `hear` returns false or the
+    // pool is ended. Resolves when every item handed out has been heard.
+    async each(items, ask, hear) {
+        let next = 0;
+        let going = true;
+        const serve = async (engine) => {
+            while (going && !this.ended && next < items.length) {
+                const item = items[next++];
+                const reply = await ask(engine, item);
+                if (this.ended) return;
+                if (hear(item, reply) === false) going = false;
+            }
+        };
+        await Promise.all(this.engines.map(serve));
+    }
+
+    end() {
+        this.ended = true;
+        for (const engine of this.engines) engine.end();
+    }
+}
