@@ -48,7 +48,8 @@ export async function startBudgets() {
     }
     const generation = ++budgets.generation;
     // A worker for each core: the reader's own answer and runs go first (waitForReader), so the
-    // curve may take every core the browser offers.
+    // curve may take every core the browser offers. One worker draws the curve from its smallest
+    // budget up, the others from its largest down, which take the longest.
     const engine = new EnginePool(workersFor(4));
     budgets.engine = engine;
     const selected = await engine.selectGame(state.settings.game, state.settings.gameText);

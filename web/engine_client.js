@@ -135,21 +135,24 @@ export class EnginePool {
         return replies.some((reply) => reply === null) ? null : replies[0];
     }
 
-    // Hands each item, in order, to `ask(engine, item)` on the next free engine, and each reply, as
-    // it comes, to `hear(item, reply)`; stops handing out items once `hear` returns false or the
-    // pool is ended. Resolves when every item handed out has been heard.
+    // Hands the items to `ask(engine, item)`, each engine taking the next as it finishes one: the
+    // first engine from the front of the list, the others from its back, so that with items
+    // ordered by their cost the long ones start at once and the engines finish together. Each
+    // reply, as it comes, goes to `hear(item, reply)`; no more items are handed out once `hear`
+    // returns false or the pool is ended. Resolves when every item handed out has been heard.
     async each(items, ask, hear) {
-        let next = 0;
+        let front = 0;
+        let back = items.length;
         let going = true;
-        const serve = async (engine) => {
-            while (going && !this.ended && next < items.length) {
-                const item = items[next++];
+        const serve = async (engine, fromFront) => {
+            while (going && !this.ended && front < back) {
+                const item = fromFront ? items[front++] : items[--back];
                 const reply = await ask(engine, item);
                 if (this.ended) return;
                 if (hear(item, reply) === false) going = false;
             }
         };
-        await Promise.all(this.engines.map(serve));
+        await Promise.all(this.engines.map((engine, i) => serve(engine, i === 0)));
     }
 
     end() {
