@@ -9,19 +9,23 @@
 # Not a test: figures for docs/web.md. Needs the site (scripts/build_web.sh), the native build
 # (build/lotteryStudy) and the browser tests' packages (scripts/setup.sh --web).
 #
-# Usage: scripts/measure_web.sh [--runs N]   (runs of 6000 tickets simulated; default 200000)
+# Usage: scripts/measure_web.sh [--runs N] [--site DIR]
+#   --runs N    runs of 6000 tickets simulated (default 200000)
+#   --site DIR  the site to measure (default build-web/site): another build of it, to compare
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=200000
+site=build-web/site
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --runs) runs="$2"; shift ;;
+    --site) site="$2"; shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
     shift
 done
-[[ -f build-web/site/index.html ]] || { echo "build the site first: scripts/build_web.sh" >&2; exit 1; }
+[[ -f "$site/index.html" ]] || { echo "build the site first: scripts/build_web.sh" >&2; exit 1; }
 [[ -x build/lotteryStudy ]] || { echo "build lotteryStudy first: scripts/test.sh" >&2; exit 1; }
 [[ -d tests/web/node_modules/puppeteer-core ]] || { echo "run scripts/setup.sh --web" >&2; exit 1; }
 
@@ -30,14 +34,37 @@ for tickets in 6000 1000000; do
     /usr/bin/time -f "  --tickets $tickets --runs 0: %e s, %M KB at most" \
         build/lotteryStudy --tickets "$tickets" --runs 0 --threads 1 >/dev/null
 done
+/usr/bin/time -f "  --runs 0 --budgets (every core): %e s, %M KB at most" \
+    build/lotteryStudy --runs 0 --budgets >/dev/null
+/usr/bin/time -f "  --runs 0 --budgets --threads 1: %e s, %M KB at most" \
+    build/lotteryStudy --runs 0 --budgets --threads 1 >/dev/null
 for kernel in portable ""; do
     echo -n "  --runs $runs --threads 1 ${kernel:+(LOTTERY_KERNEL=$kernel)}: "
     LOTTERY_KERNEL="$kernel" build/lotteryStudy --runs "$runs" --seed 1 --threads 1 2>&1 >/dev/null |
         sed -n "s/.* s, \(.* tickets a second\) on.*/\1/p"
 done
 
+# The engine alone, the same WebAssembly module under node, by the processor time it takes (which
+# a busy machine inflates less than the wall clock), beside the native process's.
+echo "The engine's law of 1000000 tickets, processor time:"
+/usr/bin/time -f "  native lotteryStudy --threads 1: %U s" \
+    build/lotteryStudy --tickets 1000000 --runs 0 --threads 1 >/dev/null
+NODE_PATH=/usr/share/nodejs SITE="$site" node --no-experimental-fetch - <<'EOF'
+'use strict';
+const path = require('node:path');
+const site = path.resolve(process.env.SITE);
+require(path.join(site, 'lottery_engine.js'))({ locateFile: (file) => path.join(site, file) }).then((engine) => {
+    engine.selectGame('builtin', '');
+    const before = process.cpuUsage();
+    const answer = JSON.parse(engine.exactAnswer(1000000, undefined));
+    const used = process.cpuUsage(before);
+    if (answer.error) throw new Error(answer.error);
+    console.log(`  WebAssembly under node ${process.version}: ${((used.user + used.system) / 1e6).toFixed(2)} s, a heap of ${(engine.HEAP8.length / 1048576).toFixed(0)} MB`);
+});
+EOF
+
 echo "The page in headless Chromium $(/usr/bin/chromium --version 2>/dev/null | grep -o '[0-9.]*' | head -1):"
-NODE_PATH=tests/web/node_modules SITE=build-web/site RUNS="$runs" node - <<'EOF'
+NODE_PATH=tests/web/node_modules SITE="$site" RUNS="$runs" node - <<'EOF'
 'use strict';
 const puppeteer = require('puppeteer-core');
 const fs = require('node:fs');
@@ -155,7 +182,7 @@ async function main() {
         console.log(`  typing while it computes: keydown to the next frame ${median(delays).toFixed(0)} ms median, ${Math.max(...delays).toFixed(0)} ms at most (${delays.length} keys)`);
         console.log(`  peak memory of the page's renderer, 1000000 tickets: ${answerPeak.toFixed(0)} MB with the answer`);
         await page.waitForFunction(() => performance.getEntriesByName('lottery:budgets').length > 0, wait);
-        console.log(`    and ${pagePeakMegabytes(browser.process().pid).toFixed(0)} MB once the budgets' curve (its own worker, ended when done) is drawn`);
+        console.log(`    and ${pagePeakMegabytes(browser.process().pid).toFixed(0)} MB once the budgets' curve (its own workers, ended when done) is drawn`);
     });
 
     // The simulation alone, once the budgets' curve is drawn; then from a link, beside the curve's
@@ -164,6 +191,10 @@ async function main() {
         const page = await browser.newPage();
         await page.goto(`${origin}?tickets=6000`);
         await page.waitForFunction(() => performance.getEntriesByName('lottery:budgets').length > 0, wait);
+        const curve = (await mark(page, 'lottery:budgets')) - (await mark(page, 'lottery:answer'));
+        const points = await page.evaluate(() => window.lotteryPage.budgets.length);
+        const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+        console.log(`  the budgets' curve, ${points} points (navigator.hardwareConcurrency ${cores}): ${(curve / 1000).toFixed(2)} s from the answer to the curve drawn`);
         await page.$eval('#runs', (input, value) => { input.value = value; }, String(runs));
         await page.$eval('#sim-seed', (input) => { input.value = '1'; });
         await page.click('#simulate');

@@ -36,8 +36,8 @@ node_run() { node --no-experimental-fetch "$@"; }
 
 mkdir -p "$build"
 warnings=(-Wall -Wextra -Wpedantic -Werror)
-native=(g++ -std=c++20 -O2 "${warnings[@]}" -Isrc -Itests/engine/exact)
-wasm=(em++ -std=c++20 -O3 "${warnings[@]}" -Isrc -Itests/engine/exact -sSINGLE_FILE -sENVIRONMENT=node)
+native=(g++ -std=c++20 -O2 -ffp-contract=off "${warnings[@]}" -Isrc -Itests/engine/exact)
+wasm=(em++ -std=c++20 -O3 -ffp-contract=off "${warnings[@]}" -Isrc -Itests/engine/exact -sSINGLE_FILE -sENVIRONMENT=node)
 
 digest=tests/engine/exact/soft_extended_digest.cpp
 "${native[@]}" -DDIGEST_WITH_LONG_DOUBLE "$digest" -o "$build/digest_x87" &

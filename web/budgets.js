@@ -1,9 +1,9 @@
 // "What the budget changes": P(return >= stake), the median ROI and its 5-95% band for numbers of
-// tickets from 1 to a million, each point drawn as it comes, computed by a worker of its own that
-// is ended once the curve is drawn (a million tickets' law holds a few hundred MB).
+// tickets from 1 to a million, each point drawn as it comes, computed by workers of their own, one
+// per core, that are ended once the curve is drawn (a million tickets' law holds a few hundred MB).
 import { budgetsChart, chartWidth, quantileAt } from './charts.js';
 import { $, Progress, fillTable, setError, showChart } from './dom.js';
-import { EngineClient } from './engine_client.js';
+import { EnginePool, workersFor } from './engine_client.js';
 import { boundText, grouped, percent, probabilityText } from './format.js';
 import { hasBound, limits, selectedTerms, state, words } from './state.js';
 
@@ -52,7 +52,10 @@ export async function startBudgets() {
         return;
     }
     const generation = ++budgets.generation;
-    const engine = new EngineClient();
+    // A worker for each core: the reader's own answer and runs go first (waitForReader), so the
+    // curve may take every core the browser offers. One worker draws the curve from its smallest
+    // budget up, the others from its largest down, which take the longest.
+    const engine = new EnginePool(workersFor(4));
     budgets.engine = engine;
     const selected = await engine.selectGame(
         state.settings.game,
@@ -62,27 +65,50 @@ export async function startBudgets() {
     if (!selected || selected.error || generation !== budgets.generation) return;
     const all = grid();
     const order = all.filter((tickets) => !budgets.points.some((p) => p.tickets === tickets));
-    progress.begin(words().working);
-    for (const tickets of order) {
-        if (!(await waitForReader(generation))) return;
+    const computing = new Set();
+    const tell = () => {
         const done = budgets.points.length;
-        progress.update(done, all.length, words().budgetsProgress(done, all.length, tickets));
-        let point = budgets.points.find((p) => p.tickets === tickets);
-        if (!point) point = await engine.request('budget', { type: 'budget', tickets });
-        if (generation !== budgets.generation || point === null) return;
-        if (point.out_of_reach) {
+        const now = [...computing].sort((a, b) => a - b);
+        progress.update(
+            done,
+            all.length,
+            words().budgetsProgress(done, all.length, now, engine.size),
+        );
+    };
+    let wanted = true;
+    progress.begin(words().working);
+    await engine.each(
+        order,
+        async (client, tickets) => {
+            if (!(await waitForReader(generation))) return null;
+            const known = budgets.points.find((p) => p.tickets === tickets);
+            if (known) return known;
+            computing.add(tickets);
+            tell();
+            const point = await client.request('budget', { type: 'budget', tickets });
+            computing.delete(tickets);
+            return point;
+        },
+        (tickets, point) => {
+            if (generation !== budgets.generation || point === null) {
+                wanted = false;
+                return false;
+            }
+            if (point.error || (!point.out_of_reach && !hasBound(point))) {
+                budgets.error = words().budgetsFailed(
+                    tickets,
+                    point.error || words().lawWithoutBound,
+                );
+                showBudgets();
+                return false;
+            }
             addPoint(point);
             showBudgets();
-            continue;
-        }
-        if (point.error || !hasBound(point)) {
-            budgets.error = words().budgetsFailed(tickets, point.error || words().lawWithoutBound);
-            showBudgets();
-            break;
-        }
-        addPoint(point);
-        showBudgets();
-    }
+            tell();
+            return true;
+        },
+    );
+    if (!wanted) return;
     progress.end();
     performance.mark('lottery:budgets');
     engine.end();

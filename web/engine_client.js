@@ -109,3 +109,54 @@ export class EngineClient {
         if (restart) this.start();
     }
 }
+
+// How many workers to run beside each other for work that splits into independent requests: one
+// per core that the browser says it has, up to `most`.
+export function workersFor(most) {
+    return Math.max(1, Math.min(most, navigator.hardwareConcurrency || 1));
+}
+
+// Several engines, each in a worker of its own, for requests that do not depend on each other
+// (the budgets' points): each request goes to the next engine that is free.
+export class EnginePool {
+    constructor(size) {
+        this.engines = Array.from({ length: size }, () => new EngineClient());
+        this.ended = false;
+    }
+
+    get size() {
+        return this.engines.length;
+    }
+
+    // Selects the game in every engine; resolves with the first engine's reply (null when not
+    // wanted).
+    async selectGame(name, text, terms = {}) {
+        const replies = await Promise.all(this.engines.map((e) => e.selectGame(name, text, terms)));
+        return replies.some((reply) => reply === null) ? null : replies[0];
+    }
+
+    // Hands the items to `ask(engine, item)`, each engine taking the next as it finishes one: the
+    // first engine from the front of the list, the others from its back, so that with items
+    // ordered by their cost the long ones start at once and the engines finish together. Each
+    // reply, as it comes, goes to `hear(item, reply)`; no more items are handed out once `hear`
+    // returns false or the pool is ended. Resolves when every item handed out has been heard.
+    async each(items, ask, hear) {
+        let front = 0;
+        let back = items.length;
+        let going = true;
+        const serve = async (engine, fromFront) => {
+            while (going && !this.ended && front < back) {
+                const item = fromFront ? items[front++] : items[--back];
+                const reply = await ask(engine, item);
+                if (this.ended) return;
+                if (hear(item, reply) === false) going = false;
+            }
+        };
+        await Promise.all(this.engines.map((engine, i) => serve(engine, i === 0)));
+    }
+
+    end() {
+        this.ended = true;
+        for (const engine of this.engines) engine.end();
+    }
+}

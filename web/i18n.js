@@ -138,8 +138,9 @@ export const messages = {
         lawProgress: (done) => `The exact law: ${done}%`,
         runsProgress: (done, total) => `${done} of ${total} runs`,
         csvProgress: (done, total) => `CSV: ${done} of ${total} rows`,
-        budgetsProgress: (done, total, tickets) =>
-            `${done} of ${total} budgets; now ${tickets} tickets`,
+        budgetsProgress: (done, total, tickets, workers) =>
+            `${done} of ${total} budgets; now ${tickets.join(' and ')} tickets` +
+            (workers > 1 ? `, on ${workers} workers (one per core)` : ''),
         cancelled: 'Cancelled.',
         stake: 'Stake',
         expectedReturn: 'Expected return',
@@ -353,8 +354,9 @@ export const messages = {
         lawProgress: (done) => `精確分布：${done}%`,
         runsProgress: (done, total) => `已模擬 ${done} / ${total} 次`,
         csvProgress: (done, total) => `CSV：${done} / ${total} 列`,
-        budgetsProgress: (done, total, tickets) =>
-            `${done} / ${total} 種預算；正在計算 ${tickets} 張`,
+        budgetsProgress: (done, total, tickets, workers) =>
+            `${done} / ${total} 種預算；正在計算 ${tickets.join('、')} 張` +
+            (workers > 1 ? `（${workers} 個執行緒並行，每核心一個）` : ''),
         cancelled: '已取消。',
         stake: '本金',
         expectedReturn: '期望獎金',

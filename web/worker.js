@@ -14,10 +14,32 @@
 // worker loads with importScripts.
 'use strict';
 
+// The engine's code is fetched and compiled as it arrives, while its script loads: compiling is
+// the longer part of a first visit, and a browser caches what it compiled this way.
+const compiled = WebAssembly.compileStreaming(fetch('lottery_engine.wasm')).catch(() =>
+    // A server that does not say application/wasm: compiled once the whole file is here.
+    fetch('lottery_engine.wasm')
+        .then((response) => response.arrayBuffer())
+        .then((bytes) => WebAssembly.compile(bytes)),
+);
 importScripts('lottery_engine.js');
 
+function instantiateWasm(imports, receive) {
+    compiled
+        .then((module) =>
+            WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)),
+        )
+        .catch((failure) =>
+            // Thrown outside the promise, so that the page hears the worker's error.
+            setTimeout(() => {
+                throw failure;
+            }),
+        );
+    return {};
+}
+
 let engine = null;
-const ready = createLotteryEngine().then((module) => {
+const ready = createLotteryEngine({ instantiateWasm }).then((module) => {
     engine = module;
     postMessage({
         type: 'ready',

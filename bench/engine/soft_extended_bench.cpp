@@ -1,5 +1,6 @@
-// The exact law's hot loop, timed with long double and with SoftExtended: for each whole value x,
-// the sum of five terms (weight - x) * ratio[k] * value[x - amount[k]], a division by x, a
+// The exact law's hot loop, timed with long double, with SoftExtended and with double-double (the
+// number type that the page could take instead, at the cost of the x87's bits): for each whole
+// value x, the sum of five terms (weight - x) * ratio[k] * value[x - amount[k]], a division by x, a
 // multiplication by a scale factor and a compensated (Neumaier) sum of the results. The same loop
 // shape and prize amounts as PowerRecurrence in src/engine/return_law.cpp, on values that stay in
 // range.
@@ -7,7 +8,8 @@
 // Usage: soft_extended_bench [values [runs]]   (default 10000000 values, 7 runs)
 // Prints, for each type, the median and the fastest run in ns per value and per operation, by the
 // wall clock and by the processor time used (steadier on a busy machine), and a digest of the
-// results: every type must give the same digest.
+// results: long double and SoftExtended must give the same digest (double-double has its own).
+#include "engine/exact/double_double.h"
 #include "engine/exact/soft_extended.h"
 
 #include <algorithm>
@@ -24,7 +26,25 @@
 #include <emscripten.h>
 #endif
 
+// Double-double, beside them: what the loop would cost in another number type, of about 106 bits,
+// whose operations are a few hardware double operations each, natively as in WebAssembly. Its
+// results are not the x87's bits, so its digest differs.
+namespace engine {
+// Found by argument-dependent lookup, as SoftExtended's are.
+DoubleDouble operator*(DoubleDouble x, double y) {
+    return x * DoubleDouble{y, 0};
+}
+bool operator>=(DoubleDouble x, DoubleDouble y) {
+    return x.hi > y.hi || (x.hi == y.hi && x.lo >= y.lo);
+}
+DoubleDouble fabs(DoubleDouble x) {
+    return x.hi < 0 || (x.hi == 0 && x.lo < 0) ? -x : x;
+}
+} // namespace engine
+
 namespace {
+
+using engine::DoubleDouble;
 
 // The processor time the process has used, which a machine busy with other work inflates less
 // than the wall clock: node's process.cpuUsage() in WebAssembly.
@@ -51,11 +71,12 @@ constexpr int terms = 5;
 constexpr int operationsPerValue = 5 * 4 + 3 + 7;
 
 template <class Real> struct CompensatedSum {
-    Real sum = 0, compensation = 0;
+    Real sum{}, compensation{};
     void add(Real value) {
         using std::fabs;
         const Real next = sum + value;
-        compensation += fabs(sum) >= fabs(value) ? (sum - next) + value : (value - next) + sum;
+        compensation =
+            compensation + (fabs(sum) >= fabs(value) ? (sum - next) + value : (value - next) + sum);
         sum = next;
     }
     Real value() const { return sum + compensation; }
@@ -64,6 +85,12 @@ template <class Real> struct CompensatedSum {
 template <class Real> struct Bits {
     static std::uint64_t of(Real x) {
         return std::uint64_t{x.signExponent()} << 48 ^ x.significand();
+    }
+};
+template <> struct Bits<DoubleDouble> {
+    static std::uint64_t of(DoubleDouble x) {
+        return __builtin_bit_cast(std::uint64_t, x.hi) ^
+               __builtin_bit_cast(std::uint64_t, x.lo) * 0x9e3779b97f4a7c15u;
     }
 };
 template <> struct Bits<long double> {
@@ -82,6 +109,28 @@ struct Outcome {
     std::uint64_t digest;
 };
 
+// The few spellings in which the types differ: a whole number, a quotient of whole numbers, a
+// division by a whole number, a power of two.
+template <class Real> Real whole(std::int64_t n) {
+    return static_cast<Real>(n);
+}
+template <> DoubleDouble whole<DoubleDouble>(std::int64_t n) {
+    return {static_cast<double>(n), 0}; // every n here is below 2^53
+}
+template <class Real> Real quotient(Real a, std::int64_t b) {
+    return a / whole<Real>(b);
+}
+template <> DoubleDouble quotient<DoubleDouble>(DoubleDouble a, std::int64_t b) {
+    return a / static_cast<double>(b);
+}
+template <class Real> Real powerOfTwo(int exponent) {
+    using std::ldexp;
+    return ldexp(Real(1), exponent);
+}
+template <> DoubleDouble powerOfTwo<DoubleDouble>(int exponent) {
+    return {std::ldexp(1.0, exponent), 0};
+}
+
 template <class Real> Outcome run(std::int64_t count) {
     constexpr std::int64_t ringSize = std::int64_t{1} << 16, ringMask = ringSize - 1;
     // The prize amounts below the second tier's (src/prize_table.h): within a block of 400 values
@@ -95,24 +144,23 @@ template <class Real> Outcome run(std::int64_t count) {
     for (int k = 0; k < terms; ++k) {
         weightBase[k] = 3 * first + 1234567 * (k + 1);
         // ratio[k] = share[k] * first / (weightBase[k] - first), the shares adding up to 1.
-        const Real share = Real(static_cast<std::int64_t>(2 * k + 1)) / Real(25);
-        ratio[k] = share * Real(first) / Real(weightBase[k] - first);
+        const Real share = quotient(whole<Real>(2 * k + 1), 25);
+        ratio[k] = quotient(share * whole<Real>(first), weightBase[k] - first);
     }
     std::vector<Real> value(ringSize);
     for (std::int64_t i = 0; i < ringSize; ++i)
-        value[static_cast<std::size_t>(i)] = Real(1) + Real(i % 97) / Real(1000);
-    using std::ldexp;
-    const Real factor = ldexp(Real(1), -30);
+        value[static_cast<std::size_t>(i)] = whole<Real>(1) + quotient(whole<Real>(i % 97), 1000);
+    const Real factor = powerOfTwo<Real>(-30);
 
     CompensatedSum<Real> cumulative;
     const double processorStart = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (std::int64_t x = first; x < first + count; ++x) {
-        Real sum = 0;
+        Real sum{};
         for (int k = 0; k < terms; ++k)
-            sum += static_cast<Real>(weightBase[k] - x) * ratio[k] *
-                   value[static_cast<std::size_t>((x - amount[k]) & ringMask)];
-        const Real at = sum / static_cast<Real>(x);
+            sum = sum + whole<Real>(weightBase[k] - x) * ratio[k] *
+                            value[static_cast<std::size_t>((x - amount[k]) & ringMask)];
+        const Real at = quotient(sum, x);
         value[static_cast<std::size_t>(x & ringMask)] = at;
         cumulative.add(at * factor);
     }
@@ -162,4 +210,5 @@ int main(int argc, char** argv) {
     measure<long double>("long double (binary128)", count, runs);
 #endif
     measure<engine::SoftExtended>("SoftExtended", count, runs);
+    measure<DoubleDouble>("double-double", count, runs);
 }
