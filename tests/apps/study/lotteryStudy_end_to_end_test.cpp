@@ -528,24 +528,27 @@ TEST_F(StudyFiles, TheAnswerComesFirstAndSaysWhatTheJsonSays) {
             // The answer is the first lines: everything before the odds' table.
             const std::string answer = result.out.substr(0, result.out.find("\n\n"));
             SCOPED_TRACE(answer);
-            if (run.size() > 2)
+            if (run.size() > 2) {
                 EXPECT_NE(answer.find("in each of 52 draws"), std::string::npos);
+            }
             EXPECT_EQ(numberAfter(answer, " each: "), json["stake"].get<double>());
             const double median = exact["quantiles"][3]["return"];
-            if (median == 0)
+            if (median == 0) {
                 EXPECT_NE(answer.find("- Half of the runs or more get nothing back."),
                           std::string::npos);
-            else
+            } else {
                 EXPECT_EQ(numberAfter(answer, "- Half of the runs get back "), median);
+            }
             EXPECT_NEAR(numberAfter(answer, "- On average a run gets back "),
                         exact["expected_return"].get<double>(), 0.005);
             const double atLeast = exact["p_return_at_least_stake"];
             const std::string chance = "- The chance of getting back at least the stake: ";
-            if (atLeast < 0.5)
+            if (atLeast < 0.5) {
                 EXPECT_NEAR(numberAfter(answer, chance + "1 in "), 1 / atLeast,
                             0.05 + 0.5e-3 / atLeast);
-            else
+            } else {
                 EXPECT_NEAR(numberAfter(answer, chance), atLeast * 100, 0.05);
+            }
             const auto& needs = exact["tickets_for_top_prize"];
             std::string digits = std::to_string(needs[0]["tickets"].get<long long>());
             for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
