@@ -183,7 +183,7 @@ std::string money(const GameModel& game, double amount) {
 // "1 in 13,983,816", "1 in 140.1".
 std::string oneIn(double probability) {
     const std::string text = oneInText(probability);
-    return text.rfind("1 in ", 0) == 0 ? "1 in " + grouped(text.substr(5)) : text;
+    return text.rfind("1 in ", 0) == 0 ? std::string("1 in ") + grouped(text.substr(5)) : text;
 }
 
 // A chance as a player reads it: "1 in 140.1 (0.714%)", "99.3%", "none".
@@ -363,10 +363,10 @@ std::string oddsTable(const StudyReport& report) {
         const double oneIn = static_cast<double>(allTickets) / static_cast<double>(winning);
         std::string oddsText;
         if (tier != 0)
-            oddsText =
-                "1 in " + grouped(allTickets % winning == 0 ? std::to_string(allTickets / winning)
-                                  : oneIn >= 1e5            ? fmt::format("{:.0f}", oneIn)
-                                                            : fmt::format("{:.2f}", oneIn));
+            oddsText = std::string("1 in ") +
+                       grouped(allTickets % winning == 0 ? std::to_string(allTickets / winning)
+                               : oneIn >= 1e5            ? fmt::format("{:.0f}", oneIn)
+                                                         : fmt::format("{:.2f}", oneIn));
         // Six significant digits: the first prizes expected in a run of one ticket (7.15112e-08)
         // do not read as 0.000000.
         rows.push_back(
@@ -426,7 +426,8 @@ std::string exactReport(const StudyReport& report) {
         append(out, "{}\n", game.description);
     out += answerText(report);
     out += paymentNotes(report);
-    out += "\n" + oddsTable(report);
+    out += '\n';
+    out += oddsTable(report);
 
     append(out, "\nWhat a run gets back, exactly: the return that p of the runs stay at or "
                 "below\n");
