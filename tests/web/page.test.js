@@ -86,6 +86,8 @@ before(async () => {
     browser = await puppeteer.launch({
         executablePath: chromium,
         headless: true,
+        // A wait may last waitLimit: the browser's calls must outlast it (180 s by default).
+        protocolTimeout: waitLimit + 60000,
         args: [
             '--no-sandbox',
             '--disable-gpu',
