@@ -447,10 +447,10 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
         await page.$eval('#tickets', (input) => {
             input.value = '1000000';
         });
-        await press(page, '#tickets');
+        await page.click('#compute');
         // The answer shown is marked out of date while the new one is computed.
-        await page.waitForSelector('#answer.stale', { timeout: waitLimit });
         await page.waitForSelector('#answer-progress:not([hidden])', { timeout: waitLimit });
+        assert.equal(await page.$eval('#answer', (a) => a.classList.contains('stale')), true);
         await page.focus('#answer-cancel');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-cancel');
         await page.keyboard.press('Enter');
