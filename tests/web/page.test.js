@@ -444,13 +444,16 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
     await t.test('the exact law: the focus goes back to Compute', async () => {
         const page = await openPage('?tickets=100');
         await waitForAnswer(page);
+        // The first answer is whole (its report offered) before the next is asked for.
+        await page.waitForSelector('#download-json[href]', { timeout: waitLimit });
+        await page.waitForSelector('#answer-progress[hidden]', { timeout: waitLimit });
         await page.$eval('#tickets', (input) => {
             input.value = '1000000';
         });
         await page.click('#compute');
         // The answer shown is marked out of date while the new one is computed.
+        await page.waitForSelector('#answer.stale', { timeout: waitLimit });
         await page.waitForSelector('#answer-progress:not([hidden])', { timeout: waitLimit });
-        assert.equal(await page.$eval('#answer', (a) => a.classList.contains('stale')), true);
         await page.focus('#answer-cancel');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-cancel');
         await page.keyboard.press('Enter');
