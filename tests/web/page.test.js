@@ -611,17 +611,8 @@ test('the answer in plain words, the payment terms, the pools and the tiers in E
                 { chance: 0.9, tickets: 32222000, draws: 5371 },
                 { chance: 0.99, tickets: 64444000, draws: 10741 },
             ];
-            const names = [
-                'first prize',
-                'second prize',
-                'third prize',
-                'fourth prize',
-                'fifth prize',
-                'sixth prize',
-                'seventh prize',
-                'general prize',
-            ];
-            for (const tier of exact.tiers) if (tier.tier > 0) tier.name_en = names[tier.tier - 1];
+            for (const tier of exact.tiers)
+                if (tier.tier > 0) tier.name_en = englishTiers[tier.tier - 1];
             return value;
         });
         await waitForAnswer(page);
