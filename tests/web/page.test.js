@@ -441,10 +441,7 @@ test('bad input gives its message beside the field and computes nothing', async 
 });
 
 test('a long computation shows progress and is cancelled from the keyboard', async (t) => {
-    // Under CI=true the click that asks for a million tickets' law starts no computation in the
-    // headless browser, though it does everywhere else: not understood yet, so skipped there.
-    const skip = process.env.CI ? 'a new law asked for under CI=true is never started' : false;
-    await t.test('the exact law: the focus goes back to Compute', { skip }, async () => {
+    await t.test('the exact law: the focus goes back to Compute', async () => {
         const page = await openPage('?tickets=100');
         await waitForAnswer(page);
         // The first answer is whole (its report offered) before the next is asked for.
@@ -494,21 +491,30 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
 });
 
 // The worker's script with its replies altered on the way to the page, as an engine that
-// answers `alter(value)` would: the page must show what it can, and never throw.
+// answers `alter(value, data)` would: the page must show what it can, and never throw. `alter`
+// runs in the worker, from its source: it sees nothing of this file but `data`, as JSON.
 const alterations = new Map();
 
-function alteredWorker(alter) {
+function alteredWorker({ alter, data }) {
     const original = fs.readFileSync(path.join(site, 'worker.js'), 'utf8');
     return `${original}
 const postToPage = self.postMessage;
+const alterData = ${JSON.stringify(data)};
 self.postMessage = (message) => {
-    if (message.type === 'result' && message.value) message.value = (${alter})(message.value);
+    // A fault in the alteration is the reply, so that the test fails on it rather than waits.
+    if (message.type === 'result' && message.value) {
+        try {
+            message.value = (${alter})(message.value, alterData);
+        } catch (failure) {
+            message.value = { error: 'the test altered the reply badly: ' + failure };
+        }
+    }
     postToPage.call(self, message);
 };`;
 }
 
-async function openAltered(name, query, alter) {
-    alterations.set(name, alter.toString());
+async function openAltered(name, query, alter, data = null) {
+    alterations.set(name, { alter: alter.toString(), data });
     const page = await openPage('', { holdNavigation: true });
     await page.goto(`${origin}/altered/${name}/index.html${query}`);
     return page;
@@ -590,7 +596,7 @@ test('the answer in plain words, the payment terms, the pools and the tiers in E
     await t.test('from the report of a game paid on terms', async () => {
         // The report's keys for terms, pools, the break-even jackpot, the tickets for a top
         // prize and the English tier names, added on the way, as a report that has them is read.
-        const page = await openAltered('terms', '?tickets=6000', (value) => {
+        const alter = (value, names) => {
             if (!value.report) return value;
             const exact = value.report.exact;
             value.report.terms = {
@@ -611,10 +617,10 @@ test('the answer in plain words, the payment terms, the pools and the tiers in E
                 { chance: 0.9, tickets: 32222000, draws: 5371 },
                 { chance: 0.99, tickets: 64444000, draws: 10741 },
             ];
-            for (const tier of exact.tiers)
-                if (tier.tier > 0) tier.name_en = englishTiers[tier.tier - 1];
+            for (const tier of exact.tiers) if (tier.tier > 0) tier.name_en = names[tier.tier - 1];
             return value;
-        });
+        };
+        const page = await openAltered('terms', '?tickets=6000', alter, englishTiers);
         await waitForAnswer(page);
         const text = (id) => page.$eval(`#${id}`, (element) => element.textContent);
         const tiers = await text('tiers-table');
