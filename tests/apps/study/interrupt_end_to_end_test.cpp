@@ -62,6 +62,18 @@ struct Phase {
     bool fifosHeld = false;         // open for writing in the test, which writes nothing
 };
 
+// Resident memory that only a large law reaches: 60 MB above the whole report of one ticket in
+// this build (a few MB natively, far more under AddressSanitizer, whose shadow and quarantine
+// would pass a fixed threshold during the first, tiny law). The million tickets' law takes some
+// 108 MB.
+long long largeLawBytes() {
+    static const long long bytes = [] {
+        const ProcessResult small = runProcess({study, "--runs", "0", "--tickets", "1"}, {});
+        return small.peakMemoryKb * 1024 + (60ll << 20);
+    }();
+    return bytes;
+}
+
 class Interrupt : public TemporaryFolder {
   protected:
     void run(const Phase& phase) {
@@ -82,14 +94,15 @@ class Interrupt : public TemporaryFolder {
         for (const std::string& argument : phase.arguments)
             if (phase.fifosHeld && argument.ends_with(".fifo"))
                 held.push_back(open(path(argument).c_str(), O_RDWR));
+        const long long lawBytes = phase.when == Phase::When::LawInMemory ? largeLawBytes() : 0;
         ProcessOptions options;
         options.out = phase.out;
         options.signal = phase.signal;
         const auto start = std::chrono::steady_clock::now();
         options.signalWhen = [&](pid_t pid) {
             switch (phase.when) {
-            case Phase::When::LawInMemory: // the million tickets' law takes some 108 MB
-                return residentBytes(pid) > (60ll << 20);
+            case Phase::When::LawInMemory:
+                return residentBytes(pid) > lawBytes;
             case Phase::When::CsvHasRows:
                 return temporaryFileWritten("runs.csv");
             case Phase::When::StdoutStalled:

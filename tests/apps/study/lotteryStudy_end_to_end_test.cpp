@@ -591,6 +591,10 @@ TEST_F(StudyFiles, PaymentTermsAreCheckedAgainstTheGame) {
 // No line of any report is wider than 80 columns, for every shipped game, with budgets and runs,
 // and with the pools shared.
 TEST_F(StudyFiles, EveryShippedGameFitsEightyColumns) {
+    if (sanitized)
+        GTEST_SKIP() << "the report's text is the same in every build; under AddressSanitizer "
+                        "its 25 runs of eight laws up to a million tickets take minutes each, "
+                        "longer than a run may stay quiet";
     const ProcessResult list = runStudy({"--list-games"});
     std::istringstream lines(list.out);
     for (std::string line; std::getline(lines, line);) {
