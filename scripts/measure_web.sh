@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the web page in headless Chromium on this machine, beside the native lotteryStudy:
-#   - the time from navigation to the first answer for 6000 tickets (median of 5 page loads);
+#   - the time from navigation to the odds and to the first answer, as the page opens (a Powerball
+#     ticket in each of 52 draws; median of 5 first visits);
 #   - the exact law of a million tickets (from asking to the answer shown);
 #   - the page's response to typing while that law is computed (keydown to the next frame);
 #   - the simulation's speed in the page (one worker: one thread);
@@ -134,15 +135,21 @@ async function main() {
     const mark = (page, name) => page.evaluate((n) => performance.getEntriesByName(n)[0].startTime, name);
     const wait = { timeout: 600000 };
 
+    // The page as it opens: a Powerball ticket in each of 52 draws. The odds need no law, and are
+    // shown as soon as the game is known; the answer follows with the law.
+    const firstOdds = [];
     const firstAnswers = [];
     for (let i = 0; i < 5; ++i)
-        firstAnswers.push(await withBrowser(async (browser) => {
+        await withBrowser(async (browser) => {
             const page = await browser.newPage();
             await page.goto(origin);
             await page.waitForFunction(() => performance.getEntriesByName('lottery:answer').length > 0, wait);
-            return mark(page, 'lottery:answer');
-        }));
-    console.log(`  navigation to the first answer, 6000 tickets, a first visit (a fresh browser profile): ${median(firstAnswers).toFixed(0)} ms median (${firstAnswers.map((x) => x.toFixed(0)).join(', ')})`);
+            firstOdds.push(await mark(page, 'lottery:odds'));
+            firstAnswers.push(await mark(page, 'lottery:answer'));
+        });
+    const list = (values) => values.map((x) => x.toFixed(0)).join(', ');
+    console.log(`  navigation to the odds, as the page opens, a first visit (a fresh browser profile): ${median(firstOdds).toFixed(0)} ms median (${list(firstOdds)})`);
+    console.log(`  navigation to the first answer, the same: ${median(firstAnswers).toFixed(0)} ms median (${list(firstAnswers)})`);
     // A visit again: the browser has the engine's compiled code in its caches.
     const again = await withBrowser(async (browser) => {
         const times = [];

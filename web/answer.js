@@ -119,14 +119,36 @@ function share(probability) {
     return `${formatG(probability * 100, 3)}%`;
 }
 
+// The game and its odds for each ticket, which need no law: shown as soon as the game is known,
+// while the law of the tickets is computed.
+export function showOdds() {
+    const { game } = state;
+    $('odds').hidden = !game;
+    if (!game) return;
+    const t = words();
+    const entry = state.games.find((g) => g.name === state.settings.game);
+    $('answer-game').textContent = entry ? gameTitle(entry) : game.name;
+    const all = game.all_tickets;
+    const oneIn = (winning) =>
+        t.oneIn(grouped(all / winning, state.language, all % winning === 0 ? 0 : 2));
+    const parts = [];
+    const first = game.tiers.find((tier) => tier.tier === 1);
+    if (first && first.winning_tickets > 0)
+        parts.push(t.oddsTop(tierName(first), oneIn(first.winning_tickets)));
+    const winning = game.tiers
+        .filter((tier) => tier.tier > 0)
+        .reduce((sum, tier) => sum + tier.winning_tickets, 0);
+    if (winning > 0) parts.push(t.oddsAny(oneIn(winning)));
+    $('odds-line').textContent = t.oddsLine(parts);
+    performance.mark('lottery:odds');
+}
+
 // What a player needs first, in money and plain words.
 function showSummary(report, t) {
     const { exact } = report;
     const { game } = state;
     const language = state.language;
     const draws = report.terms ? report.terms.draws : state.settings.draws;
-    const entry = state.games.find((g) => g.name === state.settings.game);
-    $('answer-game').textContent = entry ? gameTitle(entry) : game.name;
     const median = quantileAt(exact.quantiles, 0.5).return;
     const loss = report.stake - exact.expected_return;
     const atLeast = exact.p_return_at_least_stake;

@@ -52,6 +52,9 @@ export const messages = {
         back: 'Chance of getting at least your money back',
         backHow: (share) => `${share} of the runs return at least what they cost.`,
         never: 'none',
+        oddsLine: (parts) => `With each ticket: ${parts.join('; ')}.`,
+        oddsTop: (name, oneIn) => `the ${name} ${oneIn}`,
+        oddsAny: (oneIn) => `any prize ${oneIn}`,
         topTickets: (name) => `Tickets needed for a chance of the ${name}`,
         topTicketsRow: (chance, tickets, draws, perDraw) =>
             `${chance}: ${tickets} tickets` +
@@ -276,6 +279,9 @@ export const messages = {
         back: '至少拿回花費的機率',
         backHow: (share) => `${share} 的情況拿回的不少於花費。`,
         never: '無',
+        oddsLine: (parts) => `每張彩券：${parts.join('；')}。`,
+        oddsTop: (name, oneIn) => `${name} ${oneIn}`,
+        oddsAny: (oneIn) => `任何獎項 ${oneIn}`,
         topTickets: (name) => `要有機會中${name}所需的張數`,
         topTicketsRow: (chance, tickets, draws, perDraw) =>
             `${chance}：${tickets} 張` + (draws ? `（每期 ${perDraw} 張，共 ${draws} 期）` : ''),

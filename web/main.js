@@ -1,7 +1,14 @@
 // The page: its settings from the address, the engine's worker, the sections wired to the form
 // and to each other. Nothing here computes a figure: every number comes from the engine, and is
 // only formatted by the page, as lotteryStudy writes it.
-import { cancelAnswer, computeAnswer, hideAnswer, markStale, showAnswer } from './answer.js';
+import {
+    cancelAnswer,
+    computeAnswer,
+    hideAnswer,
+    markStale,
+    showAnswer,
+    showOdds,
+} from './answer.js';
 import { resetBudgets, showBudgets } from './budgets.js';
 import { $, markScrollingTables } from './dom.js';
 import { makeCsv, showDownloads } from './downloads.js';
@@ -42,6 +49,7 @@ function applyLanguage() {
     switcher.setAttribute('aria-label', t.languageName);
     fillGamePicker();
     validateTickets();
+    showOdds();
     showAnswer();
     showBudgets();
     showSimulation();
@@ -65,6 +73,8 @@ async function selectGame(name, text, terms) {
     state.applied = null;
     resetBudgets();
     if (value.error) {
+        state.game = null;
+        showOdds();
         hideAnswer();
         return false;
     }
@@ -74,6 +84,7 @@ async function selectGame(name, text, terms) {
     state.applied = JSON.stringify([name, state.settings.gameText, terms]);
     state.game = value;
     state.simulation = null;
+    showOdds();
     return true;
 }
 

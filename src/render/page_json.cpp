@@ -101,11 +101,14 @@ std::string gameJson(const GameModel& game) {
     for (int tier = 0; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
         limited = limited || (tier > 0 && game.limited(tier));
-        tiers.push_back({{"tier", tier},
-                         {"name", game.tierNames[t]},
-                         {"prize", game.prizes[t]},
-                         {"max_winners", game.maxWinners[t]},
-                         {"winning_tickets", game.winningTickets[t]}});
+        Json entry = {{"tier", tier},
+                      {"name", game.tierNames[t]},
+                      {"prize", game.prizes[t]},
+                      {"max_winners", game.maxWinners[t]},
+                      {"winning_tickets", game.winningTickets[t]}};
+        if (const auto english = englishTierName(game, tier))
+            entry["name_en"] = *english;
+        tiers.push_back(entry);
     }
     return Json{{"name", game.name},
                 {"currency", game.currency},

@@ -651,12 +651,30 @@ test('the answer in plain words, the payment terms, the pools and the tiers in E
         assert.match(await text('top-tickets-list'), /9,699,930 張/);
         await closePage(page);
     });
+    await t.test('the odds of a ticket come at once, before the law', async () => {
+        // A million tickets' law takes seconds: the odds, which need none, are shown meanwhile.
+        const page = await openPage('?tickets=1000000');
+        await page.waitForSelector('#odds:not([hidden])', { timeout: waitLimit });
+        assert.equal(await page.$eval('#answer', (a) => a.hidden), true);
+        const odds = () => page.$eval('#odds-line', (p) => p.textContent);
+        assert.equal(
+            await odds(),
+            'With each ticket: the first prize 1 in 13,983,816; any prize 1 in 32.31.',
+        );
+        await press(page, '#language');
+        assert.equal(
+            await odds(),
+            '每張彩券：頭獎（first prize） 13,983,816 分之 1；任何獎項 32.31 分之 1。',
+        );
+        await closePage(page);
+    });
     await t.test('terms the game cannot take are refused beside the panel', async () => {
         const page = await openPage('?game=builtin&sold=1000');
         await page.waitForFunction(() => document.querySelector('#terms-error').textContent !== '');
         assert.match(await page.$eval('#terms-error', (p) => p.textContent), /--sold/);
         assert.equal(await page.$eval('#terms-panel', (panel) => panel.open), true);
         assert.equal(await page.$eval('#answer', (a) => a.hidden), true);
+        assert.equal(await page.$eval('#odds', (o) => o.hidden), true);
         await closePage(page);
     });
     await t.test('more than a million tickets over the draws computes nothing', async () => {
