@@ -5,8 +5,9 @@
 #   - the exact law of a million tickets (from asking to the answer shown);
 #   - the page's response to typing while that law is computed (keydown to the next frame);
 #   - the simulation's speed in the page (one worker: one thread);
-#   - the peak memory of the page's processes for a million tickets (the answer alone, and with
-#     the budgets' curve after it).
+#   - the peak memory of the page's renderer for a million tickets (the answer alone, and with the
+#     budgets' curve after it), as resident memory and as its proportional share (PSS); and the
+#     curve beside 6000 tickets on the workers that a device of 2, 4 and 8 GB gets.
 # Not a test: figures for docs/web.md. Needs the site (scripts/build_web.sh), the native build
 # (build/lotteryStudy) and the browser tests' packages (scripts/setup.sh --web).
 #
@@ -55,7 +56,7 @@ NODE_PATH=/usr/share/nodejs SITE="$site" node --no-experimental-fetch - <<'EOF'
 const path = require('node:path');
 const site = path.resolve(process.env.SITE);
 require(path.join(site, 'lottery_engine.js'))({ locateFile: (file) => path.join(site, file) }).then((engine) => {
-    engine.selectGame('builtin', '');
+    engine.selectGame('builtin', '', {});
     const before = process.cpuUsage();
     const answer = JSON.parse(engine.exactAnswer(1000000, undefined));
     const used = process.cpuUsage(before);
@@ -106,6 +107,37 @@ function pagePeakMegabytes(browserPid) {
         }
     }
     return largest;
+}
+
+// The page's renderer's proportional share of memory (PSS: its own pages, and its share of those
+// it shares with the browser's other processes, such as Chromium's code), sampled every 50 ms,
+// at its largest: what the page costs the device, beside the native process's peak.
+function pssSampler(browserPid) {
+    let largest = 0;
+    const sample = () => {
+        const table = execFileSync('ps', ['-eo', 'pid=,ppid='], { encoding: 'utf8' })
+            .trim().split('\n').map((line) => line.trim().split(/\s+/).map(Number));
+        const descendants = new Set([browserPid]);
+        for (let grown = true; grown;) {
+            grown = false;
+            for (const [pid, parent] of table)
+                if (descendants.has(parent) && !descendants.has(pid)) {
+                    descendants.add(pid);
+                    grown = true;
+                }
+        }
+        for (const pid of descendants) {
+            try {
+                if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+                const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+                largest = Math.max(largest, Number(/\nPss:\s+(\d+)/.exec(rollup)[1]) / 1024);
+            } catch {
+                // a process that ended meanwhile
+            }
+        }
+    };
+    const timer = setInterval(sample, 50);
+    return { stop: () => { clearInterval(timer); sample(); return largest; } };
 }
 
 async function withBrowser(work) {
@@ -165,6 +197,7 @@ async function main() {
 
     await withBrowser(async (browser) => {
         const page = await browser.newPage();
+        const pss = pssSampler(browser.process().pid);
         await page.goto(`${origin}?tickets=1000000`);
         await page.waitForFunction(() => performance.getEntriesByName('lottery:answer-asked').length > 0, wait);
         // Typing while the law is computed: keydown to the frame after it, for each key.
@@ -189,8 +222,22 @@ async function main() {
         console.log(`  typing while it computes: keydown to the next frame ${median(delays).toFixed(0)} ms median, ${Math.max(...delays).toFixed(0)} ms at most (${delays.length} keys)`);
         console.log(`  peak memory of the page's renderer, 1000000 tickets: ${answerPeak.toFixed(0)} MB with the answer`);
         await page.waitForFunction(() => performance.getEntriesByName('lottery:budgets').length > 0, wait);
-        console.log(`    and ${pagePeakMegabytes(browser.process().pid).toFixed(0)} MB once the budgets' curve (its own workers, ended when done) is drawn`);
+        console.log(`    and ${pagePeakMegabytes(browser.process().pid).toFixed(0)} MB once the budgets' curve (its own workers, ended when done) is drawn; by PSS, ${pss.stop().toFixed(0)} MB at most`);
     });
+    // The curve beside a small answer, on fewer workers as a device with less memory draws it.
+    for (const memory of [2, 4, 8])
+        await withBrowser(async (browser) => {
+            const page = await browser.newPage();
+            const sampler = pssSampler(browser.process().pid);
+            await page.evaluateOnNewDocument((gigabytes) => {
+                Object.defineProperty(navigator, 'deviceMemory', { get: () => gigabytes });
+            }, memory);
+            await page.goto(`${origin}?tickets=6000`);
+            await page.waitForFunction(() => performance.getEntriesByName('lottery:budgets').length > 0, wait);
+            const curve = (await mark(page, 'lottery:budgets')) - (await mark(page, 'lottery:answer'));
+            const used = await page.evaluate(() => Math.min(4, navigator.hardwareConcurrency, Math.floor(navigator.deviceMemory / 2)));
+            console.log(`  6000 tickets and the curve, as a device of ${memory} GB draws it (${used} ${used === 1 ? "worker" : "workers"}): the curve in ${(curve / 1000).toFixed(1)} s, ${sampler.stop().toFixed(0)} MB PSS at most`);
+        });
 
     // The simulation alone, once the budgets' curve is drawn; then from a link, beside the curve's
     // worker, which takes the other core.

@@ -111,9 +111,13 @@ export class EngineClient {
 }
 
 // How many workers to run beside each other for work that splits into independent requests: one
-// per core that the browser says it has, up to `most`.
+// per core that the browser says it has, up to `most`, and one per 2 GB of the device's memory
+// where the browser says how much it has (navigator.deviceMemory): each worker holds a law's
+// memory, up to about 170 MB for a million tickets, and a phone gives a tab little.
 export function workersFor(most) {
-    return Math.max(1, Math.min(most, navigator.hardwareConcurrency || 1));
+    const cores = navigator.hardwareConcurrency || 1;
+    const memory = navigator.deviceMemory ? Math.floor(navigator.deviceMemory / 2) : most;
+    return Math.max(1, Math.min(most, cores, memory));
 }
 
 // Several engines, each in a worker of its own, for requests that do not depend on each other

@@ -143,7 +143,7 @@ export const messages = {
         csvProgress: (done, total) => `CSV: ${done} of ${total} rows`,
         budgetsProgress: (done, total, tickets, workers) =>
             `${done} of ${total} budgets; now ${tickets.join(' and ')} tickets` +
-            (workers > 1 ? `, on ${workers} workers (one per core)` : ''),
+            (workers > 1 ? `, on ${workers} workers side by side` : ''),
         cancelled: 'Cancelled.',
         stake: 'Stake',
         expectedReturn: 'Expected return',
@@ -362,7 +362,7 @@ export const messages = {
         csvProgress: (done, total) => `CSV：${done} / ${total} 列`,
         budgetsProgress: (done, total, tickets, workers) =>
             `${done} / ${total} 種預算；正在計算 ${tickets.join('、')} 張` +
-            (workers > 1 ? `（${workers} 個執行緒並行，每核心一個）` : ''),
+            (workers > 1 ? `（${workers} 個執行緒並行）` : ''),
         cancelled: '已取消。',
         stake: '本金',
         expectedReturn: '期望獎金',
