@@ -80,10 +80,10 @@ const runs = Number(process.env.RUNS);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// The peak resident memory of the page's renderer process, in MB: the page and its workers,
-// which run in their page's process. Renderers descend from the browser through its zygote; the
-// page's is the largest (the others hold blank tabs).
-function pagePeakMegabytes(browserPid) {
+// The browser's renderer processes: the page and its workers run in their page's renderer.
+// Renderers descend from the browser through its zygote; the page's is the largest (the others
+// hold blank tabs).
+function renderers(browserPid) {
     const table = execFileSync('ps', ['-eo', 'pid=,ppid='], { encoding: 'utf8' })
         .trim().split('\n').map((line) => line.trim().split(/\s+/).map(Number));
     const descendants = new Set([browserPid]);
@@ -95,18 +95,32 @@ function pagePeakMegabytes(browserPid) {
                 grown = true;
             }
     }
-    let largest = 0;
-    for (const pid of descendants) {
+    return [...descendants].filter((pid) => {
         try {
-            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-            if (!command.includes('--type=renderer')) continue;
-            const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-            largest = Math.max(largest, Number(/VmHWM:\s+(\d+)/.exec(status)[1]) / 1024);
+            return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+        } catch {
+            return false; // a process that ended meanwhile
+        }
+    });
+}
+
+// The largest of a figure in MB read from each renderer's /proc file (0 for one that ended).
+function largestOf(browserPid, file, pattern) {
+    let largest = 0;
+    for (const pid of renderers(browserPid)) {
+        try {
+            const text = fs.readFileSync(`/proc/${pid}/${file}`, 'utf8');
+            largest = Math.max(largest, Number(pattern.exec(text)[1]) / 1024);
         } catch {
             // a process that ended meanwhile
         }
     }
     return largest;
+}
+
+// The peak resident memory of the page's renderer process, in MB.
+function pagePeakMegabytes(browserPid) {
+    return largestOf(browserPid, 'status', /VmHWM:\s+(\d+)/);
 }
 
 // The page's renderer's proportional share of memory (PSS: its own pages, and its share of those
@@ -115,26 +129,7 @@ function pagePeakMegabytes(browserPid) {
 function pssSampler(browserPid) {
     let largest = 0;
     const sample = () => {
-        const table = execFileSync('ps', ['-eo', 'pid=,ppid='], { encoding: 'utf8' })
-            .trim().split('\n').map((line) => line.trim().split(/\s+/).map(Number));
-        const descendants = new Set([browserPid]);
-        for (let grown = true; grown;) {
-            grown = false;
-            for (const [pid, parent] of table)
-                if (descendants.has(parent) && !descendants.has(pid)) {
-                    descendants.add(pid);
-                    grown = true;
-                }
-        }
-        for (const pid of descendants) {
-            try {
-                if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-                const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-                largest = Math.max(largest, Number(/\nPss:\s+(\d+)/.exec(rollup)[1]) / 1024);
-            } catch {
-                // a process that ended meanwhile
-            }
-        }
+        largest = Math.max(largest, largestOf(browserPid, 'smaps_rollup', /\nPss:\s+(\d+)/));
     };
     const timer = setInterval(sample, 50);
     return { stop: () => { clearInterval(timer); sample(); return largest; } };
