@@ -337,12 +337,19 @@ function showTables(report, t, nameOf) {
     fillTable('tiers-table', t.tiersTable, head, rows);
 }
 
+// Whether the answer shown is being replaced: a new game or a new answer is under way.
+function replacing() {
+    return state.study !== null && (state.study.busy('answer') || state.study.busy('game'));
+}
+
+// Shows the answer, or draws it again (for a new width or language): still marked out of date
+// while the one that replaces it is computed.
 export function showAnswer() {
     if (!state.answer) return;
     const t = words();
     $('answer').hidden = false; // first, so that the charts take the width they have
     $('answer-more').hidden = false;
-    markStale(false);
+    markStale(replacing());
     const { report, law } = state.answer;
     const nameOf = tierNames(report.exact);
     showSummary(report, t);

@@ -454,6 +454,11 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
         // The answer shown is marked out of date while the new one is computed.
         await page.waitForSelector('#answer.stale', { timeout: waitLimit });
         await page.waitForSelector('#answer-progress:not([hidden])', { timeout: waitLimit });
+        // and stays so when its charts are drawn again for a new width meanwhile (as when the
+        // budgets' table beside a chart fills in).
+        await page.setViewport({ width: 1000, height: 900 });
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        assert.equal(await page.$eval('#answer', (a) => a.classList.contains('stale')), true);
         await page.focus('#answer-cancel');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-cancel');
         await page.keyboard.press('Enter');
