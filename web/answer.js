@@ -119,6 +119,13 @@ function share(probability) {
     return `${formatG(probability * 100, 3)}%`;
 }
 
+// A ticket's odds of `winning` tickets out of all the game's, "1 in 13,983,816": whole where the
+// division is, with two decimals where it is not.
+function ticketOdds(winning, t) {
+    const all = state.game.all_tickets;
+    return t.oneIn(grouped(all / winning, state.language, all % winning === 0 ? 0 : 2));
+}
+
 // The game and its odds for each ticket, which need no law: shown as soon as the game is known,
 // while the law of the tickets is computed.
 export function showOdds() {
@@ -128,17 +135,14 @@ export function showOdds() {
     const t = words();
     const entry = state.games.find((g) => g.name === state.settings.game);
     $('answer-game').textContent = entry ? gameTitle(entry) : game.name;
-    const all = game.all_tickets;
-    const oneIn = (winning) =>
-        t.oneIn(grouped(all / winning, state.language, all % winning === 0 ? 0 : 2));
     const parts = [];
     const first = game.tiers.find((tier) => tier.tier === 1);
     if (first && first.winning_tickets > 0)
-        parts.push(t.oddsTop(tierName(first), oneIn(first.winning_tickets)));
+        parts.push(t.oddsTop(tierName(first), ticketOdds(first.winning_tickets, t)));
     const winning = game.tiers
         .filter((tier) => tier.tier > 0)
         .reduce((sum, tier) => sum + tier.winning_tickets, 0);
-    if (winning > 0) parts.push(t.oddsAny(oneIn(winning)));
+    if (winning > 0) parts.push(t.oddsAny(ticketOdds(winning, t)));
     $('odds-line').textContent = t.oddsLine(parts);
     performance.mark('lottery:odds');
 }
@@ -316,13 +320,10 @@ function showTables(report, t, nameOf) {
         quantileRows,
     );
     // Prizes first, no prize last, as lotteryStudy lists them.
-    const all = state.game.all_tickets;
     const tiers = exact.tiers.toSorted((a, b) => (a.tier === 0) - (b.tier === 0));
     const rows = tiers.map((tier) => {
         const winning = tier.winning_tickets;
-        let odds = '';
-        if (tier.tier !== 0)
-            odds = t.oneIn(grouped(all / winning, state.language, all % winning === 0 ? 0 : 2));
+        const odds = tier.tier === 0 ? '' : ticketOdds(winning, t);
         const name = tier.tier === 0 ? t.none : nameOf(tier.name);
         return [
             String(tier.tier),
