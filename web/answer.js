@@ -12,6 +12,8 @@ import {
 } from './dom.js';
 import { offerReport, showDownloads } from './downloads.js';
 import {
+    amountColumn,
+    amountDecimals,
     boundText,
     fixed,
     formatE,
@@ -29,18 +31,25 @@ import { hasBound, state, words, writeAddress } from './state.js';
 
 const progress = new Progress('answer', 'compute');
 
-// While a new answer is computed, the one shown is marked out of date.
+// While a new answer is computed, the one shown is marked out of date; so it stays when that
+// computation is cancelled, since the settings (and the address) are no longer the answer's.
 export function markStale(stale) {
+    const outOfDate = stale || state.answerCancelled;
+    const note = state.answerCancelled ? 'cancelledNote' : 'staleNote';
     for (const id of ['answer', 'answer-more']) {
-        $(id).classList.toggle('stale', stale);
+        $(id).classList.toggle('stale', outOfDate);
         $(id).setAttribute('aria-busy', stale ? 'true' : 'false');
     }
+    const element = document.querySelector('#answer .stale-note');
+    element.dataset.i18n = note;
+    element.textContent = words()[note];
 }
 
 export function cancelAnswer() {
     if (!state.study.busy('answer')) return;
     // An exact law cannot stop itself: its worker is ended, and a new one started.
     state.study.end({ restart: true });
+    state.answerCancelled = state.answer !== null;
     markStale(false);
     setError('answer-error', words().cancelled);
 }
@@ -54,6 +63,7 @@ export async function computeAnswer() {
     state.settings.tickets = tickets;
     writeAddress();
     setError('answer-error', '');
+    state.answerCancelled = false;
     markStale(true);
     progress.begin(words().working);
     performance.mark('lottery:answer-asked');
@@ -111,8 +121,11 @@ function pieceLabel(piece, law, t, nameOf) {
     return parts.length > 0 ? parts.join(' + ') : t.noTopPrize;
 }
 
-function money(amount, decimals = 0) {
-    return moneyIn(amount, state.game.currency, state.language, decimals);
+// An amount of the game's money: an exact one as the currency writes it, an average to the
+// hundredth (decimals 2).
+function money(amount, decimals = undefined) {
+    const shown = decimals ?? amountDecimals(amount, state.game.decimals);
+    return moneyIn(amount, state.game.currency, state.language, shown);
 }
 
 function share(probability) {
@@ -308,9 +321,14 @@ function showLaw(exact, law, t, nameOf) {
 
 function showTables(report, t, nameOf) {
     const { exact, tickets } = report;
-    const quantileRows = exact.quantiles.map((q) => [
+    const returns = amountColumn(
+        exact.quantiles.map((q) => q.return),
+        state.language,
+        state.game.decimals,
+    );
+    const quantileRows = exact.quantiles.map((q, i) => [
         `${Math.round(q.p * 100)}%`,
-        grouped(q.return, state.language),
+        returns[i],
         percent(q.roi_percent),
     ]);
     fillTable(
@@ -321,14 +339,19 @@ function showTables(report, t, nameOf) {
     );
     // Prizes first, no prize last, as lotteryStudy lists them.
     const tiers = exact.tiers.toSorted((a, b) => (a.tier === 0) - (b.tier === 0));
-    const rows = tiers.map((tier) => {
+    const prizes = amountColumn(
+        tiers.map((tier) => tier.prize),
+        state.language,
+        state.game.decimals,
+    );
+    const rows = tiers.map((tier, i) => {
         const winning = tier.winning_tickets;
         const odds = tier.tier === 0 ? '' : ticketOdds(winning, t);
         const name = tier.tier === 0 ? t.none : nameOf(tier.name);
         return [
             String(tier.tier),
             name,
-            grouped(tier.prize, state.language),
+            prizes[i],
             grouped(winning, state.language),
             odds,
             fixed(tickets * tier.probability, 6),
@@ -363,6 +386,7 @@ export function showAnswer() {
 
 export function hideAnswer() {
     state.answer = null;
+    state.answerCancelled = false;
     markStale(false);
     $('answer').hidden = true;
     $('answer-more').hidden = true;

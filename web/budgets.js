@@ -4,7 +4,7 @@
 import { budgetsChart, chartWidth, quantileAt } from './charts.js';
 import { $, Progress, fillTable, setError, showChart } from './dom.js';
 import { EnginePool, workersFor } from './engine_client.js';
-import { boundText, grouped, percent, probabilityText } from './format.js';
+import { amountDecimals, boundText, grouped, percent, probabilityText } from './format.js';
 import { hasBound, limits, selectedTerms, state, words } from './state.js';
 
 const progress = new Progress('budgets', 'compute');
@@ -154,7 +154,7 @@ export function showBudgets() {
         p.out_of_reach
             ? [
                   grouped(p.tickets, state.language),
-                  grouped(p.stake, state.language),
+                  grouped(p.stake, state.language, amountDecimals(p.stake, state.game.decimals)),
                   t.outOfReach,
                   '',
                   '',
@@ -163,7 +163,7 @@ export function showBudgets() {
               ]
             : [
                   grouped(p.tickets, state.language),
-                  grouped(p.stake, state.language),
+                  grouped(p.stake, state.language, amountDecimals(p.stake, state.game.decimals)),
                   chance(p.p_return_at_least_stake),
                   roiAt(p, 0.5),
                   `${roiAt(p, 0.05)} – ${roiAt(p, 0.95)}`,

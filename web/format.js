@@ -194,6 +194,18 @@ export function moneyIn(amount, currency, language, decimals = 0) {
     return currency ? `${text} ${currency}` : text;
 }
 
+// The decimals an exact amount in the currency's units is shown with: its currency's when it
+// holds a fraction of a unit (2.84), none when it is whole (2), as lotteryStudy writes it.
+export function amountDecimals(amount, currencyDecimals) {
+    return Number.isInteger(amount) ? 0 : currencyDecimals;
+}
+
+// Amounts for a column: all with the currency's decimals when any has a fraction of a unit.
+export function amountColumn(amounts, language, currencyDecimals) {
+    const decimals = amounts.every(Number.isInteger) ? 0 : currencyDecimals;
+    return amounts.map((amount) => grouped(amount, language, decimals));
+}
+
 // X of "1 in X" for a reader: whole from 10 on, one decimal below, grouped.
 export function oneInGrouped(probability, language) {
     if (!(probability > 0)) return null;

@@ -34,6 +34,9 @@ export const messages = {
         moreHeading: 'The whole law, and the odds of each prize',
         detailsHeading: 'Details',
         staleNote: 'Out of date: the answer for your new settings is being computed.',
+        cancelledNote:
+            'Out of date: this answer is for your earlier settings; the answer for the new ones ' +
+            'was cancelled (Compute computes it).',
         badDraws: 'Enter a whole number of draws from 1 to 1000000.',
         tooManyTickets: (all) =>
             `That is ${all} tickets in all: at most 1000000 (tickets × draws).`,
@@ -137,6 +140,7 @@ export const messages = {
         badRuns: (most) => `Enter a whole number of runs from 1 to ${most}.`,
         badSeed: 'A seed is a whole number from 0 to 18446744073709551615.',
         badGame: 'This game file cannot be used:',
+        unknownGame: (name) => `No shipped game is called “${name}”: here is the built-in game.`,
         working: 'Working…',
         lawProgress: (done) => `The exact law: ${done}%`,
         runsProgress: (done, total) => `${done} of ${total} runs`,
@@ -263,6 +267,7 @@ export const messages = {
         moreHeading: '完整分布與各獎項的機率',
         detailsHeading: '細節',
         staleNote: '已過時：正在計算新設定的結果。',
+        cancelledNote: '已過時：這是先前設定的結果；新設定的計算已取消（按「計算」重新計算）。',
         badDraws: '請輸入 1 到 1000000 之間的整數期數。',
         tooManyTickets: (all) => `總共 ${all} 張：最多 1000000 張（張數 × 期數）。`,
         badTerms: '無法使用這些條件：',
@@ -356,6 +361,7 @@ export const messages = {
         badRuns: (most) => `請輸入 1 到 ${most} 之間的整數次數。`,
         badSeed: '種子是 0 到 18446744073709551615 之間的整數。',
         badGame: '無法使用這個遊戲檔：',
+        unknownGame: (name) => `沒有名為「${name}」的遊戲：以下是內建遊戲。`,
         working: '計算中…',
         lawProgress: (done) => `精確分布：${done}%`,
         runsProgress: (done, total) => `已模擬 ${done} / ${total} 次`,

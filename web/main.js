@@ -10,7 +10,7 @@ import {
     showOdds,
 } from './answer.js';
 import { resetBudgets, showBudgets } from './budgets.js';
-import { $, markScrollingTables } from './dom.js';
+import { $, markScrollingTables, setError } from './dom.js';
 import { makeCsv, showDownloads } from './downloads.js';
 import { EngineClient } from './engine_client.js';
 import { preferredLanguage } from './i18n.js';
@@ -207,8 +207,13 @@ function start() {
     state.study = new EngineClient(async (ready) => {
         state.games = ready.games;
         state.grid = ready.grid;
-        let name = address.game || defaults.game;
-        if (name !== 'custom' && !state.games.some((game) => game.name === name)) name = 'builtin';
+        // A shipped game's name whatever its case, as lotteryStudy --game takes it; a name that
+        // is none is said, and the built-in game shown.
+        const asked = address.game || defaults.game;
+        const shipped = state.games.find((game) => game.name === asked.toLowerCase());
+        let name = shipped ? shipped.name : 'builtin';
+        if (asked.toLowerCase() === 'custom') name = 'custom';
+        const unknown = name === 'builtin' && asked.toLowerCase() !== 'builtin';
         state.settings.game = name;
         fillGamePicker();
         $('game').value = name;
@@ -216,6 +221,7 @@ function start() {
         if (name === 'custom') $('game-text').value = address.gameText || state.games[0].text;
         if (validateTickets() === null) return;
         await applySettings();
+        if (unknown) setError('game-error', words().unknownGame(asked));
         if (!state.answer) return;
         playOneRun();
         if (address.runs !== null) startSimulation();

@@ -44,6 +44,7 @@ export const state = {
     games: [], // the shipped games: [{name, description, text}]
     grid: [], // the budgets' numbers of tickets
     game: null, // the selected game's facts (render::gameJson)
+    answerCancelled: false, // the answer shown is not the settings': its successor was cancelled
     applied: null, // the game, its text and terms last selected in the engine, as JSON text
     answer: null, // {report, reportJson, law}: the exact answer shown
     budgets: {

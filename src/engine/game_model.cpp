@@ -68,7 +68,7 @@ std::string GameModel::poolsIssue() const {
                                 static_cast<double>(winningTickets[t]) /
                                 static_cast<double>(allTickets);
         if (pools[t] && expected > mostExpectedOtherWinners)
-            return "--sold " + std::to_string(*terms.sold) + ": " + tierNames[t] + " would have " +
+            return tierNames[t] + " would have " +
                    std::to_string(static_cast<std::int64_t>(expected)) +
                    " other winners a draw on average; a pool is studied for at most " +
                    std::to_string(static_cast<int>(mostExpectedOtherWinners));
@@ -138,7 +138,7 @@ GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms)
                          model.tierCount() == builtin.tierCount();
     if (model.builtinDraws && model.tierNames == builtin.tierNames &&
         model.prizes == builtin.prizes && model.maxWinners == builtin.maxWinners &&
-        model.ticketPrice == builtin.ticketPrice && model.currency.empty() &&
+        model.ticketPrice == builtin.ticketPrice && model.currency == lottery::Currency{} &&
         model.terms == lottery::PaymentTerms{})
         return builtin;
     return model;

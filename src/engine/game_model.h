@@ -19,10 +19,10 @@ namespace engine {
 inline constexpr double mostExpectedOtherWinners = 700;
 
 struct GameModel {
-    std::string name;        // the game's own name; empty for the built-in game as it is
-    std::string description; // its drums and price, in a line; empty for the built-in game
-    std::string source;      // where its rules and prizes come from
-    std::string currency;    // may be empty
+    std::string name;           // the game's own name; empty for the built-in game as it is
+    std::string description;    // its drums and price, in a line; empty for the built-in game
+    std::string source;         // where its rules and prizes come from
+    lottery::Currency currency; // every amount below is in its minor units
     std::int64_t ticketPrice = 0;
     std::int64_t allTickets = 0; // distinct tickets, against any one draw
     // How allTickets comes about, for the report: C(49,6), or C(69,5) x C(26,1).
@@ -64,8 +64,8 @@ struct GameModel {
     }
     // Whether some pool is shared among the draw's winners: the tickets sold are given.
     bool sharesPools() const;
-    // Why the pools cannot be shared among the other tickets sold, in one line naming --sold (a
-    // pool would expect more than mostExpectedOtherWinners of them); empty when they can.
+    // Why the pools cannot be shared among the other tickets sold, in one line (a pool would
+    // expect more than mostExpectedOtherWinners of them); empty when they can.
     std::string poolsIssue() const;
     // What each of `winners` winning tickets of a tier in one draw is paid.
     std::int64_t paid(int tier, std::int64_t winners) const;

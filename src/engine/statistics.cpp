@@ -157,7 +157,9 @@ SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
     for (int i = 0; i < quantileCount; ++i)
         summary.quantiles[i] = returnQuantile(summary.returns, counts.runs, quantilePercents[i]);
 
-    const Real tickets = n * static_cast<Real>(odds.tickets);
+    // Each run buys its tickets in each of the draws.
+    const Real tickets =
+        n * static_cast<Real>(odds.tickets) * static_cast<Real>(counts.game->terms.draws);
     summary.tierTickets = counts.tierTickets;
     for (const std::int64_t count : counts.tierTickets)
         summary.simulatedFrequency.push_back(

@@ -52,7 +52,7 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
         report.ticketsForTopPrize.push_back(
             ticketsForChance(static_cast<double>(report.odds.probability.at(1)), chance));
     if (game.firstPool() > 0)
-        report.breakEvenJackpot = breakEvenJackpot(game);
+        report.breakEvenJackpots = breakEvenJackpots(game);
     if (request.budgets) {
         begin(StudyPhase::Budgets);
         // A budget's tickets are bought for each of the draws: as many as a study takes in all.

@@ -77,9 +77,9 @@ struct StudyReport {
     // The tickets needed for each of topPrizeChances of at least one prize of the first tier:
     // empty where no number of tickets gives it.
     std::vector<std::optional<std::int64_t>> ticketsForTopPrize;
-    // For a game with a pool: the advertised jackpot from which a ticket is worth its price, when
-    // one up to lottery::maxAmount is.
-    std::optional<std::int64_t> breakEvenJackpot;
+    // For a game with a pool: the advertised jackpots at which a ticket is worth its price
+    // (breakEvenJackpots).
+    std::vector<JackpotRange> breakEvenJackpots;
     std::optional<std::vector<LawSummary>> budgets;
     std::optional<SimulationReport> simulation; // when runs were asked for
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lottery/game_check.h"
 #include "lottery/game_file.h"
 #include "lottery/game_files.h"
 
@@ -22,8 +23,8 @@ std::string describeDrums(const Game& game) {
 }
 
 std::string describeGame(const Game& game) {
-    return game.name + ": " + describeDrums(game) + ", " + std::to_string(game.ticketPrice) +
-           (game.currency.empty() ? "" : " " + game.currency) + " a ticket";
+    return game.name + ": " + describeDrums(game) + ", " + amountText(game, game.ticketPrice) +
+           " a ticket";
 }
 
 const std::vector<BuiltinGame>& builtinGames() {

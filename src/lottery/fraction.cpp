@@ -1,5 +1,8 @@
 #include "lottery/fraction.h"
 
+#include "lottery/game_check.h"
+#include "lottery/money.h"
+
 #include <cmath>
 
 namespace lottery {
@@ -46,20 +49,12 @@ std::optional<Fraction> fractionOfDouble(double value) {
     return Fraction{millionths};
 }
 
-std::optional<std::int64_t> parseAmount(std::string_view text, std::int64_t largest,
-                                        std::string& error) {
-    const std::string shown(text.substr(0, 40));
-    const std::string range = "a whole amount from 0 to " + std::to_string(largest);
-    if (text.find_first_of(".") != std::string_view::npos &&
-        text.find_first_not_of("0123456789_,.") == std::string_view::npos) {
-        error = "\"" + shown + "\" is not " + range +
-                ": amounts are whole numbers in the game's unit (count cents, if a prize has "
-                "them, in a game whose unit is a cent)";
-        return std::nullopt;
-    }
+std::optional<std::int64_t> parseCount(std::string_view text, std::int64_t largest,
+                                       std::string& error) {
+    const std::string shown = printable(text.substr(0, 40)) + (text.size() > 40 ? "..." : "");
     // Digits, each separator between two digits and followed by a group of exactly three.
     std::int64_t value = 0;
-    bool valid = !text.empty();
+    bool valid = !text.empty(), inRange = true;
     for (std::size_t i = 0; valid && i < text.size(); ++i) {
         const char c = text[i];
         if (c == '_' || c == ',') {
@@ -67,14 +62,17 @@ std::optional<std::int64_t> parseAmount(std::string_view text, std::int64_t larg
             const std::size_t group = (next == std::string_view::npos ? text.size() : next) - i - 1;
             valid = i > 0 && group == 3;
         } else if (c >= '0' && c <= '9') {
-            valid = value <= (largest - (c - '0')) / 10;
-            value = value * 10 + (c - '0');
+            inRange = inRange && value <= (largest - (c - '0')) / 10;
+            if (inRange)
+                value = value * 10 + (c - '0');
         } else {
             valid = false;
         }
     }
-    if (!valid) {
-        error = "\"" + shown + "\" is not " + range;
+    if (!valid || !inRange) {
+        error = "\"" + shown + "\" is not a whole number from 0 to " +
+                groupedDigits(std::to_string(largest)) +
+                (valid ? "" : " (digits, with ',' or '_' between groups of three if you like)");
         return std::nullopt;
     }
     return value;

@@ -1,6 +1,6 @@
 // A fraction from 0 to 1 with at most six decimal places, held exactly in millionths: the cash
-// value of an annuity, a tax rate. Amounts are whole numbers in the game's unit, and a fraction of
-// one rounds down to a whole amount, so that every figure built on it is reproducible.
+// value of an annuity, a tax rate. Amounts are whole numbers of minor units, and a fraction of one
+// rounds down to a whole number of them, so that every figure built on it is reproducible.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +36,9 @@ std::string fractionText(Fraction fraction);
 // The fraction as a percentage, shortest: "37%", "37.5%", "0.0001%".
 std::string percentText(Fraction fraction);
 
-// A whole amount from 0 to `largest` as a player writes it: digits, with '_' or ',' between groups
-// of three if they like ("500_000_000", "500,000,000"). Otherwise empty, with error saying why:
-// a decimal amount is told that amounts are whole numbers in the game's unit.
-std::optional<std::int64_t> parseAmount(std::string_view text, std::int64_t largest,
-                                        std::string& error);
+// A count from 0 to `largest` as a player writes it: digits, with '_' or ',' between groups of
+// three if they like ("200_000_000", "200,000,000"). Otherwise empty, with error saying why.
+std::optional<std::int64_t> parseCount(std::string_view text, std::int64_t largest,
+                                       std::string& error);
 
 } // namespace lottery

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lottery/fraction.h"
+#include "lottery/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,9 @@ namespace lottery {
 
 inline constexpr int maxDrumNumbers = 99;
 inline constexpr int maxTiers = 30;
-inline constexpr std::int64_t maxAmount = 1'000'000'000'000; // a prize or a ticket price
+// The largest prize or ticket price, in minor units: 10^10 USD, 10^12 yen. A million tickets of
+// it stay within 64 bits, and so does every sum of a run's money.
+inline constexpr std::int64_t maxAmount = 1'000'000'000'000;
 // Exact counts of tickets, and sums of a few of them, stay within 64 bits.
 inline constexpr std::int64_t maxTickets = std::int64_t{1} << 62;
 inline constexpr int maxGameNameLength = 80; // characters
@@ -35,7 +38,7 @@ struct Tier {
     int main = 0;                           // winning numbers of the main drum the ticket holds
     std::optional<int> special;             // special numbers it holds; empty: any
     std::optional<int> second;              // second drum's drawn numbers it holds; empty: any
-    std::int64_t prize = 0;                 // paid to each winning ticket
+    std::int64_t prize = 0;                 // paid to each winning ticket, in minor units
     std::optional<std::int64_t> maxWinners; // a run with more winners cannot be valued
     bool shared = false;                    // prize is a stated typical amount of a shared prize
     // The prize is a pool, shared equally among all the draw's winning tickets of the tier.
@@ -49,7 +52,8 @@ struct Tier {
 };
 
 struct Game {
-    std::string name, currency, source, note;
+    std::string name, source, note;
+    Currency currency; // every amount is in its minor units
     std::int64_t ticketPrice = 0;
     // What the cash option pays of an annuity's advertised amount; empty: not stated.
     std::optional<Fraction> cashValue;

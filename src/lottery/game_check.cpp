@@ -107,6 +107,15 @@ std::string plural(long count, std::string_view noun) {
     return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
+} // namespace
+
+std::string amountText(const Game& game, std::int64_t minor) {
+    return groupedDigits(unitsText(minor, game.currency.decimals)) +
+           (game.currency.code.empty() ? "" : " " + game.currency.code);
+}
+
+namespace {
+
 std::optional<GameIssue> issue(GameIssue::Part part, std::string key, std::string message,
                                int tier = -1) {
     return GameIssue{part, tier, std::move(key), std::move(message)};
@@ -118,16 +127,22 @@ std::optional<GameIssue> checkGameKeys(const Game& game) {
         return issue(Part::game, "name", "the game needs a name");
     if (auto problem = textProblem(game.name, "name", maxGameNameLength, false); !problem.empty())
         return issue(Part::game, "name", problem);
+    if (game.currency.decimals < 0 || game.currency.decimals > maxDecimals)
+        return issue(Part::game, "decimals",
+                     "decimals must be from 0 to " + std::to_string(maxDecimals));
     if (game.ticketPrice < 1)
-        return issue(Part::game, "ticket_price", "ticket_price must be at least 1");
+        return issue(Part::game, "ticket_price",
+                     "ticket_price must be at least " + amountText(game, 1));
     if (game.ticketPrice > maxAmount)
-        return issue(Part::game, "ticket_price", "ticket_price is more than 10^12");
+        return issue(Part::game, "ticket_price",
+                     "ticket_price is more than the largest amount, " +
+                         amountText(game, maxAmount));
     const struct {
         const std::string& text;
         const char* key;
         int maxLength;
         bool lineBreaks;
-    } texts[] = {{game.currency, "currency", maxCurrencyLength, false},
+    } texts[] = {{game.currency.code, "currency", maxCurrencyLength, false},
                  {game.source, "source", maxTextLength, true},
                  {game.note, "note", maxTextLength, true}};
     for (const auto& text : texts)
@@ -237,7 +252,8 @@ std::optional<GameIssue> checkTierKeys(const Game& game, int index) {
     if (tier.prize < 0)
         return tierIssue("prize", "prize must be 0 or more");
     if (tier.prize > maxAmount)
-        return tierIssue("prize", "prize is more than 10^12");
+        return tierIssue("prize",
+                         "prize is more than the largest amount, " + amountText(game, maxAmount));
     if (tier.maxWinners && *tier.maxWinners < 0)
         return tierIssue("max_winners", "max_winners must be 0 or more");
     if (auto problem = textProblem(tier.note, "note", maxTextLength, true); !problem.empty())

@@ -26,6 +26,9 @@ std::optional<GameIssue> checkGame(const Game& game);
 // How a tier is named in messages: tier 2 ("Second").
 std::string tierLabel(const Game& game, int index);
 
+// An amount of the game's money in a message: "10,000,000,000 USD", "1.20 EUR".
+std::string amountText(const Game& game, std::int64_t minor);
+
 // The text with each control character, each format character (a bidirectional override, a
 // zero-width space...) and each malformed UTF-8 byte replaced by '?', so that a message quoting it
 // stays on one line and reads as written.

@@ -193,12 +193,17 @@ class GameReader {
     bool readText(const Scope& scope, std::string_view key, bool required, std::string& value);
     bool readFlag(const Scope& scope, std::string_view key, bool& value);
     bool readFraction(const Scope& scope, std::string_view key, std::optional<Fraction>& value);
+    bool readCurrency(const Scope& scope, Currency& currency);
+    bool readMoney(const Scope& scope, std::string_view key, const Currency& currency,
+                   std::int64_t& value);
     bool readDrum(const toml::table& root, std::string_view key, Drum& drum);
     bool readTier(const toml::node& node, int index, const Game& game, Tier& tier);
     int issueLine(const toml::table& root, const GameIssue& issue) const;
 
     std::string fileName_;
     std::string& error_;
+    // The file counts its amounts in minor units, as files whose currency is "EUR cents" do.
+    bool minorUnits_ = false;
 };
 
 bool GameReader::knownKeys(const Scope& scope, std::initializer_list<std::string_view> keys) {
@@ -304,6 +309,80 @@ bool GameReader::readFraction(const Scope& scope, std::string_view key,
     return true;
 }
 
+// "USD", whose decimals this table knows, or any name with `decimals` beside it; a file written
+// before amounts had decimals says "EUR cents" and counts every amount in cents.
+bool GameReader::readCurrency(const Scope& scope, Currency& currency) {
+    std::string name;
+    std::optional<std::int64_t> decimals;
+    if (!readText(scope, "currency", false, name) ||
+        !readInteger(scope, "decimals", false, decimals))
+        return false;
+    constexpr std::string_view cents = " cents";
+    if (name.size() > cents.size() && name.ends_with(cents)) {
+        name.resize(name.size() - cents.size());
+        minorUnits_ = true;
+    }
+    currency.code = name;
+    if (decimals && (*decimals < 0 || *decimals > maxDecimals))
+        return fail(lineOf(*scope.table.get("decimals")),
+                    "decimals must be from 0 to " + std::to_string(maxDecimals));
+    currency.decimals =
+        decimals ? static_cast<int>(*decimals) : knownDecimals(name).value_or(minorUnits_ ? 2 : 0);
+    if (minorUnits_ && currency.decimals == 0)
+        return fail(lineOf(*scope.table.get("currency")),
+                    "currency = \"" + excerpt(name) + " cents\" counts in cents, and " +
+                        excerpt(name) + " has none: give decimals = 2");
+    return true;
+}
+
+// An amount in the currency's units, whole or with up to its decimals (ticket_price = 1.20), or,
+// in a file that counts in minor units, a whole number of them. Amounts out of range are left
+// for checkGame to name.
+bool GameReader::readMoney(const Scope& scope, std::string_view key, const Currency& currency,
+                           std::int64_t& value) {
+    const toml::node* node = find(scope, key, true);
+    if (!node)
+        return false;
+    const std::string what = prefix(scope) + std::string(key);
+    const std::int64_t factor = minorUnits_ ? 1 : minorPerUnit(currency.decimals);
+    const std::int64_t beyond = maxAmount + 1;
+    if (node->is_integer()) {
+        const std::int64_t units = node->as_integer()->get();
+        value = units > beyond / factor    ? beyond
+                : units < -beyond / factor ? -beyond
+                                           : units * factor;
+        return true;
+    }
+    if (!node->is_floating_point())
+        return fail(lineOf(*node), what + " must be an amount, not " + typeName(*node));
+    const std::string units =
+        currency.code.empty() ? std::string("amounts") : "amounts of " + currency.code;
+    if (minorUnits_)
+        return fail(lineOf(*node), what +
+                                       " must be a whole number of cents, as every amount of a " +
+                                       "file whose currency is \"" + excerpt(currency.code) +
+                                       " cents\"; or write currency = \"" + excerpt(currency.code) +
+                                       "\" and amounts such as 2.50");
+    const double number = node->as_floating_point()->get();
+    if (number < 0) {
+        value = -1;
+        return true;
+    }
+    if (number > static_cast<double>(maxAmount) / static_cast<double>(factor)) {
+        value = beyond;
+        return true;
+    }
+    const std::optional<std::int64_t> minor = minorOfDouble(number, currency.decimals);
+    if (!minor)
+        return fail(lineOf(*node),
+                    currency.decimals == 0
+                        ? what + " must be a whole number: " + units + " have no decimals"
+                        : what + " has more decimals than " + units + " have (" +
+                              std::to_string(currency.decimals) + ")");
+    value = *minor;
+    return true;
+}
+
 bool GameReader::readDrum(const toml::table& root, std::string_view key, Drum& drum) {
     const toml::node* node = root.get(key);
     const bool isMain = key == "main";
@@ -367,13 +446,11 @@ bool GameReader::readTier(const toml::node& node, int index, const Game& game, T
             return false;
         tier.second = held;
     }
-    std::optional<std::int64_t> prize;
-    if (!readInteger(scope, "prize", true, prize) ||
+    if (!readMoney(scope, "prize", game.currency, tier.prize) ||
         !readInteger(scope, "max_winners", false, tier.maxWinners) ||
         !readFlag(scope, "shared", tier.shared) || !readFlag(scope, "pool", tier.pool) ||
         !readFlag(scope, "annuity", tier.annuity) || !readText(scope, "note", false, tier.note))
         return false;
-    tier.prize = *prize;
     return true;
 }
 
@@ -428,16 +505,14 @@ std::optional<Game> GameReader::read(std::string_view text) {
     const toml::table& root = parsed.table();
     const Scope top{root, "", 1};
     Game game;
-    std::optional<std::int64_t> price;
-    if (!knownKeys(top, {"name", "ticket_price", "currency", "source", "note", "cash_value", "main",
-                         "second", "tiers"}) ||
-        !readText(top, "name", true, game.name) || !readInteger(top, "ticket_price", true, price) ||
-        !readText(top, "currency", false, game.currency) ||
+    if (!knownKeys(top, {"name", "ticket_price", "currency", "decimals", "source", "note",
+                         "cash_value", "main", "second", "tiers"}) ||
+        !readText(top, "name", true, game.name) || !readCurrency(top, game.currency) ||
+        !readMoney(top, "ticket_price", game.currency, game.ticketPrice) ||
         !readText(top, "source", false, game.source) || !readText(top, "note", false, game.note) ||
         !readFraction(top, "cash_value", game.cashValue) || !readDrum(root, "main", game.main) ||
         !readDrum(root, "second", game.second))
         return std::nullopt;
-    game.ticketPrice = *price;
 
     const toml::node* tiers = root.get("tiers");
     if (!tiers) {
@@ -526,7 +601,7 @@ bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view am
         }
         index = number - 1;
     }
-    const std::optional<std::int64_t> prize = parseAmount(amount, maxAmount, error);
+    const std::optional<std::int64_t> prize = parseMoney(amount, game.currency, maxAmount, error);
     if (!prize) {
         error = "the prize " + error;
         return false;
@@ -545,22 +620,6 @@ bool setJackpot(Game& game, std::int64_t amount, std::string& error) {
     }
     pool->prize = amount;
     return true;
-}
-
-std::string termsIssue(const Game& game, const PaymentTerms& terms) {
-    const auto any = [&](bool Tier::*flag) {
-        return std::any_of(game.tiers.begin(), game.tiers.end(),
-                           [&](const Tier& tier) { return tier.*flag; });
-    };
-    if (terms.sold && !any(&Tier::pool))
-        return "--sold: no tier of " + printable(game.name) +
-               " is a pool shared among its winners (pool = true in a game file)";
-    if (terms.cashValue && !any(&Tier::annuity))
-        return "--cash: no tier of " + printable(game.name) +
-               " is advertised as an annuity (annuity = true in a game file)";
-    if (terms.cashValue && terms.cashValue->millionths <= 0)
-        return "--cash: the cash value must be more than 0";
-    return {};
 }
 
 } // namespace lottery

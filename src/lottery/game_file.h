@@ -3,8 +3,11 @@
 // A game file names the game, its ticket price, its drums and its prize tiers:
 //
 //   name = "6 of 49 with a special number"   # required, up to 80 characters
-//   ticket_price = 50      # required: a whole amount, 1 to 10^12
-//   currency = "TWD"       # optional text, up to 16 characters
+//   currency = "EUR"       # optional text, up to 16 characters: the currency of every amount
+//   decimals = 2           # optional: its decimals, 0 to 3; known for EUR, USD, GBP, JPY...,
+//                          # else 0
+//   ticket_price = 1.20    # required: an amount in the currency's units, with at most its
+//                          # decimals, up to 10^12 of its minor units
 //   source = "..."         # optional: where the rules and prizes come from, and as of when
 //   note = "..."           # optional
 //
@@ -23,12 +26,14 @@
 //   special = true         # special number held (true/false), or how many of several;
 //                          # absent: any. Only in a game that draws special numbers
 //   second = 1             # second drum's drawn numbers held; absent: any
-//   prize = 1000000        # required: a whole amount, 0 to 10^12
+//   prize = 1000000        # required: an amount, as ticket_price (0 allowed)
 //   max_winners = 1        # optional: a run with more winners cannot be valued
 //   shared = true          # optional: the prize is shared among the tier's winners, and
 //                          # prize holds a stated typical amount
 //   note = "..."           # optional
 //
+// A file written before amounts had decimals says currency = "EUR cents" and gives every amount
+// as a whole number of cents: it reads as it always did.
 // `true`/`false` for special are for a game that draws one special number; with several, say how
 // many the ticket holds. Every key must be one of these: a misspelt key is an error, not ignored.
 // Texts are UTF-8 without control characters (a source or a note may break lines) or format
@@ -62,17 +67,14 @@ std::optional<Game> readGame(std::string_view text, std::string_view fileName, s
 // The same for the file at path; a file that cannot be read gives "PATH: why".
 std::optional<Game> readGameFile(const std::string& path, std::string& error);
 
-// Sets the prize of a tier, named exactly (UTF-8) or by its number from 1, to amount, a whole
-// amount from 0 to 10^12. On failure, error says why in one line and the game is unchanged.
+// Sets the prize of a tier, named exactly (UTF-8) or by its number from 1, to amount, in the
+// game's currency as a player writes it ("1,000,000", "2.50"). On failure, error says why in one
+// line and the game is unchanged.
 bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view amount,
               std::string& error);
 
-// Sets the amount of the game's first pool tier (its jackpot). On failure (no tier is a pool),
-// error says why in one line and the game is unchanged.
+// Sets the amount of the game's first pool tier (its jackpot), in minor units. On failure (no tier
+// is a pool), error says why in one line and the game is unchanged.
 bool setJackpot(Game& game, std::int64_t amount, std::string& error);
-
-// What is wrong with paying the game's prizes on these terms, in one line naming the option
-// (--sold or --cash for a game with no pool or no annuity); empty when nothing is.
-std::string termsIssue(const Game& game, const PaymentTerms& terms);
 
 } // namespace lottery

@@ -20,7 +20,9 @@ void appendCsvRows(std::string& out, const engine::GameModel& game, std::int64_t
         append(out, "{}", firstRun + i + 1);
         for (int tier = 0; tier < game.tierCount(); ++tier)
             append(out, ",{}", tally.tiers[static_cast<std::size_t>(tier)]);
-        append(out, ",{},{},{:.4f}\n", tally.accepted ? 1 : 0, returns,
+        // The returns in the currency's units, every decimal written, as a spreadsheet reads them.
+        append(out, ",{},{},{:.4f}\n", tally.accepted ? 1 : 0,
+               lottery::unitsText(returns, game.currency.decimals, true),
                engine::roiPercent(returns, stake));
     }
 }

@@ -1,5 +1,6 @@
 #include "render/json_report.h"
 
+#include "render/json_money.h"
 #include "render/text_report.h"
 
 #include <fmt/format.h>
@@ -25,11 +26,18 @@ double significant(double value) {
     return std::stod(fmt::format("{:.5e}", value));
 }
 
-Json quantiles(const std::int64_t* returns, std::int64_t stake) {
+Json money(const lottery::Currency& currency, std::int64_t minor) {
+    return moneyJson(currency, minor);
+}
+Json money(const lottery::Currency& currency, double minor) {
+    return moneyJson(currency, minor);
+}
+
+Json quantiles(const lottery::Currency& currency, const std::int64_t* returns, std::int64_t stake) {
     Json list = Json::array();
     for (int i = 0; i < quantileCount; ++i)
         list.push_back({{"p", quantilePercents[i] / 100.0},
-                        {"return", returns[i]},
+                        {"return", money(currency, returns[i])},
                         {"roi_percent", roiPercent(returns[i], stake)}});
     return list;
 }
@@ -67,36 +75,40 @@ Json histogramOf(const Histogram& histogram) {
     };
 }
 
-Json budget(const LawSummary& law) {
+Json budget(const lottery::Currency& currency, const LawSummary& law) {
     if (!law.outOfReach.empty())
-        return {{"tickets", law.tickets}, {"stake", law.stake}, {"out_of_reach", law.outOfReach}};
+        return {{"tickets", law.tickets},
+                {"stake", money(currency, law.stake)},
+                {"out_of_reach", law.outOfReach}};
     return {{"tickets", law.tickets},
-            {"stake", law.stake},
+            {"stake", money(currency, law.stake)},
             {"p_return_at_least_stake", law.atLeastStake},
             {"p_top_prize", law.topPrize},
-            {"quantiles", quantiles(law.quantiles, law.stake)},
+            {"quantiles", quantiles(currency, law.quantiles, law.stake)},
             {"error_bound", law.errorBound}};
 }
 
 } // namespace
 
-std::string budgetJson(const LawSummary& law) {
-    return budget(law).dump();
+std::string budgetJson(const GameModel& game, const LawSummary& law) {
+    return budget(game.currency, law).dump();
 }
 
 std::string jsonReport(const StudyReport& report) {
     const ExactOdds& odds = report.odds;
     const LawSummary& law = report.exact;
+    const lottery::Currency& currency = report.game.currency;
     Json json;
     json["schema"] = reportSchema;
     if (!report.game.description.empty())
         json["game"] = {{"name", report.game.name},
                         {"description", report.game.description},
-                        {"ticket_price", report.game.ticketPrice},
-                        {"currency", report.game.currency},
+                        {"ticket_price", money(currency, report.game.ticketPrice)},
+                        {"currency", currency.code},
+                        {"decimals", currency.decimals},
                         {"source", report.game.source}};
     json["tickets"] = odds.tickets;
-    json["stake"] = odds.stake;
+    json["stake"] = money(currency, odds.stake);
     const lottery::PaymentTerms& terms = report.game.terms;
     const auto fraction = [](const std::optional<lottery::Fraction>& value) {
         return value ? Json(static_cast<double>(value->millionths) / lottery::Fraction::whole)
@@ -104,11 +116,12 @@ std::string jsonReport(const StudyReport& report) {
     };
     const int pool = report.game.firstPool();
     json["terms"] = {
-        {"jackpot",
-         pool > 0 ? Json(report.game.advertised[static_cast<std::size_t>(pool)]) : Json(nullptr)},
+        {"jackpot", pool > 0
+                        ? money(currency, report.game.advertised[static_cast<std::size_t>(pool)])
+                        : Json(nullptr)},
         {"cash_value", fraction(terms.cashValue)},
         {"tax", static_cast<double>(terms.tax.millionths) / lottery::Fraction::whole},
-        {"tax_free", terms.taxFree},
+        {"tax_free", money(currency, terms.taxFree)},
         {"sold", terms.sold ? Json(*terms.sold) : Json(nullptr)},
         {"draws", terms.draws},
     };
@@ -119,22 +132,22 @@ std::string jsonReport(const StudyReport& report) {
     for (std::size_t tier = 0; tier < odds.winningTickets.size(); ++tier) {
         Json entry = {{"tier", tier},
                       {"name", game.tierNames[tier]},
-                      {"prize", game.prizes[tier]},
+                      {"prize", money(currency, game.prizes[tier])},
                       {"winning_tickets", odds.winningTickets[tier]},
                       {"probability", static_cast<double>(odds.probability[tier])}};
         if (const auto english = englishTierName(game, static_cast<int>(tier)))
             entry["name_en"] = *english;
         tiers.push_back(entry);
         if (game.pools[tier])
-            pools.push_back(
-                {{"tier", tier},
-                 {"name", game.tierNames[tier]},
-                 {"expected_payment", game.sharesPools()
-                                          ? static_cast<double>(odds.expectedPayment[tier])
-                                          : static_cast<double>(game.prizes[tier])},
-                 {"p_shared", game.sharesPools()
-                                  ? Json(static_cast<double>(odds.sharedProbability[tier]))
-                                  : Json(nullptr)}});
+            pools.push_back({{"tier", tier},
+                             {"name", game.tierNames[tier]},
+                             {"expected_payment",
+                              game.sharesPools()
+                                  ? money(currency, static_cast<double>(odds.expectedPayment[tier]))
+                                  : money(currency, static_cast<double>(game.prizes[tier]))},
+                             {"p_shared", game.sharesPools() ? Json(static_cast<double>(
+                                                                   odds.sharedProbability[tier]))
+                                                             : Json(nullptr)}});
     }
     Json ticketsForTopPrize = Json::array();
     for (std::size_t i = 0; i < report.ticketsForTopPrize.size(); ++i) {
@@ -147,21 +160,29 @@ std::string jsonReport(const StudyReport& report) {
                            : Json(nullptr)}});
     }
     json["exact"] = {
-        {"expected_return", static_cast<double>(odds.expectedReturn)},
+        {"expected_return", money(currency, static_cast<double>(odds.expectedReturn))},
         {"roi_percent", static_cast<double>(odds.roiPercent)},
         {"roi_sd_percent", static_cast<double>(odds.roiStandardDeviation)},
         {"p_return_at_least_stake", law.atLeastStake},
         {"p_top_prize", law.topPrize},
         {"p_refused", static_cast<double>(odds.refusalProbability)},
         {"error_bound", report.errorBound()},
-        {"quantiles", quantiles(law.quantiles, law.stake)},
+        {"quantiles", quantiles(currency, law.quantiles, law.stake)},
         {"tiers", tiers},
         {"pools", pools},
         {"tickets_for_top_prize", ticketsForTopPrize},
     };
-    if (pool > 0)
+    if (pool > 0) {
+        const std::vector<JackpotRange>& ranges = report.breakEvenJackpots;
         json["exact"]["break_even_jackpot"] =
-            report.breakEvenJackpot ? Json(*report.breakEvenJackpot) : Json(nullptr);
+            ranges.empty() ? Json(nullptr) : money(currency, ranges.front().from);
+        Json list = Json::array();
+        for (const JackpotRange& range : ranges)
+            list.push_back({{"from", money(currency, range.from)},
+                            {"to", range.to == lottery::maxAmount ? Json(nullptr)
+                                                                  : money(currency, range.to)}});
+        json["exact"]["break_even_jackpots"] = list;
+    }
 
     if (report.simulation) {
         const SimulationReport& facts = *report.simulation;
@@ -182,14 +203,14 @@ std::string jsonReport(const StudyReport& report) {
                        : Json(nullptr);
             simulation["roi_sd_percent"] =
                 spread ? Json(summary.roiStandardDeviation) : Json(nullptr);
-            simulation["lowest_return"] = summary.minimumReturn;
-            simulation["highest_return"] = summary.maximumReturn;
+            simulation["lowest_return"] = money(currency, summary.minimumReturn);
+            simulation["highest_return"] = money(currency, summary.maximumReturn);
             simulation["p_return_at_least_stake"] =
                 static_cast<double>(summary.runsAtLeastStake) / static_cast<double>(summary.runs);
             simulation["runs_at_least_stake"] = summary.runsAtLeastStake;
             simulation["refused_runs"] = summary.refusedRuns;
             simulation["expected_refused_runs"] = summary.expectedRefusedRuns;
-            simulation["quantiles"] = quantiles(summary.quantiles, summary.stake);
+            simulation["quantiles"] = quantiles(currency, summary.quantiles, summary.stake);
             Json simulatedTiers = Json::array();
             for (std::size_t tier = 0; tier < summary.tierTickets.size(); ++tier)
                 simulatedTiers.push_back({{"tier", tier},
@@ -206,7 +227,7 @@ std::string jsonReport(const StudyReport& report) {
     if (report.budgets) {
         Json budgets = Json::array();
         for (const LawSummary& law : *report.budgets)
-            budgets.push_back(budget(law));
+            budgets.push_back(budget(currency, law));
         json["budgets"] = budgets;
     }
     return json.dump(2) + "\n";

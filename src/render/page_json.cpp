@@ -4,6 +4,7 @@
 
 #include "engine/exact/top_tiers.h"
 #include "lottery/builtin_games.h"
+#include "render/json_money.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
 #include "render/text.h"
@@ -103,7 +104,7 @@ std::string gameJson(const GameModel& game) {
         limited = limited || (tier > 0 && game.limited(tier));
         Json entry = {{"tier", tier},
                       {"name", game.tierNames[t]},
-                      {"prize", game.prizes[t]},
+                      {"prize", moneyJson(game.currency, game.prizes[t])},
                       {"max_winners", game.maxWinners[t]},
                       {"winning_tickets", game.winningTickets[t]}};
         if (const auto english = englishTierName(game, tier))
@@ -111,8 +112,9 @@ std::string gameJson(const GameModel& game) {
         tiers.push_back(entry);
     }
     return Json{{"name", game.name},
-                {"currency", game.currency},
-                {"ticket_price", game.ticketPrice},
+                {"currency", game.currency.code},
+                {"decimals", game.currency.decimals},
+                {"ticket_price", moneyJson(game.currency, game.ticketPrice)},
                 {"all_tickets", game.allTickets},
                 {"tickets_formula", game.ticketsFormula},
                 {"top_prizes_text", topPrizesText(game)},
@@ -135,7 +137,8 @@ std::string lawJson(const GameModel& game, const ReturnLaw& law) {
 
     Json top = Json::array();
     for (const TopAmount& amount : amounts)
-        top.push_back({{"amount", amount.amount}, {"names", amount.names}});
+        top.push_back(
+            {{"amount", moneyJson(game.currency, amount.amount)}, {"names", amount.names}});
     Json pieces = Json::array();
     double restWeight = 0, restShare = 0;
     const auto stake = static_cast<double>(law.stake);
@@ -149,7 +152,7 @@ std::string lawJson(const GameModel& game, const ReturnLaw& law) {
         const double share = weight * meanReturn / stake * 100; // percentage points of the ROI
         if (pieces.size() < namedPieces && weight >= lightestNamedPiece) {
             Json entry = {{"probability", weight},
-                          {"mean_return", meanReturn},
+                          {"mean_return", moneyJson(game.currency, meanReturn)},
                           {"mean_roi_percent", meanReturn / stake * 100},
                           {"roi_share_percent", share}};
             if (labelled)
@@ -179,7 +182,8 @@ std::string simulationAnswerJson(const StudyReport& report) {
     const bool any = simulation.summary.runs > 0;
     return Json{
         {"report_json", jsonReport(report)},
-        {"svg", any ? svgChart(simulation.histogram, static_cast<double>(report.odds.roiPercent))
+        {"svg", any ? svgChart(simulation.histogram, static_cast<double>(report.odds.roiPercent),
+                               report.game.currency)
                     : std::string()},
         {"seconds", simulation.seconds},
         {"fit_cells",
@@ -202,8 +206,14 @@ std::string runJson(const GameModel& game, std::uint64_t seed, std::int64_t run,
                                                              : lottery::lastTierCountFormat,
                                  game.tierNames[static_cast<std::size_t>(tier)],
                                  tally.tiers[static_cast<std::size_t>(tier)]);
-        text += fmt::sprintf(lottery::returnsFormat, returns, stake,
-                             static_cast<double>(returns) / static_cast<double>(stake) * 100.0);
+        const double roi = static_cast<double>(returns) / static_cast<double>(stake) * 100.0;
+        // A game counted in cents says its amounts in its units, in the line's own shape.
+        if (game.currency.decimals == 0)
+            text += fmt::sprintf(lottery::returnsFormat, returns, stake, roi);
+        else
+            text += fmt::sprintf("Total returns = %s (out of %s investments) ROI=%.2f%%\n",
+                                 lottery::unitsText(returns, game.currency.decimals),
+                                 lottery::unitsText(stake, game.currency.decimals), roi);
     } else {
         text = std::string(lottery::refusalLine) + "\n";
     }
@@ -222,11 +232,11 @@ std::string runJson(const GameModel& game, std::uint64_t seed, std::int64_t run,
     return Json{{"seed", std::to_string(seed)},
                 {"run", run},
                 {"tickets", tickets},
-                {"stake", stake},
+                {"stake", moneyJson(game.currency, stake)},
                 {"draw", numbers},
                 {"tally", tiers},
                 {"accepted", accepted},
-                {"returns", returns},
+                {"returns", moneyJson(game.currency, returns)},
                 {"lines", lines}}
         .dump();
 }

@@ -110,8 +110,8 @@ namespace {
 // which keep clear of the bars and of each other.
 class ChartWriter {
   public:
-    explicit ChartWriter(const Histogram& histogram)
-        : histogram_(histogram), layout_(layoutSvgChart(histogram)) {}
+    ChartWriter(const Histogram& histogram, const lottery::Currency& currency)
+        : histogram_(histogram), currency_(currency), layout_(layoutSvgChart(histogram)) {}
 
     std::string write(double exactMeanRoi) {
         heading();
@@ -131,6 +131,7 @@ class ChartWriter {
     static constexpr double axisY = top + plotHeight;
 
     const Histogram& histogram_;
+    const lottery::Currency& currency_;
     const SvgLayout layout_;
     std::string out_;
     std::vector<Box> bars_;   // the boxes the bars take up
@@ -151,7 +152,7 @@ class ChartWriter {
                "<text x=\"{:.0f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">ROI of {} of "
                "{} ({} staked)</text>\n",
                width / 2, counted(histogram_.runs, "run"), counted(histogram_.tickets, "ticket"),
-               histogram_.stake);
+               xmlEscaped(moneyText(currency_, histogram_.stake)));
     }
 
     // A bar for the runs simulated, and a black mark across it at the runs the law expects.
@@ -346,9 +347,10 @@ class ChartWriter {
 
 } // namespace
 
-std::string svgChart(const Histogram& histogram, double exactMeanRoi) {
+std::string svgChart(const Histogram& histogram, double exactMeanRoi,
+                     const lottery::Currency& currency) {
     requireFinite(exactMeanRoi, "the exact mean ROI");
-    return ChartWriter(histogram).write(exactMeanRoi);
+    return ChartWriter(histogram, currency).write(exactMeanRoi);
 }
 
 } // namespace render

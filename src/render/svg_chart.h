@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/histogram.h"
+#include "lottery/money.h"
 
 #include <cstddef>
 #include <string>
@@ -43,6 +44,8 @@ SvgLayout layoutSvgChart(const engine::Histogram& histogram);
 // How wide a line of text in the chart's font is, near enough to keep labels apart.
 double svgTextWidth(std::string_view text);
 
-std::string svgChart(const engine::Histogram& histogram, double exactMeanRoi);
+// The stake in the title is in the currency's units, with its code.
+std::string svgChart(const engine::Histogram& histogram, double exactMeanRoi,
+                     const lottery::Currency& currency = {});
 
 } // namespace render

@@ -1,5 +1,7 @@
 #include "render/text.h"
 
+#include "lottery/money.h"
+
 namespace render {
 
 namespace {
@@ -59,17 +61,23 @@ std::string wrapped(std::string_view text, int width) {
 }
 
 std::string grouped(std::string_view number) {
-    const std::size_t start = number.find_first_of("0123456789");
-    if (start == std::string_view::npos)
-        return std::string(number);
-    const std::size_t end = std::min(number.find_first_not_of("0123456789", start), number.size());
-    std::string out(number.substr(0, start));
-    for (std::size_t i = start; i < end; ++i) {
-        out += number[i];
-        if (i + 1 < end && (end - i - 1) % 3 == 0)
-            out += ',';
-    }
-    return out + std::string(number.substr(end));
+    return lottery::groupedDigits(number);
+}
+
+std::string amountText(const lottery::Currency& currency, std::int64_t minor, bool everyDecimal) {
+    return grouped(lottery::unitsText(minor, currency.decimals, everyDecimal));
+}
+
+std::string moneyText(const lottery::Currency& currency, std::int64_t minor, bool everyDecimal) {
+    return amountText(currency, minor, everyDecimal) +
+           (currency.code.empty() ? "" : " " + currency.code);
+}
+
+std::string meanMoneyText(const lottery::Currency& currency, double minor) {
+    requireFinite(minor, "an amount");
+    const double units = minor / static_cast<double>(lottery::minorPerUnit(currency.decimals));
+    return grouped(fmt::format("{:.{}f}", units, std::max(2, currency.decimals))) +
+           (currency.code.empty() ? "" : " " + currency.code);
 }
 
 std::string xmlEscaped(std::string_view text) {

@@ -1,6 +1,8 @@
 // Formatted text appended to a string: the renderers build their output this way.
 #pragma once
 
+#include "lottery/money.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -38,6 +40,16 @@ std::string grouped(std::string_view number);
 inline std::string grouped(std::int64_t number) {
     return grouped(std::to_string(number));
 }
+
+// An amount of minor units in the currency's units, its digits grouped: "1,200,000", "1.20",
+// "2.84"; a whole amount without its decimals unless every decimal is asked for ("2.00").
+std::string amountText(const lottery::Currency& currency, std::int64_t minor,
+                       bool everyDecimal = false);
+// The same with the currency's code, when it has one: "1.20 EUR", "300,000".
+std::string moneyText(const lottery::Currency& currency, std::int64_t minor,
+                      bool everyDecimal = false);
+// An average amount of minor units, to the hundredth of a unit at least: "0.58 USD", "101,891.43".
+std::string meanMoneyText(const lottery::Currency& currency, double minor);
 
 // Text with the characters that XML reserves in text escaped (&, <, >): an SVG label.
 std::string xmlEscaped(std::string_view text);

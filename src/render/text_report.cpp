@@ -151,7 +151,8 @@ std::string ticketRateText(double ticketsPerSecond) {
 std::string throughputText(const StudyReport& report) {
     const SimulationReport& simulation = *report.simulation;
     const std::int64_t runs = simulation.summary.runs;
-    const double tickets = static_cast<double>(runs) * static_cast<double>(report.odds.tickets);
+    const double tickets = static_cast<double>(runs) * static_cast<double>(report.odds.tickets) *
+                           static_cast<double>(report.game.terms.draws);
     std::string out = fmt::format("{} in {:.2f} s", counted(runs, "run"), simulation.seconds);
     if (simulation.seconds > 0)
         append(out, ", {} tickets a second", ticketRateText(tickets / simulation.seconds));
@@ -169,15 +170,24 @@ std::string tierLabel(const GameModel& game, std::size_t tier) {
     return englishTierName(game, static_cast<int>(tier)).value_or(game.tierNames[tier]);
 }
 
-// An amount of money with its digits grouped, and the game's currency when it has one.
-std::string money(const GameModel& game, std::string_view digits) {
-    return grouped(digits) + (game.currency.empty() ? "" : " " + game.currency);
+// An amount of the game's money, its digits grouped, with the currency when it has one.
+std::string money(const GameModel& game, std::int64_t minor) {
+    return moneyText(game.currency, minor);
 }
-std::string money(const GameModel& game, std::int64_t amount) {
-    return money(game, std::to_string(amount));
+std::string money(const GameModel& game, double minor) {
+    return meanMoneyText(game.currency, minor);
 }
-std::string money(const GameModel& game, double amount) {
-    return money(game, fmt::format("{:.2f}", amount));
+
+// Amounts for a column: each with every decimal when any of them has one, so that they align.
+std::vector<std::string> amountColumn(const GameModel& game,
+                                      const std::vector<std::int64_t>& amounts) {
+    const std::int64_t unit = lottery::minorPerUnit(game.currency.decimals);
+    const bool cents = std::any_of(amounts.begin(), amounts.end(),
+                                   [&](std::int64_t amount) { return amount % unit != 0; });
+    std::vector<std::string> column;
+    for (const std::int64_t amount : amounts)
+        column.push_back(amountText(game.currency, amount, cents));
+    return column;
 }
 
 // "1 in 13,983,816", "1 in 140.1".
@@ -222,7 +232,7 @@ std::string runSentence(const StudyReport& report) {
     std::string text = counted(report.odds.tickets, "ticket");
     if (terms.draws > 1)
         text += fmt::format(" in each of {} draws", grouped(terms.draws));
-    text += fmt::format(" at {} each: {} staked", grouped(game.ticketPrice),
+    text += fmt::format(" at {} each: {} staked", amountText(game.currency, game.ticketPrice),
                         money(game, report.odds.stake));
     std::vector<std::string> how;
     if (game.sharesPools())
@@ -253,28 +263,26 @@ std::string answerText(const StudyReport& report) {
                 return law.quantiles[i];
         return std::int64_t{0};
     };
-    // A loss or a gain against the stake, in whole units or to the cent.
-    const auto difference = [&](double back, bool cents) {
-        const double change = back - static_cast<double>(stake);
-        const double share = std::abs(change) / static_cast<double>(stake) * 100;
+    // A loss or a gain against the stake: exact for a return that is an amount, to the hundredth
+    // for an average.
+    const auto difference = [&](auto back) {
+        const auto change = back - static_cast<decltype(back)>(stake);
+        const double share =
+            std::abs(static_cast<double>(change)) / static_cast<double>(stake) * 100;
         if (change == 0)
             return std::string("the stake back, no more");
         return fmt::format("a {} of {} ({:.1f}% of the stake)", change < 0 ? "loss" : "gain",
-                           cents ? money(game, std::abs(change))
-                                 : money(game, static_cast<std::int64_t>(std::abs(change))),
-                           share);
+                           money(game, change < 0 ? -change : change), share);
     };
     std::string out = wrapped(runSentence(report));
     const std::int64_t median = quantile(50);
-    const double medianChange = static_cast<double>(median - stake);
     out += wrapped(median == 0 ? std::string("- Half of the runs or more get nothing back.")
                                : fmt::format("- Half of the runs get back {} or less: {} or {}.",
-                                             money(game, median),
-                                             difference(static_cast<double>(median), false),
-                                             medianChange < 0 ? "more" : "less"));
+                                             money(game, median), difference(median),
+                                             median < stake ? "more" : "less"));
     const double mean = static_cast<double>(report.odds.expectedReturn);
-    out += wrapped(fmt::format("- On average a run gets back {}: {}.", money(game, mean),
-                               difference(mean, true)));
+    out += wrapped(
+        fmt::format("- On average a run gets back {}: {}.", money(game, mean), difference(mean)));
     out += wrapped(fmt::format("- The chance of getting back at least the stake: {}.",
                                chanceText(law.atLeastStake)));
     out += wrapped(fmt::format("- At most one run in a hundred gets back more than {}.",
@@ -329,14 +337,33 @@ std::string paymentNotes(const StudyReport& report) {
                                    joined(annuities)));
     if (game.firstPool() > 0) {
         const std::string jackpot = tierLabel(game, static_cast<std::size_t>(game.firstPool()));
-        out += wrapped(
-            report.breakEvenJackpot
-                ? fmt::format("Break-even jackpot: a ticket is worth its price, on these terms, "
-                              "from an advertised {} of {}.",
-                              jackpot, money(game, *report.breakEvenJackpot))
-                : fmt::format("Break-even jackpot: none; no advertised {} up to {} makes a ticket "
-                              "worth its price on these terms.",
-                              jackpot, money(game, lottery::maxAmount)));
+        const std::vector<JackpotRange>& ranges = report.breakEvenJackpots;
+        if (ranges.empty()) {
+            out +=
+                wrapped(fmt::format("Break-even jackpot: none; no advertised {} up to {} makes a "
+                                    "ticket worth its price on these terms.",
+                                    jackpot, money(game, lottery::maxAmount)));
+        } else if (ranges.size() == 1 && ranges[0].to == lottery::maxAmount) {
+            out += wrapped(fmt::format("Break-even jackpot: a ticket is worth its price, on these "
+                                       "terms, from an advertised {} of {}.",
+                                       jackpot, money(game, ranges[0].from)));
+        } else {
+            // Tax on a share above the tax-free amount: a larger jackpot may be worth less.
+            std::vector<std::string> spans;
+            for (const JackpotRange& range : ranges)
+                spans.push_back(range.to == lottery::maxAmount
+                                    ? "from " + money(game, range.from)
+                                    : amountText(game.currency, range.from) + " to " +
+                                          money(game, range.to));
+            std::string list = spans.front();
+            for (std::size_t i = 1; i < spans.size(); ++i)
+                list += (i + 1 == spans.size() ? " or " : ", ") + spans[i];
+            out += wrapped(fmt::format(
+                "Break-even jackpot: a ticket is worth its price, on these terms, at an advertised "
+                "{} of {}, and at no other: the tax on a prize above {} can make a larger jackpot "
+                "worth less.",
+                jackpot, list, money(game, terms.taxFree)));
+        }
     }
     if (terms.draws > 1 && !game.sharesPools())
         out += wrapped(fmt::format(
@@ -357,6 +384,7 @@ std::string oddsTable(const StudyReport& report) {
         std::string name, prize, winning, odds, expected;
     };
     std::vector<Row> rows;
+    const std::vector<std::string> prizes = amountColumn(game, game.prizes);
     for (int step = 1; step <= tierCount; ++step) {
         const auto tier = static_cast<std::size_t>(step % tierCount); // prizes first, none last
         const std::int64_t winning = odds.winningTickets[tier];
@@ -370,8 +398,8 @@ std::string oddsTable(const StudyReport& report) {
         // Six significant digits: the first prizes expected in a run of one ticket (7.15112e-08)
         // do not read as 0.000000.
         rows.push_back(
-            {tierLabel(game, tier), tier == 0 ? "" : grouped(game.prizes[tier]),
-             std::to_string(winning), oddsText,
+            {tierLabel(game, tier), tier == 0 ? "" : prizes[tier], std::to_string(winning),
+             oddsText,
              fmt::format("{:#.6g}", tickets * static_cast<double>(odds.probability[tier]))});
     }
     int name = displayWidth("name"), prize = 5, winning = 7, oddsWidth = 4, expected = 8;
@@ -432,9 +460,11 @@ std::string exactReport(const StudyReport& report) {
     append(out, "\nWhat a run gets back, exactly: the return that p of the runs stay at or "
                 "below\n");
     append(out, "    p       return       ROI\n");
+    const std::vector<std::string> returns =
+        amountColumn(game, {std::begin(law.quantiles), std::end(law.quantiles)});
     for (int i = 0; i < quantileCount; ++i)
-        append(out, "{:4}%  {:>11}  {:7.2f}%\n", quantilePercents[i], grouped(law.quantiles[i]),
-               roiPercent(law.quantiles[i], law.stake));
+        append(out, "{:4}%  {:>11}  {:7.2f}%\n", quantilePercents[i],
+               returns[static_cast<std::size_t>(i)], roiPercent(law.quantiles[i], law.stake));
     append(out, "Chance of at least one {}: {}\n", topPrizesText(game), chanceText(law.topPrize));
     return out;
 }
@@ -488,7 +518,8 @@ std::string budgetsReport(const StudyReport& report) {
     std::vector<const LawSummary*> outOfReach;
     for (const LawSummary& budget : *report.budgets) {
         if (!budget.outOfReach.empty()) {
-            rows.push_back({grouped(budget.tickets), grouped(budget.stake), "out of reach"});
+            rows.push_back({grouped(budget.tickets), amountText(report.game.currency, budget.stake),
+                            "out of reach"});
             outOfReach.push_back(&budget);
             continue;
         }
@@ -498,8 +529,8 @@ std::string budgetsReport(const StudyReport& report) {
                     return roiPercent(budget.quantiles[i], budget.stake);
             return 0.0;
         };
-        rows.push_back({grouped(budget.tickets), grouped(budget.stake), oneIn(budget.atLeastStake),
-                        fmt::format("{:.2f}%", at(50)),
+        rows.push_back({grouped(budget.tickets), amountText(report.game.currency, budget.stake),
+                        oneIn(budget.atLeastStake), fmt::format("{:.2f}%", at(50)),
                         fmt::format("{:6.2f}% to {:6.2f}%", at(5), at(95)),
                         oneIn(budget.topPrize)});
     }
@@ -557,6 +588,7 @@ std::string simulationReport(const StudyReport& report) {
     const SimulationSummary& summary = facts.summary;
     const ExactOdds& odds = report.odds;
     const LawSummary& law = report.exact;
+    const GameModel& game = report.game;
     std::string out;
     append(out, "Simulation: {} of {}, seed {}\n", counted(facts.runsAsked, "run"),
            counted(odds.tickets, "ticket"), facts.seed);
@@ -582,20 +614,26 @@ std::string simulationReport(const StudyReport& report) {
         append(out, "Mean ROI: {:.2f}% (exact {:.2f}%)\n", summary.meanRoi,
                static_cast<double>(odds.roiPercent));
     append(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n",
-           grouped(summary.minimumReturn), roiPercent(summary.minimumReturn, summary.stake),
-           grouped(summary.maximumReturn), roiPercent(summary.maximumReturn, summary.stake));
+           amountText(game.currency, summary.minimumReturn),
+           roiPercent(summary.minimumReturn, summary.stake),
+           amountText(game.currency, summary.maximumReturn),
+           roiPercent(summary.maximumReturn, summary.stake));
     append(out,
            "Return that a run stays at or below with probability p, simulated against exact:\n");
     append(out, "    p    simulated       ROI        exact       ROI\n");
+    std::vector<std::int64_t> both(std::begin(summary.quantiles), std::end(summary.quantiles));
+    both.insert(both.end(), std::begin(law.quantiles), std::end(law.quantiles));
+    const std::vector<std::string> returns = amountColumn(game, both);
     for (int i = 0; i < quantileCount; ++i)
         append(out, "{:4}%  {:>11}  {:7.2f}%  {:>11}  {:7.2f}%\n", quantilePercents[i],
-               grouped(summary.quantiles[i]), roiPercent(summary.quantiles[i], summary.stake),
-               grouped(law.quantiles[i]), roiPercent(law.quantiles[i], law.stake));
+               returns[static_cast<std::size_t>(i)],
+               roiPercent(summary.quantiles[i], summary.stake),
+               returns[static_cast<std::size_t>(quantileCount + i)],
+               roiPercent(law.quantiles[i], law.stake));
     append(out, "Runs that got back at least the stake: {} of {} ({:.4f}%; exact {:.4f}%)\n",
            summary.runsAtLeastStake, summary.runs,
            static_cast<double>(summary.runsAtLeastStake) / static_cast<double>(summary.runs) * 100,
            law.atLeastStake * 100);
-    const GameModel& game = report.game;
     const int tierCount = game.tierCount();
     const int names = nameColumn(game);
     append(out, "Tier frequencies, simulated against exact:\n");

@@ -47,7 +47,8 @@ inline std::string brokenInvariant(std::string_view text) {
     if (sum != counts->total)
         return "the tiers' tickets do not add up to the total";
     Game changed = *game;
-    if (!setPrize(changed, game->tiers.back().name, "7", error) || changed.tiers.back().prize != 7)
+    if (!setPrize(changed, game->tiers.back().name, "7", error) ||
+        changed.tiers.back().prize != 7 * minorPerUnit(game->currency.decimals))
         return "setPrize by name failed: " + error;
     return {};
 }

@@ -142,7 +142,7 @@ max_winners = 0
     Game expected;
     expected.name = "Deux spéciaux";
     expected.ticketPrice = 16;
-    expected.currency = "€";
+    expected.currency = {"€", 0};
     expected.source = "Written for a test, économisé,\non two lines.";
     expected.note = "literal \\ text";
     expected.main = {20, 4, 2};
@@ -152,6 +152,39 @@ max_winners = 0
     expected.tiers[1].maxWinners = 0;
     std::string error;
     EXPECT_EQ(read(text, error), expected) << error;
+}
+
+// Amounts in the currency's units, with its decimals, are counted in its minor units; a file that
+// says "EUR cents" and counts in cents, as files did before amounts had decimals, reads the same.
+TEST(GameFile, CountsMoneyInTheCurrencysMinorUnits) {
+    const auto game = [](const std::string& head, const std::string& prize) {
+        std::string error;
+        const auto read = readGame(head +
+                                       "\n[main]\nnumbers = 10\npick = 3\n[[tiers]]\nname = "
+                                       "\"Top\"\nmain = 3\nprize = " +
+                                       prize + "\n",
+                                   "game.toml", error);
+        EXPECT_TRUE(read) << error;
+        return read.value_or(Game{});
+    };
+    const Game euros = game("name = \"A\"\ncurrency = \"EUR\"\nticket_price = 1.20", "1_000.5");
+    EXPECT_EQ(euros.currency, (Currency{"EUR", 2}));
+    EXPECT_EQ(euros.ticketPrice, 120);
+    EXPECT_EQ(euros.tiers[0].prize, 100'050);
+    EXPECT_EQ(game("name = \"A\"\ncurrency = \"EUR cents\"\nticket_price = 120", "100_050"), euros);
+    const Game yen = game("name = \"A\"\ncurrency = \"JPY\"\nticket_price = 200", "1000");
+    EXPECT_EQ(yen.currency, (Currency{"JPY", 0}));
+    EXPECT_EQ(yen.ticketPrice, 200);
+    const Game dollars = game("name = \"A\"\ncurrency = \"USD\"\nticket_price = 2", "4");
+    EXPECT_EQ(dollars.ticketPrice, 200);
+    EXPECT_EQ(dollars.tiers[0].prize, 400);
+    // A currency this reader does not know counts whole units, unless the file gives decimals.
+    EXPECT_EQ(game("name = \"A\"\ncurrency = \"Pts\"\nticket_price = 3", "5").ticketPrice, 3);
+    const Game mills =
+        game("name = \"A\"\ncurrency = \"XTS\"\ndecimals = 3\nticket_price = 0.125", "5");
+    EXPECT_EQ(mills.currency, (Currency{"XTS", 3}));
+    EXPECT_EQ(mills.ticketPrice, 125);
+    EXPECT_EQ(describeGame(euros), "A: 3 of 1..10, 1.20 EUR a ticket");
 }
 
 // The bad files are this one with one edit each; the lines are numbered for reading the table.
@@ -213,7 +246,7 @@ const BadFile badFiles[] = {
     // Unknown keys.
     {"misspelt top-level key", "ticket_price = 2", "ticket_price = 2\ncurrancy = \"EUR\"",
      "bad.toml:3: unknown key \"currancy\" at the top level; expected name, ticket_price, "
-     "currency, source, note, cash_value, main, second or tiers"},
+     "currency, decimals, source, note, cash_value, main, second or tiers"},
     {"misspelt drum key", "pick = 3", "pik = 3",
      "bad.toml:6: [main]: unknown key \"pik\"; expected numbers, pick or special"},
     {"misspelt tier key", "prize = 1000", "prise = 1000",
@@ -227,9 +260,25 @@ const BadFile badFiles[] = {
      "are drawn from the main drum only)"},
     // Wrong types.
     {"price as text", "ticket_price = 2", "ticket_price = \"2\"",
-     "bad.toml:2: ticket_price must be a whole number, not text"},
+     "bad.toml:2: ticket_price must be an amount, not text"},
     {"decimal prize", "prize = 1000", "prize = 1000.5",
-     "bad.toml:17: tier 1 (\"Top\"): prize must be a whole number, not a decimal number"},
+     "bad.toml:17: tier 1 (\"Top\"): prize must be a whole number: amounts have no decimals"},
+    // Money in a currency's units, or in cents as files written before amounts had decimals.
+    {"more decimals than the currency's", "ticket_price = 2",
+     "ticket_price = 2.505\ncurrency = \"USD\"",
+     "bad.toml:2: ticket_price has more decimals than amounts of USD have (2)"},
+    {"a decimal amount in cents", "ticket_price = 2",
+     "ticket_price = 2.50\ncurrency = \"EUR cents\"",
+     "bad.toml:2: ticket_price must be a whole number of cents, as every amount of a file whose "
+     "currency is \"EUR cents\"; or write currency = \"EUR\" and amounts such as 2.50"},
+    {"decimals out of range", "ticket_price = 2", "ticket_price = 2\ndecimals = 4",
+     "bad.toml:3: decimals must be from 0 to 3"},
+    {"cents of a currency that has none", "ticket_price = 2",
+     "ticket_price = 2\ncurrency = \"JPY cents\"",
+     "bad.toml:3: currency = \"JPY cents\" counts in cents, and JPY has none: give decimals = 2"},
+    {"price over 10^12 minor units", "ticket_price = 2",
+     "ticket_price = 10_000_000_000.01\ncurrency = \"USD\"",
+     "bad.toml:2: ticket_price is more than the largest amount, 10,000,000,000 USD"},
     {"tier name a number", "name = \"Top\"", "name = 5",
      "bad.toml:14: tier 1: name must be text, not a whole number"},
     {"special as text", "special = true", "special = \"yes\"",
@@ -254,7 +303,7 @@ const BadFile badFiles[] = {
     {"negative prize", "prize = 10\n", "prize = -10\n",
      "bad.toml:23: tier 2 (\"Next\"): prize must be 0 or more"},
     {"prize over 10^12", "prize = 1000", "prize = 1000000000001",
-     "bad.toml:17: tier 1 (\"Top\"): prize is more than 10^12"},
+     "bad.toml:17: tier 1 (\"Top\"): prize is more than the largest amount, 1,000,000,000,000"},
     {"negative winner limit", "prize = 10\n", "prize = 10\nmax_winners = -1\n",
      "bad.toml:24: tier 2 (\"Next\"): max_winners must be 0 or more"},
     {"more than 2^62 tickets", "numbers = 10\npick = 3", "numbers = 99\npick = 40",
@@ -306,7 +355,7 @@ const BadFile badFiles[] = {
     {"format character quoted in a message", "ticket_price = 2",
      "ticket_price = 2\n\"x\\u202Ey\" = 1",
      "bad.toml:3: unknown key \"x?y\" at the top level; expected name, ticket_price, currency, "
-     "source, note, cash_value, main, second or tiers"},
+     "decimals, source, note, cash_value, main, second or tiers"},
     {"empty game name", "\"Small\"", "\"\"", "bad.toml:1: the game needs a name"},
 };
 
@@ -501,8 +550,9 @@ const PrizeChange prizeChanges[] = {
     {"頭\u202e獎", "5", 0, 0, "no tier is named or numbered \"頭?獎\""},
     {"99999999999999999999", "5", 0, 0, "no tier is named or numbered"},
     {"1", "1000000000001", 0, 0,
-     "the prize \"1000000000001\" is not a whole amount from 0 to 1000000000000"},
-    {"1", "99999999999999999999", 0, 0, "the prize \"99999999999999999999\" is not"},
+     "the prize \"1000000000001\" is more than the largest amount, 1,000,000,000,000"},
+    {"1", "99999999999999999999", 0, 0, "the prize \"99999999999999999999\" is more than"},
+    {"1", "2.5", 0, 0, "the prize \"2.5\" has more decimals than whole amounts have"},
     {"1", "-5", 0, 0, "the prize \"-5\" is not"},
     {"1", "1e6", 0, 0, "the prize \"1e6\" is not"},
     {"1", " 5", 0, 0, "the prize \" 5\" is not"},

@@ -1,31 +1,13 @@
 #include "apps/study/game_choice.h"
 
 #include "lottery/builtin_games.h"
+#include "lottery/game_check.h"
 #include "lottery/game_file.h"
 
 #include <algorithm>
 #include <filesystem>
 
-namespace {
-
-// The terms the options give for how prizes are paid.
-lottery::PaymentTerms paymentTerms(const StudyOptions& options) {
-    lottery::PaymentTerms terms;
-    terms.cashValue = options.cash;
-    terms.tax = options.tax;
-    terms.taxFree = options.taxFree;
-    terms.sold = options.sold;
-    terms.draws = options.draws;
-    return terms;
-}
-
-} // namespace
-
 std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::string& error) {
-    const lottery::PaymentTerms terms = paymentTerms(options);
-    if (options.game.empty() && options.prizes.empty() && !options.jackpot &&
-        terms == lottery::PaymentTerms{})
-        return engine::builtinModel();
     lottery::Game game;
     const std::string name = options.game.empty() ? "builtin" : options.game;
     if (const lottery::BuiltinGame* shipped = lottery::findBuiltinGame(name)) {
@@ -34,30 +16,21 @@ std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::st
         game = std::move(*read);
     } else {
         if (name.find_first_of("./\\") == std::string::npos && !std::filesystem::exists(name))
-            error = "--game " + name +
+            error = "--game " + lottery::printable(name) +
                     ": no shipped game has this name, and no file either (lotteryStudy "
                     "--list-games lists the shipped games)";
         return std::nullopt;
     }
-    if (error = lottery::termsIssue(game, terms); !error.empty())
-        return std::nullopt;
-    if (options.jackpot && !lottery::setJackpot(game, *options.jackpot, error)) {
-        error = "--jackpot: " + error;
+    engine::GameSetup setup = engine::setUpGame(std::move(game), options.setup);
+    if (!setup.model) {
+        error = problemText(setup.problem);
         return std::nullopt;
     }
-    for (const std::string& prize : options.prizes) {
-        // A tier's name may hold '=' itself: the amount is what follows the last one.
-        const std::size_t equals = prize.rfind('=');
-        if (!lottery::setPrize(game, std::string_view(prize).substr(0, equals),
-                               std::string_view(prize).substr(equals + 1), error)) {
-            error = "--prize " + prize + ": " + error;
-            return std::nullopt;
-        }
-    }
-    engine::GameModel model = engine::modelOf(game, terms);
-    if (error = model.poolsIssue(); !error.empty())
+    if (const auto tooMany = engine::ticketsProblem(options.tickets, setup.model->terms.draws)) {
+        error = "--tickets and --draws: " + tooMany->message;
         return std::nullopt;
-    return model;
+    }
+    return std::move(setup.model);
 }
 
 std::string shippedGamesText() {

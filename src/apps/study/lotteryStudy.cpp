@@ -10,10 +10,12 @@
 #include "apps/study/text_output.h"
 #include "engine/simulation/ticket_kernel.h"
 #include "engine/study.h"
+#include "lottery/game_check.h"
 #include "render/csv.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
 #include "render/terminal_histogram.h"
+#include "render/text.h"
 #include "render/text_report.h"
 
 #include <atomic>
@@ -44,10 +46,11 @@ void writeText(std::FILE* out, const std::string& text, int& failure) {
 }
 
 // What the study was doing, for a message if it runs out of memory.
-std::string workOf(engine::StudyPhase phase, const StudyOptions& options) {
+std::string workOf(engine::StudyPhase phase, std::int64_t tickets, std::int64_t draws) {
     switch (phase) {
     case engine::StudyPhase::ExactLaw:
-        return "the exact law of a run of " + std::to_string(options.tickets) + " tickets";
+        return "the exact law of a run of " + render::counted(tickets, "ticket") +
+               (draws > 1 ? " in each of " + std::to_string(draws) + " draws" : "");
     case engine::StudyPhase::Budgets:
         return "the exact laws of every budget (--budgets)";
     case engine::StudyPhase::Simulation:
@@ -95,7 +98,7 @@ int writeReport(const engine::StudyReport& report, std::FILE* text, Outputs& out
                           render::terminalHistogram(histogram, exactMeanRoi, terminalColumns(text)),
                       textError);
             if (outputs.svg.stream() != nullptr)
-                outputs.svg.write(render::svgChart(histogram, exactMeanRoi));
+                outputs.svg.write(render::svgChart(histogram, exactMeanRoi, report.game.currency));
         }
     }
     writeText(text, "\n" + render::detailsReport(report), textError);
@@ -114,7 +117,7 @@ std::string outputName(const std::string& path) {
 void sayCutShort(const std::string& where, const char* what) {
     std::fprintf(stderr,
                  "lotteryStudy: interrupted while %s was not being read: %s there is incomplete\n",
-                 where.c_str(), what);
+                 lottery::printable(where).c_str(), what);
 }
 
 // Commits every file and flushes the report: false, with a line on stderr for each, when any of
@@ -135,7 +138,7 @@ bool commitOutputs(Outputs& outputs, const StudyOptions& options, std::FILE* tex
         if (file->writeError() == EINTR) {
             sayCutShort(outputName(path), what);
         } else {
-            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
+            std::fprintf(stderr, "lotteryStudy: %s\n", lottery::printable(error).c_str());
             written = false;
         }
     }
@@ -165,9 +168,10 @@ int study(const StudyOptions& options, const engine::GameModel& game, Outputs& o
     engine::StudyControl control;
     control.work.stop = &stopRequested;
     control.phase = [&](engine::StudyPhase phase) {
-        work = workOf(phase, options);
+        work = workOf(phase, options.tickets, game.terms.draws);
         if (phase == engine::StudyPhase::Simulation)
-            progress.emplace(isTerminal(stderr) ? stderr : nullptr, options.runs, options.tickets);
+            progress.emplace(isTerminal(stderr) ? stderr : nullptr, options.runs,
+                             options.tickets * game.terms.draws);
         else
             progress.reset();
     };
@@ -202,7 +206,8 @@ int study(const StudyOptions& options, const engine::GameModel& game, Outputs& o
     if (csvError != 0 && csvError != EINTR) {
         outputs.csv.discard();
         std::fprintf(stderr, "lotteryStudy: cannot write %s: %s\n",
-                     outputName(options.csvPath).c_str(), std::strerror(csvError));
+                     lottery::printable(outputName(options.csvPath)).c_str(),
+                     std::strerror(csvError));
         failed = true;
     }
     if (!commitOutputs(outputs, options, text, textError))
@@ -227,7 +232,7 @@ void chooseKernelFromEnvironment() {
         engine::useKernel(*kernel);
     else
         std::fprintf(stderr, "LOTTERY_KERNEL=%s: no such kernel runs on this processor; using %s\n",
-                     requested, engine::activeKernel().name);
+                     lottery::printable(requested).c_str(), engine::activeKernel().name);
 }
 
 } // namespace
@@ -260,7 +265,7 @@ int main(int argc, char** argv) {
             return statusInterrupted;
         }
         if (!game) {
-            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
+            std::fprintf(stderr, "lotteryStudy: %s\n", lottery::printable(error).c_str());
             return usageStatus;
         }
         // Claim the outputs first: an unwritable path, a second standard output or two outputs
@@ -281,7 +286,7 @@ int main(int argc, char** argv) {
             return statusInterrupted;
         }
         if (!claimed) {
-            std::fprintf(stderr, "lotteryStudy: %s\n", error.c_str());
+            std::fprintf(stderr, "lotteryStudy: %s\n", lottery::printable(error).c_str());
             return usageStatus;
         }
         if (options.runs > 0)

@@ -1,7 +1,6 @@
 #include "apps/study/study_options.h"
 
-#include "lottery/fraction.h"
-#include "lottery/game.h"
+#include "lottery/game_check.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,11 +10,13 @@
 
 namespace {
 
+// One line, whatever the message quotes of what was typed: control and format characters show
+// as '?'.
 int usageError(std::string message) {
     for (char& c : message)
         if (c == '\n')
             c = ' ';
-    std::fprintf(stderr, "lotteryStudy: %s\n", message.c_str());
+    std::fprintf(stderr, "lotteryStudy: %s\n", lottery::printable(message).c_str());
     return usageStatus;
 }
 
@@ -35,29 +36,6 @@ CLI::Validator wholeNumber(std::int64_t lowest, std::int64_t highest) {
                 return std::string();
             return "wants a whole number from " + std::to_string(lowest) + " to " +
                    std::to_string(highest) + ", not " + text;
-        },
-        "");
-}
-
-// An amount as a player writes it (500_000_000, 500,000,000), within a range.
-CLI::Validator amount(std::int64_t largest) {
-    return CLI::Validator(
-        [=](const std::string& text) {
-            std::string error;
-            return lottery::parseAmount(text, largest, error) ? std::string() : error;
-        },
-        "");
-}
-
-// A fraction from 0 to 1: 0.52, or 37%.
-CLI::Validator fraction() {
-    return CLI::Validator(
-        [](const std::string& text) {
-            return lottery::parseFraction(text)
-                       ? std::string()
-                       : "wants a fraction from 0 to 1 with at most six decimal places (0.52) or "
-                         "a percentage (37%), not " +
-                             text;
         },
         "");
 }
@@ -89,7 +67,7 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
         ->check(wholeNumber(0, maximumRuns))
         ->capture_default_str();
     app.add_option("--tickets", options.tickets, "Tickets in a run")
-        ->check(wholeNumber(1, maximumTickets))
+        ->check(wholeNumber(1, engine::mostTickets))
         ->capture_default_str();
     app.add_option("--seed", options.seed,
                    "Seed of the simulation (default: from the clock, printed)")
@@ -117,7 +95,8 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                    "The game: a shipped game's name (--list-games) or a game file (TOML); "
                    "default: the built-in game")
         ->type_name("NAME|FILE");
-    app.add_option("--prize", options.prizes,
+    engine::SetupText& setup = options.setup;
+    app.add_option("--prize", setup.prizes,
                    "Set a tier's prize for this study, the tier by its name or number; once for "
                    "each tier")
         ->type_name("TIER=AMOUNT")
@@ -125,33 +104,26 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
         ->expected(1, 1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
-    std::string jackpot, cash, tax, taxFree, sold;
-    app.add_option("--jackpot", jackpot,
+    app.add_option("--jackpot", setup.jackpot,
                    "The advertised amount of the game's jackpot (its first pool tier)")
-        ->type_name("AMOUNT")
-        ->check(amount(lottery::maxAmount));
-    app.add_option("--cash", cash,
+        ->type_name("AMOUNT");
+    app.add_option("--cash", setup.cash,
                    "The cash value of an annuity, as a fraction of its advertised amount "
                    "(default: the game's)")
-        ->type_name("FRACTION")
-        ->check(fraction());
-    app.add_option("--tax", tax, "The tax taken of every prize above --tax-free (0.37 or 37%)")
-        ->type_name("RATE")
-        ->check(fraction());
-    app.add_option("--tax-free", taxFree, "The largest prize paid untaxed (default 0)")
-        ->type_name("AMOUNT")
-        ->check(amount(lottery::maxAmount));
-    app.add_option("--sold", sold,
+        ->type_name("FRACTION");
+    app.add_option("--tax", setup.tax,
+                   "The tax taken of every prize above --tax-free (0.37 or 37%)")
+        ->type_name("RATE");
+    app.add_option("--tax-free", setup.taxFree, "The largest prize paid untaxed (default 0)")
+        ->type_name("AMOUNT");
+    app.add_option("--sold", setup.sold,
                    "Other tickets sold in each draw, among whose winners a pool is shared "
                    "(default: a pool is paid whole)")
-        ->type_name("TICKETS")
-        ->check(amount(maximumSold));
-    app.add_option("--draws", options.draws,
+        ->type_name("TICKETS");
+    app.add_option("--draws", setup.draws,
                    "Draws the tickets are bought for, each (10 a week for ten years: --tickets "
                    "10 --draws 520)")
-        ->type_name("DRAWS")
-        ->check(wholeNumber(1, maximumTickets))
-        ->capture_default_str();
+        ->type_name("DRAWS");
     app.add_flag("--list-games", options.listGames, "List the shipped games and end");
     try {
         app.parse(argc, argv);
@@ -160,26 +132,13 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }
-    for (const std::string& prize : options.prizes)
-        if (prize.find('=') == std::string::npos)
-            return usageError("--prize wants TIER=AMOUNT, not " + prize);
-    std::string unused;
-    if (!jackpot.empty())
-        options.jackpot = lottery::parseAmount(jackpot, lottery::maxAmount, unused);
-    if (!cash.empty())
-        options.cash = lottery::parseFraction(cash);
-    if (!tax.empty())
-        options.tax = *lottery::parseFraction(tax);
-    if (!taxFree.empty())
-        options.taxFree = *lottery::parseAmount(taxFree, lottery::maxAmount, unused);
-    if (!sold.empty())
-        options.sold = lottery::parseAmount(sold, maximumSold, unused);
-    if (options.tickets * options.draws > maximumTickets)
-        return usageError("--tickets " + std::to_string(options.tickets) + " and --draws " +
-                          std::to_string(options.draws) + " make " +
-                          std::to_string(options.tickets * options.draws) +
-                          " tickets in all: at most " + std::to_string(maximumTickets));
     if (options.runs == 0 && (!options.csvPath.empty() || !options.svgPath.empty()))
         return usageError("--csv and --svg show simulated runs, and --runs 0 asks for none");
     return std::nullopt;
+}
+
+std::string problemText(const engine::SetupProblem& problem) {
+    std::string option = problem.field;
+    std::replace(option.begin(), option.end(), '_', '-');
+    return "--" + option + ": " + problem.message;
 }

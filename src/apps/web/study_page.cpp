@@ -3,7 +3,9 @@
 #include "engine/simulation/builtin_streams.h"
 #include "engine/simulation/game_runs.h"
 #include "engine/simulation/simulation.h"
+#include "engine/study_setup.h"
 #include "lottery/builtin_games.h"
+#include "lottery/game_check.h"
 #include "lottery/game_file.h"
 #include "render/csv.h"
 #include "render/json_report.h"
@@ -58,56 +60,11 @@ std::string lawErrorJson(std::int64_t tickets) {
     }
 }
 
-// The terms the page's fields give, or an error in lotteryStudy's words for the option.
-std::optional<lottery::PaymentTerms> termsOf(const PageTerms& fields, std::string& error) {
-    lottery::PaymentTerms terms;
-    const auto amount = [&](const std::string& text, const char* option,
-                            std::int64_t largest) -> std::optional<std::int64_t> {
-        std::string why;
-        std::optional<std::int64_t> value = lottery::parseAmount(text, largest, why);
-        if (!value)
-            error = std::string(option) + ": " + why;
-        return value;
-    };
-    const auto fraction = [&](const std::string& text,
-                              const char* option) -> std::optional<lottery::Fraction> {
-        std::optional<lottery::Fraction> value = lottery::parseFraction(text);
-        if (!value)
-            error = std::string(option) +
-                    ": wants a fraction from 0 to 1 with at most six decimal places (0.52) or a "
-                    "percentage (37%), not " +
-                    text;
-        return value;
-    };
-    if (!fields.cash.empty() && !(terms.cashValue = fraction(fields.cash, "--cash")))
-        return std::nullopt;
-    if (!fields.tax.empty()) {
-        const std::optional<lottery::Fraction> tax = fraction(fields.tax, "--tax");
-        if (!tax)
-            return std::nullopt;
-        terms.tax = *tax;
-    }
-    if (!fields.taxFree.empty()) {
-        const std::optional<std::int64_t> taxFree =
-            amount(fields.taxFree, "--tax-free", lottery::maxAmount);
-        if (!taxFree)
-            return std::nullopt;
-        terms.taxFree = *taxFree;
-    }
-    if (!fields.sold.empty() && !(terms.sold = amount(fields.sold, "--sold", lottery::maxAmount)))
-        return std::nullopt;
-    if (!fields.draws.empty()) {
-        std::int64_t draws = 0;
-        const char* end = fields.draws.data() + fields.draws.size();
-        const auto [stop, failure] = std::from_chars(fields.draws.data(), end, draws);
-        if (failure != std::errc() || stop != end || draws < 1 || draws > mostTickets) {
-            error = "--draws: wants a whole number from 1 to " + std::to_string(mostTickets) +
-                    ", not " + fields.draws;
-            return std::nullopt;
-        }
-        terms.draws = draws;
-    }
-    return terms;
+// A problem with a setting as lotteryStudy says it of its option: "--tax-free: ...".
+std::string problemJson(const SetupProblem& problem) {
+    std::string option = problem.field;
+    std::replace(option.begin(), option.end(), '_', '-');
+    return errorJson("--" + option + ": " + problem.message);
 }
 
 } // namespace
@@ -135,36 +92,21 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text,
     std::optional<GameModel> model;
     try {
         std::string error;
-        const std::optional<lottery::PaymentTerms> terms = termsOf(fields, error);
-        if (!terms)
-            return errorJson(error);
-        std::optional<std::int64_t> jackpot;
-        if (!fields.jackpot.empty() &&
-            !(jackpot = lottery::parseAmount(fields.jackpot, lottery::maxAmount, error)))
-            return errorJson("--jackpot: " + error);
         lottery::Game game;
         if (name == "custom") {
             std::optional<lottery::Game> read = lottery::readGame(text, "game.toml", error);
             if (!read)
                 return errorJson(error);
             game = std::move(*read);
-        } else if (name == "builtin" && !jackpot && *terms == lottery::PaymentTerms{}) {
-            model = builtinModel(); // as lotteryStudy computes without --game
         } else if (const lottery::BuiltinGame* shipped = lottery::findBuiltinGame(name)) {
             game = shipped->game;
         } else {
-            return errorJson("no shipped game is called " + std::string(name));
+            return errorJson("no shipped game is called " + lottery::printable(name));
         }
-        if (!model) {
-            // In lotteryStudy's order: the terms against the game, then the jackpot.
-            if (error = lottery::termsIssue(game, *terms); !error.empty())
-                return errorJson(error);
-            if (jackpot && !lottery::setJackpot(game, *jackpot, error))
-                return errorJson("--jackpot: " + error);
-            model = modelOf(game, *terms);
-            if (error = model->poolsIssue(); !error.empty())
-                return errorJson(error);
-        }
+        GameSetup setup = setUpGame(std::move(game), fields);
+        if (!setup.model)
+            return problemJson(setup.problem);
+        model = std::move(setup.model);
     } catch (const std::exception& failure) {
         return errorJson(std::string("game.toml: ") + failure.what());
     }
@@ -188,11 +130,8 @@ const StudyReport& StudyPage::computeExact(std::int64_t tickets, const WorkContr
 }
 
 std::string StudyPage::exactAnswer(std::int64_t tickets, const WorkControl& control) {
-    const std::int64_t draws = game_.terms.draws;
-    if (tickets > mostTickets / draws)
-        return errorJson("--tickets " + std::to_string(tickets) + " and --draws " +
-                         std::to_string(draws) + " make " + std::to_string(tickets * draws) +
-                         " tickets in all: at most " + std::to_string(mostTickets));
+    if (const auto tooMany = ticketsProblem(tickets, game_.terms.draws))
+        return errorJson("--tickets and --draws: " + tooMany->message);
     try {
         return render::exactAnswerJson(computeExact(tickets, control));
     } catch (...) {
@@ -203,18 +142,18 @@ std::string StudyPage::exactAnswer(std::int64_t tickets, const WorkControl& cont
 }
 
 std::string StudyPage::budgetPoint(std::int64_t tickets, const WorkControl& control) {
-    if (tickets > mostTickets / game_.terms.draws)
-        return errorJson("more than " + std::to_string(mostTickets) + " tickets in all");
+    if (const auto tooMany = ticketsProblem(tickets, game_.terms.draws))
+        return errorJson(tooMany->message);
     try {
         if (exact_ && exact_->odds.tickets == tickets)
-            return render::budgetJson(exact_->exact);
-        return render::budgetJson(summarizeLaw(returnLaw(game_, tickets, control)));
+            return render::budgetJson(game_, exact_->exact);
+        return render::budgetJson(game_, summarizeLaw(returnLaw(game_, tickets, control)));
     } catch (const OutOfReach& reason) {
         LawSummary unreached;
         unreached.tickets = tickets;
         unreached.stake = game_.stakeOf(tickets);
         unreached.outOfReach = reason.what();
-        return render::budgetJson(unreached);
+        return render::budgetJson(game_, unreached);
     } catch (...) {
         return lawErrorJson(tickets);
     }

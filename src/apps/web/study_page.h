@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/study.h"
+#include "engine/study_setup.h"
 #include "engine/work_control.h"
 
 #include <cstdint>
@@ -18,14 +19,8 @@
 namespace web {
 
 // How the game's prizes are paid, as the page's panel gives it: each field as the reader typed
-// it, empty when left out. The fields are lotteryStudy's options of the same names (--jackpot,
-// --cash, --tax, --tax-free, --sold, --draws), read as it reads them.
-struct PageTerms {
-    std::string jackpot, cash, tax, taxFree, sold, draws;
-};
-
-// The most tickets in a run, over all its draws, as lotteryStudy allows.
-inline constexpr std::int64_t mostTickets = 1'000'000;
+// it, empty when left out, read as lotteryStudy reads its options of the same names.
+using PageTerms = engine::SetupText;
 
 // A seed as the page shows it: a whole number from 0 to 2^64 - 1, in decimal.
 std::optional<std::uint64_t> parseSeed(std::string_view text);

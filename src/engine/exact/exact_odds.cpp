@@ -211,19 +211,43 @@ void addRefusal(const GameModel& game, ExactOdds& odds, const WorkControl& contr
 
 } // namespace
 
+namespace {
+
+// The most a winning ticket of the tier is paid, whatever the winners: a share of more winners is
+// smaller, but one paid untaxed under the tax-free amount may be more than a lone winner's after
+// tax.
+std::int64_t largestPayment(const GameModel& game, int tier) {
+    const std::int64_t alone = game.paid(tier, 1);
+    const auto t = static_cast<std::size_t>(tier);
+    lottery::PaymentTerms untaxed;
+    untaxed.cashValue = game.terms.cashValue;
+    const std::int64_t cash =
+        lottery::paidAmount(game.advertised[t], game.annuities[t], 1, untaxed);
+    return std::max(alone, std::min(cash, game.terms.taxFree));
+}
+
+} // namespace
+
 Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
     const Real p = static_cast<Real>(game.winningTickets[static_cast<std::size_t>(tier)]) /
                    static_cast<Real>(game.allTickets);
+    const Real largest = static_cast<Real>(largestPayment(game, tier));
+    if (largest == 0)
+        return 0;
+    if (p <= 0 || others == 0)
+        return static_cast<Real>(game.paid(tier, 1));
     // From the mode down and up, each term the last times the ratio of neighbouring terms: once
-    // a term is below 2^-70 of the sum and the ratio below one half, the rest adds less than
-    // that; payments only shrink with more winners.
+    // the ratio is below one half, the terms left add up to less than twice the last, each paid
+    // at most `largest`; they stop once that is below 2^-70 of the sum, or of the mode's term
+    // paid in full when every payment so far is nothing.
     const auto mode =
         std::min(others, static_cast<std::int64_t>(static_cast<Real>(others + 1) * p));
     const Real start = scaledBinomialTerm(others, mode, p).value();
-    const Real largest = static_cast<Real>(game.paid(tier, 1));
-    if (largest == 0 || p <= 0)
-        return largest;
+    const Real scale = start * largest;
     const Real odds = p / (1 - p);
+    const auto negligible = [&](Real term, Real sum) {
+        return 2 * term * largest < std::max(sum, scale) * 0x1p-70L;
+    };
     Real sum = 0, term = start;
     for (std::int64_t k = mode; k >= 0; --k) {
         sum += term * static_cast<Real>(game.paid(tier, 1 + k));
@@ -231,7 +255,7 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
             break;
         const Real ratio = static_cast<Real>(k) / (static_cast<Real>(others - k + 1) * odds);
         term *= ratio;
-        if (ratio < 0.5L && term * largest < sum * 0x1p-70L)
+        if (ratio < 0.5L && negligible(term, sum))
             break;
     }
     term = start;
@@ -239,38 +263,101 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
         const Real ratio = static_cast<Real>(others - k) / static_cast<Real>(k + 1) * odds;
         term *= ratio;
         sum += term * static_cast<Real>(game.paid(tier, 2 + k));
-        if (ratio < 0.5L && term * largest < sum * 0x1p-70L)
+        if (ratio < 0.5L && negligible(term, sum))
             break;
     }
     return sum;
 }
 
-std::optional<std::int64_t> breakEvenJackpot(const GameModel& game) {
-    const auto pool = static_cast<std::size_t>(game.firstPool());
-    const Real all = static_cast<Real>(game.allTickets);
-    // What one ticket returns on average, the other tickets of the draw its pools' sharers.
-    const auto expected = [&](std::int64_t jackpot) {
-        GameModel at = game;
-        at.advertised[pool] = jackpot;
-        Real sum = 0;
-        for (int tier = 1; tier < at.tierCount(); ++tier) {
-            const auto t = static_cast<std::size_t>(tier);
-            const Real p = static_cast<Real>(at.winningTickets[t]) / all;
-            sum += p * (at.sharesPools() && at.pools[t] ? expectedShare(at, tier, *at.terms.sold)
-                                                        : static_cast<Real>(at.paid(tier, 1)));
-        }
-        return sum;
-    };
-    const auto price = static_cast<Real>(game.ticketPrice);
-    if (expected(lottery::maxAmount) < price)
-        return std::nullopt;
-    // What a ticket returns never falls as the jackpot grows: the smallest that is enough.
-    std::int64_t low = -1, high = lottery::maxAmount; // expected(low) < price <= expected(high)
-    while (high - low > 1) {
-        const std::int64_t middle = low + (high - low) / 2;
-        (expected(middle) >= price ? high : low) = middle;
+namespace {
+
+// Whether one ticket returns on average at least its price, the other tickets of the draw its
+// pools' sharers. With no pool shared the mean is a ratio of whole numbers and compared exactly,
+// so that a tie is a tie.
+bool worthItsPrice(const GameModel& game) {
+    if (!game.sharesPools()) {
+        BigInt paid = 0;
+        for (int tier = 1; tier < game.tierCount(); ++tier)
+            paid +=
+                BigInt(game.winningTickets[static_cast<std::size_t>(tier)]) * game.paid(tier, 1);
+        return paid >= BigInt(game.ticketPrice) * game.allTickets;
     }
-    return high;
+    const Real all = static_cast<Real>(game.allTickets);
+    Real sum = 0;
+    for (int tier = 1; tier < game.tierCount(); ++tier) {
+        const auto t = static_cast<std::size_t>(tier);
+        const Real p = static_cast<Real>(game.winningTickets[t]) / all;
+        sum += p * (game.pools[t] ? expectedShare(game, tier, *game.terms.sold)
+                                  : static_cast<Real>(game.paid(tier, 1)));
+    }
+    return sum >= static_cast<Real>(game.ticketPrice);
+}
+
+// The smallest advertised jackpot whose cash amount is at least `cash`, or more than maxAmount.
+std::int64_t jackpotPaying(const GameModel& game, int pool, int128 cash) {
+    const auto t = static_cast<std::size_t>(pool);
+    if (!game.annuities[t] || !game.terms.cashValue)
+        return static_cast<std::int64_t>(std::min<int128>(cash, lottery::maxAmount + 1));
+    // floor(J m / 10^6) >= cash exactly when J >= ceil(cash 10^6 / m).
+    const int128 millionths = game.terms.cashValue->millionths;
+    const int128 jackpot = (cash * lottery::Fraction::whole + millionths - 1) / millionths;
+    return static_cast<std::int64_t>(std::min<int128>(jackpot, lottery::maxAmount + 1));
+}
+
+} // namespace
+
+std::vector<JackpotRange> breakEvenJackpots(const GameModel& game) {
+    const int pool = game.firstPool();
+    GameModel at = game;
+    const auto worth = [&](std::int64_t jackpot) {
+        at.advertised[static_cast<std::size_t>(pool)] = jackpot;
+        return worthItsPrice(at);
+    };
+    // What a winner is paid grows with the jackpot but where a share passes the tax-free amount
+    // and is taxed: for w winners, from the jackpot whose cash amount is w (taxFree + 1). Between
+    // such jackpots the mean never falls, so the jackpots that pay are a final part of each.
+    std::vector<std::int64_t> starts = {0};
+    const lottery::PaymentTerms& terms = game.terms;
+    if (terms.tax.millionths > 0 && terms.taxFree > 0) {
+        std::int64_t fewest = 1, most = 1;
+        if (game.sharesPools()) {
+            // The other winners, binomial: beyond 40 standard deviations and 40 more from their
+            // mean lies far less than what a double can tell.
+            const double mean =
+                static_cast<double>(*terms.sold) *
+                static_cast<double>(game.winningTickets[static_cast<std::size_t>(pool)]) /
+                static_cast<double>(game.allTickets);
+            const double reach = 40 * std::sqrt(mean) + 40;
+            fewest = 1 + std::max<std::int64_t>(0, static_cast<std::int64_t>(mean - reach));
+            most = 1 + std::min<std::int64_t>(*terms.sold, static_cast<std::int64_t>(mean + reach));
+        }
+        for (std::int64_t winners = fewest; winners <= most; ++winners) {
+            const std::int64_t from =
+                jackpotPaying(game, pool, static_cast<int128>(winners) * (terms.taxFree + 1));
+            if (from > lottery::maxAmount)
+                break;
+            starts.push_back(from);
+        }
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+    std::vector<JackpotRange> ranges;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::int64_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : lottery::maxAmount;
+        if (!worth(end))
+            continue;
+        std::int64_t low = starts[i] - 1,
+                     high = end; // !worth(low) (or below the part), worth(high)
+        while (high - low > 1) {
+            const std::int64_t middle = low + (high - low) / 2;
+            (worth(middle) ? high : low) = middle;
+        }
+        if (!ranges.empty() && ranges.back().to + 1 == high)
+            ranges.back().to = end;
+        else
+            ranges.push_back({high, end});
+    }
+    return ranges;
 }
 
 std::optional<std::int64_t> ticketsForChance(double probability, double chance) {

@@ -36,10 +36,18 @@ struct ExactOdds {
 // a shared pool is expected to be paid, with `others` other tickets in the draw.
 Real expectedShare(const GameModel& game, int tier, std::int64_t others);
 
-// The advertised amount of the game's first pool tier (its jackpot) from which one ticket is
-// expected to return at least its price, with the game's other prizes and payment terms; empty
-// when none up to lottery::maxAmount does. The game must have a pool tier.
-std::optional<std::int64_t> breakEvenJackpot(const GameModel& game);
+// Advertised jackpots from `from` to `to`, both included.
+struct JackpotRange {
+    std::int64_t from = 0, to = 0;
+    bool operator==(const JackpotRange&) const = default;
+};
+
+// The advertised amounts of the game's first pool tier (its jackpot) at which one ticket is
+// expected to return at least its price, with the game's other prizes and payment terms, up to
+// lottery::maxAmount, as ascending ranges: one, to the largest, when the mean grows with the
+// jackpot; several where tax on a share above the tax-free amount makes a larger jackpot worth
+// less; none when no jackpot pays. The game must have a pool tier.
+std::vector<JackpotRange> breakEvenJackpots(const GameModel& game);
 
 // The tickets needed for at least `chance` (0 < chance < 1) of at least one win of a tier that
 // each ticket wins with `probability`, independently: ceil(ln(1 - chance) / ln(1 - probability)).

@@ -86,17 +86,8 @@ TEST(ParseOptions, RefusesWithStatusTwoAndOneLine) {
         {{"--csv", ""}, "wants a file name, not an empty one"},
         {{"--json", ""}, "wants a file name, not an empty one"},
         {{"--runs", "0", "--csv", ""}, "not an empty one"},
-        // How prizes are paid: fractions from 0 to 1, whole amounts, at most 10^6 tickets in all.
-        {{"--tax", "1.5"}, "a fraction from 0 to 1"},
-        {{"--tax", "-0.1"}, "a fraction from 0 to 1"},
-        {{"--cash", "0.1234567"}, "at most six decimal places"},
-        {{"--sold", "-5"}, "\"-5\" is not a whole amount"},
-        {{"--sold", "1e8"}, "\"1e8\" is not a whole amount"},
-        {{"--jackpot", "12.5"}, "amounts are whole numbers in the game's unit"},
-        {{"--jackpot", "1_0000"}, "\"1_0000\" is not a whole amount"},
-        {{"--tax-free", "abc"}, "\"abc\" is not a whole amount"},
-        {{"--draws", "0"}, "from 1 to 1000000, not 0"},
-        {{"--tickets", "1000", "--draws", "1001"}, "make 1001000 tickets in all: at most 1000000"},
+        // An escape byte in a value shows as '?', not as a command to the terminal.
+        {{"--runs", "1\x1b[31m"}, "not 1?[31m"},
         {{"--prize", "1=5", "2=6"}, "2=6"},
     };
     for (const auto& c : cases) {
@@ -105,23 +96,24 @@ TEST(ParseOptions, RefusesWithStatusTwoAndOneLine) {
         EXPECT_TRUE(parsed.err.starts_with("lotteryStudy: ")) << parsed.err;
         EXPECT_EQ(parsed.err.find('\n'), parsed.err.size() - 1) << "one line: " << parsed.err;
         EXPECT_NE(parsed.err.find(c.says), std::string::npos) << parsed.err;
+        EXPECT_EQ(parsed.err.find('\x1b'), std::string::npos) << parsed.err;
     }
 }
 
-// Amounts as players write them, fractions as decimals or percentages.
-TEST(ParseOptions, TakesAmountsAndFractionsAsPlayersWriteThem) {
-    const Parsed parsed = parse({"--jackpot", "500_000_000", "--tax-free", "5,000", "--sold",
+// The prizes and the payment terms are kept as typed, to be read against the game's currency.
+TEST(ParseOptions, KeepsTheTermsAsTyped) {
+    const Parsed parsed = parse({"--jackpot", "500_000_000", "--tax-free", "5,000.50", "--sold",
                                  "1_000_000", "--tax", "37%", "--cash", ".52", "--tickets", "10",
                                  "--draws", "520", "--prize", "jackpot=1,000", "--prize", "2=7"});
     ASSERT_FALSE(parsed.status) << parsed.err;
-    EXPECT_EQ(parsed.options.jackpot, 500'000'000);
-    EXPECT_EQ(parsed.options.taxFree, 5000);
-    EXPECT_EQ(parsed.options.sold, 1'000'000);
-    EXPECT_EQ(parsed.options.tax.millionths, 370'000);
-    ASSERT_TRUE(parsed.options.cash);
-    EXPECT_EQ(parsed.options.cash->millionths, 520'000);
-    EXPECT_EQ(parsed.options.draws, 520);
-    EXPECT_EQ(parsed.options.prizes, (std::vector<std::string>{"jackpot=1,000", "2=7"}));
+    const engine::SetupText& setup = parsed.options.setup;
+    EXPECT_EQ(setup.jackpot, "500_000_000");
+    EXPECT_EQ(setup.taxFree, "5,000.50");
+    EXPECT_EQ(setup.sold, "1_000_000");
+    EXPECT_EQ(setup.tax, "37%");
+    EXPECT_EQ(setup.cash, ".52");
+    EXPECT_EQ(setup.draws, "520");
+    EXPECT_EQ(setup.prizes, (std::vector<std::string>{"jackpot=1,000", "2=7"}));
 }
 
 TEST(ParseOptions, HelpEndsWithStatusZero) {

@@ -63,7 +63,8 @@ TEST(Simulation, InPartsReportsWhatTheStudyReportsInOneGo) {
         const engine::StudyReport study = engine::computeStudy(request);
         EXPECT_EQ(answer["report_json"], render::jsonReport(study));
         EXPECT_EQ(answer["svg"], render::svgChart(study.simulation->histogram,
-                                                  static_cast<double>(study.odds.roiPercent)));
+                                                  static_cast<double>(study.odds.roiPercent),
+                                                  study.game.currency));
         EXPECT_EQ(answer["fit_cells"]["tiers"], study.simulation->summary.tierTest.cells);
         EXPECT_EQ(answer["fit_cells"]["returns"], study.simulation->summary.returnTest.cells);
     }
@@ -185,11 +186,11 @@ TEST(Games, PaidOnTheTermsAsTheCommandLinePaysThem) {
 
     lottery::Game game = lottery::findBuiltinGame("powerball")->game;
     std::string error;
-    ASSERT_TRUE(lottery::setJackpot(game, 500'000'000, error)) << error;
+    ASSERT_TRUE(lottery::setJackpot(game, 500'000'000'00, error)) << error; // in cents
     lottery::PaymentTerms paid;
     paid.cashValue = lottery::Fraction{500'000};
     paid.tax = lottery::Fraction{240'000};
-    paid.taxFree = 5000;
+    paid.taxFree = 5000'00;
     paid.sold = 10'000'000;
     paid.draws = 3;
     engine::StudyRequest request;
@@ -211,14 +212,17 @@ TEST(Games, PaidOnTheTermsAsTheCommandLinePaysThem) {
     for (const Refusal& refusal : {
              Refusal{"powerball", with(&web::PageTerms::tax, "1.5"), "--tax: wants a fraction"},
              Refusal{"powerball", with(&web::PageTerms::cash, "x"), "--cash: wants a fraction"},
-             Refusal{"powerball", with(&web::PageTerms::sold, "12.5"), "--sold: \"12.5\" is not a whole"},
-             Refusal{"powerball", with(&web::PageTerms::taxFree, "-1"), "--tax-free: \"-1\" is not"},
+             Refusal{"powerball", with(&web::PageTerms::sold, "12.5"),
+                     "--sold: \"12.5\" is not a whole"},
+             Refusal{"powerball", with(&web::PageTerms::taxFree, "-1"),
+                     "--tax-free: \"-1\" is not"},
              Refusal{"powerball", with(&web::PageTerms::draws, "0"), "--draws: wants a whole"},
-             Refusal{"powerball", with(&web::PageTerms::jackpot, "1e9"), "--jackpot: \"1e9\" is not"},
+             Refusal{"powerball", with(&web::PageTerms::jackpot, "1e9"),
+                     "--jackpot: \"1e9\" is not"},
              Refusal{"builtin", with(&web::PageTerms::jackpot, "1000"), "--jackpot: "},
              Refusal{"builtin", with(&web::PageTerms::sold, "1000"), "--sold"},
              Refusal{"powerball", with(&web::PageTerms::sold, "500000000000"),
-                     "--sold 500000000000: Jackpot would have 1711 other winners"},
+                     "--sold: Jackpot would have 1711 other winners"},
          }) {
         const json refused = json::parse(page.selectGame(refusal.game, "", refusal.terms));
         ASSERT_TRUE(refused.contains("error")) << refusal.line;
@@ -228,7 +232,8 @@ TEST(Games, PaidOnTheTermsAsTheCommandLinePaysThem) {
     ASSERT_FALSE(json::parse(page.selectGame("builtin", "", with(&web::PageTerms::draws, "1000")))
                      .contains("error"));
     EXPECT_EQ(json::parse(page.exactAnswer(1001))["error"],
-              "--tickets 1001 and --draws 1000 make 1001000 tickets in all: at most 1000000");
+              "--tickets and --draws: 1001 tickets in each of 1000 draws make 1001000 tickets in "
+              "all: at most 1000000");
 }
 
 } // namespace

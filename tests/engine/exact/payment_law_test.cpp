@@ -199,19 +199,82 @@ TEST(PaymentLaw, BreakEvenJackpotIsTheFirstThatPaysTheTicket) {
     for (const std::int64_t sold : {0, 40}) {
         lottery::PaymentTerms terms;
         terms.sold = sold;
-        const std::optional<std::int64_t> jackpot = breakEvenJackpot(modelOf(game, terms));
-        ASSERT_TRUE(jackpot);
+        const std::vector<JackpotRange> ranges = breakEvenJackpots(modelOf(game, terms));
+        ASSERT_EQ(ranges.size(), 1u);
+        EXPECT_EQ(ranges[0].to, lottery::maxAmount);
         const auto expected = [&](std::int64_t amount) {
             game.tiers[0].prize = amount;
             return exactOdds(modelOf(game, terms), 1).expectedReturn;
         };
-        EXPECT_GE(expected(*jackpot), 2);
-        EXPECT_LT(expected(*jackpot - 1), 2);
+        EXPECT_GE(expected(ranges[0].from), 2);
+        EXPECT_LT(expected(ranges[0].from - 1), 2);
     }
     // A tax of 100% leaves nothing to win at any jackpot.
     lottery::PaymentTerms taxed;
     taxed.tax = *lottery::parseFraction("1");
-    EXPECT_FALSE(breakEvenJackpot(modelOf(game, taxed)));
+    EXPECT_TRUE(breakEvenJackpots(modelOf(game, taxed)).empty());
+}
+
+// Three of 1..10, its one jackpot won by 1 ticket in 120: a ticket of 2 pays from a jackpot of
+// 240; taxed 80% above 500, not again until 1200; and shared, where each share crosses 500.
+constexpr const char* threeOfTen = R"(name = "3 of 10"
+ticket_price = 2
+[main]
+numbers = 10
+pick = 3
+[[tiers]]
+name = "Three"
+main = 3
+prize = 100
+pool = true
+)";
+
+TEST(PaymentLaw, BreakEvenJackpotsAreEveryRangeThatPays) {
+    const lottery::Game game = readTiny(threeOfTen);
+    lottery::PaymentTerms terms;
+    terms.tax = *lottery::parseFraction("80%");
+    terms.taxFree = 500;
+    EXPECT_EQ(breakEvenJackpots(modelOf(game, terms)),
+              (std::vector<JackpotRange>{{240, 500}, {1200, lottery::maxAmount}}));
+    // Whatever the sharing, each range is every jackpot that pays, checked one by one near it.
+    terms.sold = 150;
+    const GameModel shared = modelOf(game, terms);
+    const std::vector<JackpotRange> ranges = breakEvenJackpots(shared);
+    ASSERT_GE(ranges.size(), 2u);
+    const auto pays = [&](std::int64_t jackpot) {
+        lottery::Game at = game;
+        at.tiers[0].prize = jackpot;
+        return exactOdds(modelOf(at, terms), 1).expectedReturn >= 2;
+    };
+    for (const JackpotRange& range : ranges) {
+        EXPECT_TRUE(pays(range.from)) << range.from;
+        EXPECT_FALSE(pays(range.from - 1)) << range.from;
+        if (range.to < lottery::maxAmount) {
+            EXPECT_TRUE(pays(range.to)) << range.to;
+            EXPECT_FALSE(pays(range.to + 1)) << range.to;
+        }
+    }
+    // At an exact tie the ticket is worth its price: 1 in 120 of 240 is 2.
+    lottery::PaymentTerms whole;
+    EXPECT_EQ(breakEvenJackpots(modelOf(game, whole)).front().from, 240);
+}
+
+// A share small enough to be paid untaxed counts in the mean though a lone winner would be taxed
+// to nothing: 25 shared by five, 100% tax above 5, is 5 each.
+TEST(PaymentLaw, ASharePaidUntaxedCountsInTheMean) {
+    lottery::Game game = readTiny(threeOfTen);
+    game.tiers[0].prize = 25;
+    lottery::PaymentTerms terms;
+    terms.tax = *lottery::parseFraction("100%");
+    terms.taxFree = 5;
+    terms.sold = 3;
+    const GameModel model = modelOf(game, terms);
+    ASSERT_EQ(model.paid(1, 1), 0);
+    ASSERT_EQ(model.paid(1, 5), 5);
+    const ExactOdds odds = exactOdds(model, 2);
+    // Both tickets and the three others win: 10 in all, with a chance of (1/120)^5.
+    EXPECT_NEAR(static_cast<double>(odds.expectedReturn), 10 * std::pow(1.0 / 120, 5), 1e-20);
+    expectAgrees(returnLaw(model, 2), odds, bruteForceDraw(model, 2, 3));
 }
 
 TEST(PaymentLaw, TicketsForAChanceFollowTheClosedForm) {

@@ -1,0 +1,129 @@
+#include "engine/study_setup.h"
+
+#include "lottery/fraction.h"
+#include "lottery/game_check.h"
+#include "lottery/game_file.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace engine {
+
+namespace {
+
+std::optional<SetupProblem> problem(std::string field, std::string message) {
+    return SetupProblem{std::move(field), std::move(message)};
+}
+
+std::optional<SetupProblem> readFraction(const std::string& text, const char* field,
+                                         std::optional<lottery::Fraction>& value) {
+    if (text.empty())
+        return std::nullopt;
+    value = lottery::parseFraction(text);
+    if (value)
+        return std::nullopt;
+    return problem(field, "wants a fraction from 0 to 1 with at most six decimal places (0.52) or "
+                          "a percentage (37%), not " +
+                              lottery::printable(text));
+}
+
+bool anyTier(const lottery::Game& game, bool lottery::Tier::*flag) {
+    return std::any_of(game.tiers.begin(), game.tiers.end(),
+                       [&](const lottery::Tier& tier) { return tier.*flag; });
+}
+
+std::string noPool(const lottery::Game& game) {
+    return "no tier of " + lottery::printable(game.name) +
+           " is a pool shared among its winners (pool = true in a game file)";
+}
+
+// The terms the text gives, checked against the game.
+std::optional<SetupProblem> readTerms(const lottery::Game& game, const SetupText& text,
+                                      lottery::PaymentTerms& terms) {
+    std::string error;
+    if (!text.cash.empty()) {
+        if (auto wrong = readFraction(text.cash, "cash", terms.cashValue))
+            return wrong;
+        if (!anyTier(game, &lottery::Tier::annuity))
+            return problem("cash", "no tier of " + lottery::printable(game.name) +
+                                       " is advertised as an annuity (annuity = true in a game "
+                                       "file)");
+        if (terms.cashValue->millionths <= 0)
+            return problem("cash", "the cash value must be more than 0");
+    }
+    std::optional<lottery::Fraction> tax;
+    if (auto wrong = readFraction(text.tax, "tax", tax))
+        return wrong;
+    terms.tax = tax.value_or(lottery::Fraction{});
+    if (!text.taxFree.empty()) {
+        const auto taxFree =
+            lottery::parseMoney(text.taxFree, game.currency, lottery::maxAmount, error);
+        if (!taxFree)
+            return problem("tax_free", error);
+        terms.taxFree = *taxFree;
+    }
+    if (!text.sold.empty()) {
+        if (!(terms.sold = lottery::parseCount(text.sold, mostSold, error)))
+            return problem("sold", error);
+        if (!anyTier(game, &lottery::Tier::pool))
+            return problem("sold", noPool(game));
+    }
+    if (!text.draws.empty()) {
+        std::int64_t draws = 0;
+        const char* end = text.draws.data() + text.draws.size();
+        const auto [stop, failure] = std::from_chars(text.draws.data(), end, draws);
+        if (failure != std::errc() || stop != end || draws < 1 || draws > mostTickets)
+            return problem("draws", "wants a whole number from 1 to " +
+                                        std::to_string(mostTickets) + ", not " +
+                                        lottery::printable(text.draws));
+        terms.draws = draws;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+GameSetup setUpGame(lottery::Game game, const SetupText& text) {
+    GameSetup setup;
+    const auto fail = [&](std::optional<SetupProblem> wrong) {
+        setup.problem = std::move(*wrong);
+        return setup;
+    };
+    std::string error;
+    lottery::PaymentTerms terms;
+    if (auto wrong = readTerms(game, text, terms))
+        return fail(wrong);
+    if (!text.jackpot.empty()) {
+        const auto jackpot =
+            lottery::parseMoney(text.jackpot, game.currency, lottery::maxAmount, error);
+        if (!jackpot)
+            return fail(problem("jackpot", error));
+        if (!lottery::setJackpot(game, *jackpot, error))
+            return fail(problem("jackpot", error));
+    }
+    for (const std::string& prize : text.prizes) {
+        // A tier's name may hold '=' itself: the amount is what follows the last one.
+        const std::size_t equals = prize.rfind('=');
+        if (equals == std::string::npos)
+            return fail(problem("prize", "wants TIER=AMOUNT, not " + lottery::printable(prize)));
+        if (!lottery::setPrize(game, std::string_view(prize).substr(0, equals),
+                               std::string_view(prize).substr(equals + 1), error))
+            return fail(problem("prize", lottery::printable(prize) + ": " + error));
+    }
+    GameModel model = modelOf(game, terms);
+    if (std::string issue = model.poolsIssue(); !issue.empty())
+        return fail(problem("sold", issue));
+    setup.model = std::move(model);
+    return setup;
+}
+
+std::optional<SetupProblem> ticketsProblem(std::int64_t tickets, std::int64_t draws) {
+    if (tickets <= mostTickets / draws)
+        return std::nullopt;
+    return problem("tickets", std::to_string(tickets) + " tickets in each of " +
+                                  std::to_string(draws) + " draws make " +
+                                  std::to_string(tickets * draws) + " tickets in all: at most " +
+                                  std::to_string(mostTickets));
+}
+
+} // namespace engine

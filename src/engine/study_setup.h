@@ -1,0 +1,47 @@
+// From what a player typed to the game a study is about: the payment terms read from their text,
+// the game's prizes and jackpot set, and the limits on a study's size. The command line and the
+// web page both set up through here; a problem comes back as data, the field it is about and
+// what is wrong, and each front-end words it its own way (an option's name, a form's field).
+#pragma once
+
+#include "engine/game_model.h"
+#include "lottery/game.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The most tickets a study takes in a run, over all its draws, and the most other tickets sold
+// in a draw.
+inline constexpr std::int64_t mostTickets = 1'000'000;
+inline constexpr std::int64_t mostSold = 1'000'000'000'000;
+
+// The study's settings as typed, each field empty when left out: the fields are lotteryStudy's
+// options of the same names (--jackpot, --cash, --tax, --tax-free, --sold, --draws, --prize).
+struct SetupText {
+    std::string jackpot, cash, tax, taxFree, sold, draws;
+    std::vector<std::string> prizes; // TIER=AMOUNT, in the order given
+};
+
+// What is wrong with a setting: the field it is about ("jackpot", "cash", "tax", "tax_free",
+// "sold", "draws", "prize", "tickets"), and one line that says what, without the field's name.
+struct SetupProblem {
+    std::string field;
+    std::string message;
+};
+
+// The model of the game with the settings applied, or the first problem with them: the terms',
+// then the jackpot, then the prizes.
+struct GameSetup {
+    std::optional<GameModel> model;
+    SetupProblem problem; // when there is no model
+};
+GameSetup setUpGame(lottery::Game game, const SetupText& text);
+
+// What is wrong with a study of `tickets` tickets in each of `draws` draws: too many in all.
+std::optional<SetupProblem> ticketsProblem(std::int64_t tickets, std::int64_t draws);
+
+} // namespace engine

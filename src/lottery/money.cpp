@@ -1,0 +1,149 @@
+#include "lottery/money.h"
+
+#include "lottery/game_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace lottery {
+
+namespace {
+
+// What was typed, quoted in a message: printable, and cut short past 40 bytes.
+std::string shown(std::string_view text) {
+    return printable(text.substr(0, 40)) + (text.size() > 40 ? "..." : "");
+}
+
+std::string named(const Currency& currency) {
+    return currency.code.empty() ? std::string() : " " + currency.code;
+}
+
+} // namespace
+
+std::optional<int> knownDecimals(std::string_view code) {
+    static constexpr std::array<std::string_view, 12> cents = {
+        "EUR", "USD", "GBP", "CAD", "AUD", "NZD", "CHF", "SEK", "NOK", "DKK", "ZAR", "HKD"};
+    static constexpr std::array<std::string_view, 2> whole = {"JPY", "KRW"};
+    if (std::find(cents.begin(), cents.end(), code) != cents.end())
+        return 2;
+    if (std::find(whole.begin(), whole.end(), code) != whole.end())
+        return 0;
+    return std::nullopt;
+}
+
+std::int64_t minorPerUnit(int decimals) {
+    std::int64_t factor = 1;
+    for (int i = 0; i < decimals; ++i)
+        factor *= 10;
+    return factor;
+}
+
+std::string unitsText(std::int64_t minor, int decimals, bool everyDecimal) {
+    const std::int64_t factor = minorPerUnit(decimals);
+    // The magnitude as unsigned: the most negative amount has no positive twin.
+    const std::uint64_t magnitude =
+        minor < 0 ? ~static_cast<std::uint64_t>(minor) + 1 : static_cast<std::uint64_t>(minor);
+    const auto unit = static_cast<std::uint64_t>(factor);
+    // Appended: GCC 12 warns falsely (-Wstringop-overflow) of a literal before a temporary.
+    std::string text = minor < 0 ? "-" : "";
+    text.append(std::to_string(magnitude / unit));
+    const std::uint64_t rest = magnitude % unit;
+    if (decimals > 0 && (rest != 0 || everyDecimal)) {
+        const std::string digits = std::to_string(unit + rest).substr(1);
+        text += "." + digits;
+    }
+    return text;
+}
+
+std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& currency,
+                                       std::int64_t largest, std::string& error) {
+    const std::string example = currency.decimals > 0 ? "1,200,000 or 2.50" : "1,200,000";
+    const std::string how =
+        "write digits, with ',' or '_' between groups of three if you like" +
+        std::string(currency.decimals > 0 ? ", and up to " + std::to_string(currency.decimals) +
+                                                " decimals after a point"
+                                          : "") +
+        " (" + example + ")";
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view decimals =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    // Digits, each separator between two digits and followed by a group of exactly three.
+    bool valid = !whole.empty() && (point == std::string_view::npos || !decimals.empty());
+    for (std::size_t i = 0; valid && i < whole.size(); ++i) {
+        const char c = whole[i];
+        if (c == '_' || c == ',') {
+            const std::size_t next = whole.find_first_of("_,", i + 1);
+            const std::size_t group =
+                (next == std::string_view::npos ? whole.size() : next) - i - 1;
+            valid = i > 0 && group == 3;
+        } else {
+            valid = c >= '0' && c <= '9';
+        }
+    }
+    for (const char c : decimals)
+        valid = valid && c >= '0' && c <= '9';
+    if (!valid) {
+        error = "\"" + shown(text) + "\" is not an amount" +
+                (currency.code.empty() ? "" : " of " + currency.code) + ": " + how;
+        return std::nullopt;
+    }
+    if (decimals.size() > static_cast<std::size_t>(currency.decimals)) {
+        error = "\"" + shown(text) + "\" has more decimals than " +
+                (currency.decimals == 0
+                     ? (currency.code.empty() ? std::string("whole amounts have")
+                                              : "amounts of " + currency.code + " have")
+                     : currency.code + "'s " + std::to_string(currency.decimals)) +
+                (currency.decimals == 0 ? ": they are whole numbers" : "");
+        return std::nullopt;
+    }
+    // Minor units, digit by digit, checked against the largest as they come.
+    std::int64_t value = 0;
+    bool inRange = true;
+    const auto addDigit = [&](char c) {
+        inRange = inRange && value <= (largest - (c - '0')) / 10;
+        if (inRange)
+            value = value * 10 + (c - '0');
+    };
+    for (const char c : whole)
+        if (c >= '0' && c <= '9')
+            addDigit(c);
+    for (int i = 0; i < currency.decimals; ++i)
+        addDigit(static_cast<std::size_t>(i) < decimals.size() ? decimals[static_cast<std::size_t>(i)]
+                                                               : '0');
+    if (!inRange) {
+        error = "\"" + shown(text) + "\" is more than the largest amount, " +
+                groupedDigits(unitsText(largest, currency.decimals)) + named(currency);
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::int64_t> minorOfDouble(double units, int decimals) {
+    const auto factor = static_cast<double>(minorPerUnit(decimals));
+    if (!(units >= 0 && units * factor < 0x1p62))
+        return std::nullopt;
+    const double minor = std::nearbyint(units * factor);
+    // The quotient rounds once, to the double nearest the decimal of that many places: the one a
+    // reader gives for it, and no other decimal of as many places or fewer gives it.
+    if (minor / factor != units)
+        return std::nullopt;
+    return static_cast<std::int64_t>(minor);
+}
+
+std::string groupedDigits(std::string_view number) {
+    const std::size_t start = number.find_first_of("0123456789");
+    if (start == std::string_view::npos)
+        return std::string(number);
+    const std::size_t end = std::min(number.find_first_not_of("0123456789", start), number.size());
+    std::string out(number.substr(0, start));
+    for (std::size_t i = start; i < end; ++i) {
+        out += number[i];
+        if (i + 1 < end && (end - i - 1) % 3 == 0)
+            out += ',';
+    }
+    return out + std::string(number.substr(end));
+}
+
+} // namespace lottery
