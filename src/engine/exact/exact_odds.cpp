@@ -1,6 +1,7 @@
 #include "engine/exact/exact_odds.h"
 
 #include "engine/exact/exact_integer.h"
+#include "engine/exact/other_tiers.h"
 #include "engine/exact/scaled_float.h"
 #include "engine/exact/top_tiers.h"
 
@@ -9,6 +10,7 @@
 
 namespace engine {
 
+using std::fabs;
 using std::sqrt;
 
 namespace {
@@ -17,9 +19,53 @@ namespace {
 // this many, a few hundred microseconds of work.
 constexpr std::int64_t stepsBetweenStopChecks = 1 << 14;
 
+// exp(x) for x <= 0, beyond Real's range: x = k ln 2 + r with |r| <= ln 2 / 2 or so, exp(r) by
+// its series. ln 2 is split so that k times its high part is exact for |k| < 2^31; beyond, the
+// value is below 2^-(2^31), and its relative error, |x| u or so, means nothing.
+ScaledFloat scaledExp(Real x) {
+    using std::floor;
+    constexpr Real ln2High = 0xb.17217f7p-4L;            // 32 bits of ln 2
+    constexpr Real ln2Low = 0xd.1cf79abc9e3b398p-36L;    // the next 64 bits
+    constexpr Real inverseLn2 = 0xb.8aa3b295c17f0bcp-3L; // 1 / ln 2
+    const Real k = floor(x * inverseLn2 + 0.5L);
+    const Real r = (x - k * ln2High) - k * ln2Low;
+    Real sum = 1, term = 1;
+    for (int j = 1; j < 40 && fabs(term) > 0x1p-70L; ++j) {
+        term = term * r / static_cast<Real>(j);
+        sum += term;
+    }
+    ScaledFloat result(sum);
+    result.exponent += static_cast<std::int64_t>(k);
+    return result;
+}
+
+} // namespace
+
+ScaledFloat complementPower(Real p, std::int64_t n) {
+    // From p = 1/2 on, 1 - p is exact (Sterbenz): only the squarings round.
+    if (p >= 0.5L || n < 64)
+        return power(1 - p, n);
+    // ln(1 - p) = -2 atanh(z), z = p / (2 - p) <= 1/3: -2 (z + z^3/3 + z^5/5 + ...), terms of one
+    // sign shrinking by z^2 <= 1/9 at least.
+    const Real z = p / (2 - p), square = z * z;
+    Real sum = 0, odd = z;
+    for (int j = 1; odd > sum * 0x1p-70L && j < 200; j += 2) {
+        sum += odd / static_cast<Real>(j);
+        odd *= square;
+    }
+    return scaledExp(-2 * sum * static_cast<Real>(n));
+}
+
+double binomialTermError(std::int64_t n, std::int64_t k, Real p) {
+    return static_cast<double>((10 * static_cast<Real>(n - k) * p + static_cast<Real>(4 * k) + 64) *
+                               unitRoundoff);
+}
+
+namespace {
+
 ScaledFloat scaledBinomialTerm(std::int64_t n, std::int64_t k, Real p,
                                const WorkControl& control = {}) {
-    ScaledFloat term = power(1 - p, n - k);
+    ScaledFloat term = complementPower(p, n - k);
     for (std::int64_t i = 0; i < k; ++i) {
         if (i % stepsBetweenStopChecks == stepsBetweenStopChecks - 1)
             control.checkStop();
@@ -92,7 +138,7 @@ Real expectedSharedPools(const GameModel& game, ExactOdds& odds) {
             continue;
         const std::int64_t others = *game.terms.sold;
         odds.expectedPayment[t] = expectedShare(game, tier, others);
-        odds.sharedProbability[t] = 1 - power(1 - odds.probability[t], others).value();
+        odds.sharedProbability[t] = 1 - complementPower(odds.probability[t], others).value();
         perTicket += odds.probability[t] * expectedShare(game, tier, others + odds.tickets - 1);
     }
     return perTicket;
@@ -381,7 +427,8 @@ ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkContr
     if (game.terms.draws > 1 && odds.refusalProbability > 0) {
         // A run is refused when any of its draws is; the draws are independent.
         const Real draws = static_cast<Real>(game.terms.draws);
-        odds.refusalProbability = 1 - power(1 - odds.refusalProbability, game.terms.draws).value();
+        odds.refusalProbability =
+            1 - complementPower(odds.refusalProbability, game.terms.draws).value();
         odds.refusalErrorBound =
             odds.refusalErrorBound * draws + odds.refusalProbability * (2 * draws + 200) * 0x1p-63L;
     }

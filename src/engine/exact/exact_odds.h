@@ -5,6 +5,8 @@
 
 #include "engine/exact/real.h"
 
+#include "engine/exact/scaled_float.h"
+
 #include "engine/game_model.h"
 #include "engine/work_control.h"
 
@@ -65,5 +67,14 @@ Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl
 
 // P(X = k) for X ~ Binomial(n, p).
 Real binomialTerm(std::int64_t n, std::int64_t k, Real p);
+
+// (1 - p)^n, with a relative error of about (10 n p + 64) units of Real's roundoff, however many
+// n are (by the logarithm and the exponential where p is small): not n of them, as a product of
+// n roundings of 1 - p would have.
+ScaledFloat complementPower(Real p, std::int64_t n);
+
+// At least the relative error of binomialTerm(n, k, p), for p as given: the power of 1 - p, then
+// k factors of four roundings each.
+double binomialTermError(std::int64_t n, std::int64_t k, Real p);
 
 } // namespace engine

@@ -234,27 +234,66 @@ double squareErrorBound(double alpha, double abar, std::size_t length, Precision
 
 namespace {
 
+// The product's error, as the square's above with a' = a and b' = b apart: the computed
+// A' B' differs from the exact A B by e_a B + A e_b + e_a e_b + the product's rounding, so
+//   ||P' - P||_2 <= sqrt(N) [kappa abar beta + kappa alpha bbar + kappa^2 sqrt(N) abar bbar
+//                   + c (alpha + kappa sqrt(N) abar) (1 + kappa) bbar],
+// and the exact s = a * b has ||s||_2 <= alpha bbar (Young's inequality).
+double productErrorBound(double alpha, double abar, std::size_t aLength, double beta, double bbar,
+                         std::size_t bLength) {
+    const std::size_t length = aLength + bLength - 1;
+    std::size_t size = 1;
+    while (size < length)
+        size *= 2;
+    const Rounding rounding = roundingOf(Precision::DoubleDouble);
+    const double kappa = relativeError(log2Of(size), rounding);
+    const double c = std::sqrt(2.0) * gammaOf(2, rounding.unit);
+    const double root = std::sqrt(static_cast<double>(size));
+    const double spectrum = kappa * abar * beta + kappa * alpha * bbar +
+                            kappa * kappa * root * abar * bbar +
+                            c * (alpha + kappa * root * abar) * (1 + kappa) * bbar;
+    const double twoNorm = spectrum * (1 + kappa) + kappa * alpha * bbar;
+    return (std::sqrt(static_cast<double>(length)) * twoNorm + 0x1p-900) * (1 + 0x1p-30);
+}
+
 template <int Parts>
-std::vector<DoubleDouble> square(const std::vector<DoubleDouble>& a, const WorkControl& control) {
-    const std::size_t length = a.size();
-    const std::size_t size = fftSizeForSquare(length);
+Rows<Parts> transformed(const std::vector<DoubleDouble>& a, std::size_t size,
+                        const Rows<Parts>& roots, const WorkControl& control) {
     Rows<Parts> values(size);
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
         values.part[0][i] = a[i].hi;
         if constexpr (Parts == 2)
             values.part[1][i] = a[i].lo;
     }
-    const Rows<Parts> roots = stageRoots<Parts>(twiddles(size), size);
     transform(values, size, roots, control);
+    return values;
+}
+
+// a * b by transforms of `size` points: a square when b is a itself.
+template <int Parts>
+std::vector<DoubleDouble> convolve(const std::vector<DoubleDouble>& a,
+                                   const std::vector<DoubleDouble>& b, const WorkControl& control) {
+    const std::size_t length = a.size() + b.size() - 1;
+    std::size_t size = 1;
+    while (size < length)
+        size *= 2;
+    const Rows<Parts> roots = stageRoots<Parts>(twiddles(size), size);
+    Rows<Parts> values = transformed(a, size, roots, control);
+    const bool square = &a == &b;
+    const Rows<Parts> others = square ? Rows<Parts>(0) : transformed(b, size, roots, control);
+    const Rows<Parts>& with = square ? values : others;
     for (std::size_t k = 0; k < size; ++k) {
         if constexpr (Parts == 1) {
             const double r = values.part[0][k], i = values.part[1][k];
-            values.part[0][k] = r * r - i * i;
-            values.part[1][k] = r * i + i * r;
+            const double sr = with.part[0][k], si = with.part[1][k];
+            values.part[0][k] = r * sr - i * si;
+            values.part[1][k] = r * si + i * sr;
         } else {
             const DoubleDouble r{values.part[0][k], values.part[1][k]};
             const DoubleDouble i{values.part[2][k], values.part[3][k]};
-            const DoubleDouble re = complexRe(r, i, r, i), im = complexIm(r, i, r, i);
+            const DoubleDouble sr{with.part[0][k], with.part[1][k]};
+            const DoubleDouble si{with.part[2][k], with.part[3][k]};
+            const DoubleDouble re = complexRe(r, i, sr, si), im = complexIm(r, i, sr, si);
             values.part[0][k] = re.hi;
             values.part[1][k] = re.lo;
             values.part[2][k] = im.hi;
@@ -267,7 +306,7 @@ std::vector<DoubleDouble> square(const std::vector<DoubleDouble>& a, const WorkC
         for (double& value : values.part[part])
             value = -value;
     transform(values, size, roots, control);
-    std::vector<DoubleDouble> result(2 * length - 1);
+    std::vector<DoubleDouble> result(length);
     const double scale = 1.0 / static_cast<double>(size);
     for (std::size_t x = 0; x < result.size(); ++x) {
         const DoubleDouble value{values.part[0][x] * scale,
@@ -279,11 +318,21 @@ std::vector<DoubleDouble> square(const std::vector<DoubleDouble>& a, const WorkC
 
 } // namespace
 
+SquaredSequence convolveByFft(const std::vector<DoubleDouble>& a,
+                              const std::vector<DoubleDouble>& b, const WorkControl& control) {
+    const Norms x = normsOf(a), y = normsOf(b);
+    SquaredSequence result;
+    result.values = convolve<2>(a, b, control);
+    result.error = productErrorBound(x.sum, x.root, a.size(), y.sum, y.root, b.size());
+    return result;
+}
+
 SquaredSequence squareByFft(const std::vector<DoubleDouble>& a, Precision precision,
                             const WorkControl& control) {
     const Norms norms = normsOf(a);
     SquaredSequence result;
-    result.values = precision == Precision::Double ? square<1>(a, control) : square<2>(a, control);
+    result.values =
+        precision == Precision::Double ? convolve<1>(a, a, control) : convolve<2>(a, a, control);
     result.error = squareErrorBound(norms.sum, norms.root, a.size(), precision);
     return result;
 }

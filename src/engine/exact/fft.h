@@ -29,6 +29,11 @@ struct SquaredSequence {
 SquaredSequence squareByFft(const std::vector<DoubleDouble>& a, Precision precision,
                             const WorkControl& control = {});
 
+// The convolution s = a * b of two sequences of nonnegative values in double-double, with
+// `error` at least the sum over every x of |computed s(x) - exact s(x)|, as for a square.
+SquaredSequence convolveByFft(const std::vector<DoubleDouble>& a,
+                              const std::vector<DoubleDouble>& b, const WorkControl& control = {});
+
 // Upper bounds on the sum and the 2-norm of a sequence of nonnegative values.
 struct Norms {
     double sum = 0, root = 0;

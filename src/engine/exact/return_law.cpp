@@ -3,6 +3,7 @@
 #include "engine/exact/convolution_power.h"
 #include "engine/exact/exact_integer.h"
 #include "engine/exact/exact_odds.h"
+#include "engine/exact/pool_outcomes.h"
 #include "engine/exact/power_recurrence.h"
 #include "engine/exact/scaled_float.h"
 #include "engine/exact/top_tiers.h"
@@ -21,36 +22,7 @@ using std::fabs;
 using std::ldexp;
 using std::sqrt;
 
-namespace {
-
-// The top prizes' distinct amounts, in the order of their first tier, with their probabilities; a
-// pool shared among the draw's winners is one of its own, whatever its amount.
-struct TopPrize {
-    std::int64_t amount;
-    Real probability;
-    int pool = -1; // the pool's tier, when it is one
-};
-
-std::vector<TopPrize> topPrizes(const GameModel& game, const ExactOdds& odds) {
-    std::vector<TopPrize> top;
-    for (const int tier : topTiers(game)) {
-        const auto t = static_cast<std::size_t>(tier);
-        if (game.sharesPools() && game.pools[t]) {
-            top.push_back({game.prizes[t], odds.probability[t], tier});
-            continue;
-        }
-        auto same = std::find_if(top.begin(), top.end(), [&](const TopPrize& prize) {
-            return prize.pool < 0 && prize.amount == game.prizes[t];
-        });
-        if (same == top.end())
-            top.push_back({game.prizes[t], odds.probability[t]});
-        else
-            same->probability += odds.probability[t];
-    }
-    return top;
-}
-
-} // namespace
+namespace {} // namespace
 
 namespace {
 
@@ -137,131 +109,6 @@ void addPieces(ReturnLaw& law, const std::vector<TopPrize>& top, std::size_t nex
                   weight * binomialTerm(left, count, p), shift + count * top[next].amount, rest);
 }
 
-// What the top prizes pay a run, with how many of its tickets win them: with pools shared among
-// the draw's winners, the payment depends on the other tickets' winners too, and on the draw.
-struct TopOutcomes {
-    std::map<std::pair<std::int64_t, std::int64_t>, Real> weights; // (count, payment) -> P
-    Real omitted = 0; // the weight left out
-};
-
-// 1e-40 and 1e-25, as long double rounds them: exact in both of Real's forms.
-constexpr Real negligible = 0x8.b61313bbabce2c6p-136L, tailTolerance = 0xf.79687aed3eec551p-87L;
-constexpr std::size_t maxOutcomes = std::size_t{1} << 20;
-
-// The other tickets' winners of each pool the run's tickets won (counts[j] > 0 for pool j), each
-// binomial over the other tickets left with its share of the probability left; each outcome is
-// added with what the run's winners of the pools are paid.
-void addShares(const GameModel& game, const std::vector<TopPrize>& top,
-               const std::vector<std::int64_t>& counts, std::size_t next, std::int64_t others,
-               Real share, Real weight, std::int64_t count, std::int64_t payment,
-               TopOutcomes& outcomes) {
-    while (next < top.size() && (top[next].pool < 0 || counts[next] == 0))
-        ++next;
-    if (next == top.size()) {
-        if (weight < negligible)
-            outcomes.omitted += weight;
-        else
-            outcomes.weights[{count, payment}] += weight;
-        return;
-    }
-    const TopPrize& pool = top[next];
-    const Real p = pool.probability / share;
-    const Real mean = static_cast<Real>(others) * p;
-    for (std::int64_t winners = 0; winners <= others; ++winners) {
-        addShares(game, top, counts, next + 1, others - winners, share - pool.probability,
-                  weight * binomialTerm(others, winners, p), count,
-                  payment + counts[next] * game.paid(pool.pool, counts[next] + winners),
-                  outcomes);
-        if (static_cast<Real>(winners) >= mean) {
-            const Real tail = binomialUpperTail(others, winners + 1, p);
-            if (tail <= tailTolerance) {
-                outcomes.omitted += weight * tail;
-                return;
-            }
-        }
-    }
-}
-
-// The compositions of `left` top prizes among the amounts from `next` on, as addPieces makes
-// them, each then paid.
-void addCompositions(const GameModel& game, const std::vector<TopPrize>& top, std::size_t next,
-                     std::int64_t left, Real share, Real weight, std::vector<std::int64_t>& counts,
-                     std::int64_t count, TopOutcomes& outcomes) {
-    if (next + 1 >= top.size()) {
-        counts[next] = left;
-        std::int64_t payment = 0;
-        for (std::size_t i = 0; i < top.size(); ++i)
-            if (top[i].pool < 0)
-                payment += counts[i] * top[i].amount;
-        addShares(game, top, counts, 0, *game.terms.sold, 1, weight, count, payment, outcomes);
-        return;
-    }
-    const Real p = top[next].probability / share;
-    for (std::int64_t k = 0; k <= left; ++k) {
-        counts[next] = k;
-        addCompositions(game, top, next + 1, left - k, share - top[next].probability,
-                        weight * binomialTerm(left, k, p), counts, count, outcomes);
-    }
-}
-
-// Two independent parts' outcomes together, what holds least dropped while it weighs less than
-// `budget` in all.
-TopOutcomes together(const TopOutcomes& a, const TopOutcomes& b, Real budget,
-                     const WorkControl& control) {
-    TopOutcomes sum;
-    sum.omitted = a.omitted + b.omitted;
-    for (const auto& [first, firstWeight] : a.weights) {
-        control.checkStop();
-        for (const auto& [second, secondWeight] : b.weights)
-            sum.weights[{first.first + second.first, first.second + second.second}] +=
-                firstWeight * secondWeight;
-    }
-    std::vector<std::pair<Real, std::pair<std::int64_t, std::int64_t>>> lightest;
-    for (const auto& [key, weight] : sum.weights)
-        lightest.push_back({weight, key});
-    std::sort(lightest.begin(), lightest.end());
-    Real dropped = 0;
-    for (const auto& [weight, key] : lightest) {
-        if (dropped + weight > budget)
-            break;
-        dropped += weight;
-        sum.weights.erase(key);
-    }
-    sum.omitted += dropped;
-    if (sum.weights.size() > maxOutcomes)
-        throw OutOfReach("has top prizes whose payments come in too many combinations to add up");
-    return sum;
-}
-
-// The top prizes' outcomes in a run of `tickets` tickets in each of the terms' draws, pools
-// shared: those of one draw (its count of top prizes binomial, their split among the amounts
-// multinomial, the other tickets' winners of each pool won binomial), then those of the draws
-// together, by repeated squaring.
-TopOutcomes runTopOutcomes(const GameModel& game, const std::vector<TopPrize>& top,
-                           std::int64_t tickets, Real topProbability, const WorkControl& control) {
-    TopOutcomes draw;
-    std::vector<std::int64_t> counts(top.size());
-    for (std::int64_t count = 0; count <= tickets; ++count) {
-        control.checkStop();
-        addCompositions(game, top, 0, count, topProbability,
-                        binomialTerm(tickets, count, topProbability), counts, count, draw);
-        const Real tail = binomialUpperTail(tickets, count + 1, topProbability);
-        if (tail <= tailTolerance) {
-            draw.omitted += tail;
-            break;
-        }
-    }
-    TopOutcomes run;
-    run.weights[{0, 0}] = 1;
-    for (std::int64_t draws = game.terms.draws; draws > 0; draws >>= 1) {
-        if (draws & 1)
-            run = together(run, draw, tailTolerance, control);
-        if (draws > 1)
-            draw = together(draw, draw, tailTolerance, control);
-    }
-    return run;
-}
-
 } // namespace
 
 ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
@@ -281,7 +128,12 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     Real namedProbability = 0;
     for (const int tier : topPrizeTiers(game))
         namedProbability += odds.probability[static_cast<std::size_t>(tier)];
-    law.topPrizeProbability = static_cast<double>(1 - power(1 - namedProbability, all).value());
+    const ScaledFloat noTopPrize = complementPower(namedProbability, all);
+    law.topPrizeProbability = static_cast<double>(1 - noTopPrize.value());
+    // Its error is the power's, and one rounding of the difference; the weights' errors below.
+    Real weightError =
+        noTopPrize.value() * static_cast<Real>(binomialTermError(all, 0, namedProbability)) +
+        unitRoundoff;
 
     // The number c of top prizes is binomial; counts beyond the last one kept hold less than
     // omitTolerance together: so little that not even the moments, which the rare prizes
@@ -291,18 +143,22 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     std::vector<Real> countWeights;
     TopOutcomes outcomes;
     if (game.sharesPools()) {
-        outcomes = runTopOutcomes(game, top, tickets, topProbability, control);
+        // The pools' payments come in many more outcomes: they may leave out 1e-14 in all, still
+        // far below what the reports print.
+        constexpr Real poolBudget = 0xb.424dc35095cd80fp-50L; // 1e-14
+        outcomes = runTopOutcomes(game, top, tickets, topProbability, poolBudget, control);
         law.omittedWeight = outcomes.omitted;
-        for (const auto& [outcome, weight] : outcomes.weights) {
-            const auto count = static_cast<std::size_t>(outcome.first);
-            if (count >= mostCounts)
-                throw OutOfReach("has large prizes that come in too many counts to take apart");
-            countWeights.resize(std::max(countWeights.size(), count + 1));
-            countWeights[count] += weight;
+        weightError += outcomes.error;
+        for (std::size_t count = 0; count < outcomes.byCount.size(); ++count) {
+            countWeights.push_back(0);
+            for (const PaidOutcome& outcome : outcomes.byCount[count])
+                countWeights[count] += outcome.weight;
         }
     } else {
         for (std::int64_t count = 0;; ++count) {
             countWeights.push_back(binomialTerm(all, count, topProbability));
+            weightError += countWeights.back() *
+                           static_cast<Real>(binomialTermError(all, count, topProbability));
             law.omittedWeight = binomialUpperTail(all, count + 1, topProbability);
             if (count == all || law.omittedWeight <= omitTolerance)
                 break;
@@ -330,9 +186,11 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
                     law.rests[static_cast<std::size_t>(count)].errorBound;
     auto base = [&](std::int64_t count) { return (all - count) * tiers.base * tiers.unit; };
     if (game.sharesPools()) {
-        for (const auto& [outcome, weight] : outcomes.weights)
-            law.pieces.push_back({weight, outcome.second + base(outcome.first),
-                                  &law.rests[static_cast<std::size_t>(outcome.first)]});
+        for (std::size_t count = 0; count < outcomes.byCount.size(); ++count)
+            for (const PaidOutcome& outcome : outcomes.byCount[count])
+                law.pieces.push_back({outcome.weight,
+                                      outcome.payment + base(static_cast<std::int64_t>(count)),
+                                      &law.rests[count]});
     } else {
         // Given c, the top prizes among them are multinomial with their shares of the probability.
         for (int count = 0; count < counts; ++count)
@@ -356,10 +214,11 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     law.mean = sum / weights;
     // Rounding may leave a law of one value a hair below no variance at all.
     law.standardDeviation = sqrt(std::max(squareSum / weights - law.mean * law.mean, Real(0)));
-    // The weights round about 100 times at 2^-64 each; a probability of R sums one double per
-    // piece.
-    law.errorBound = static_cast<double>(errorSum + law.omittedWeight + 100 * unitRoundoff) +
-                     static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
+    // The weights' errors, the pieces' further roundings (about 100 at most, each relative to
+    // the weights, which add up to one); a probability of R sums one double per piece.
+    law.errorBound =
+        static_cast<double>(errorSum + law.omittedWeight + weightError + 100 * unitRoundoff) +
+        static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
     // A figure is printed as exact only within 1e-10 of the truth.
     if (!(law.errorBound <= 1e-10))
         throw OutOfReach("cannot be held within 1e-10 of the truth");

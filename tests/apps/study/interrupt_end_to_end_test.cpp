@@ -40,9 +40,28 @@ std::string thirtyLimitedTiers() {
     return text;
 }
 
+// Two pools shared among a hundred other tickets, over fifty draws: their payments come in
+// hundreds of thousands of outcomes, whose products take seconds to add up.
+constexpr const char* twoPools = R"(name = "3 of 20 with two pools"
+ticket_price = 1
+[main]
+numbers = 20
+pick = 3
+[[tiers]]
+name = "Three"
+main = 3
+prize = 1000
+pool = true
+[[tiers]]
+name = "Two"
+main = 2
+prize = 20
+pool = true
+)";
+
 // What a case runs, when it signals, and what it expects. Paths name files in the test's folder,
-// each of which holds "old" before the run, but for FIFOs and game.toml, which holds
-// thirtyLimitedTiers().
+// each of which holds "old" before the run, but for FIFOs, pools.toml (twoPools) and game.toml
+// (thirtyLimitedTiers()).
 struct Phase {
     const char* what;
     std::vector<std::string> arguments;
@@ -87,6 +106,8 @@ class Interrupt : public TemporaryFolder {
                 ASSERT_EQ(mkfifo(path(argument).c_str(), 0600), 0);
             else if (argument == "game.toml")
                 std::ofstream(folder / argument) << thirtyLimitedTiers();
+            else if (argument == "pools.toml")
+                std::ofstream(folder / argument) << twoPools;
             else if (file)
                 std::ofstream(folder / argument) << "old";
         }
@@ -128,7 +149,7 @@ class Interrupt : public TemporaryFolder {
         std::set<std::string> expected = phase.kept;
         expected.insert(phase.replaced.begin(), phase.replaced.end());
         for (const std::string& argument : phase.arguments)
-            if (argument.ends_with(".fifo") || argument == "game.toml")
+            if (argument.ends_with(".fifo") || argument == "game.toml" || argument == "pools.toml")
                 expected.insert(argument);
         EXPECT_EQ(allEntries(), expected) << phase.what << ": a temporary file is left";
         for (const std::string& name : phase.kept)
@@ -168,6 +189,16 @@ TEST_F(Interrupt, StopsInEveryPhaseOfTheWork) {
          SIGINT,
          "lotteryStudy: interrupted during the exact law of a run of 1000000 tickets; nothing "
          "was written\n",
+         {"report.json"},
+         {}},
+        {"the pools' payments over many draws",
+         {"--game", "pools.toml", "--runs", "0", "--draws", "50", "--tickets", "1", "--sold", "100",
+          "--json", "report.json"},
+         Stdout::Captured,
+         Phase::When::HalfASecondIn,
+         SIGINT,
+         "lotteryStudy: interrupted during the exact law of a run of 1 ticket in each of 50 "
+         "draws; nothing was written\n",
          {"report.json"},
          {}},
         {"the simulation",

@@ -194,6 +194,58 @@ TEST(PaymentLaw, DrawsOfASharedPoolAreTheConvolutionOfOneDraw) {
     }
 }
 
+// Every tier of a draw's tickets, the run's and the others', one by one: for two pools shared at
+// once, the law of the run's return, whatever the engine makes of it.
+std::map<std::int64_t, cpp_int> everyTicketsTier(const GameModel& game, int tickets, int sold) {
+    const int all = tickets + sold;
+    std::map<std::int64_t, cpp_int> ways;
+    std::vector<int> tiers(static_cast<std::size_t>(all), 0);
+    for (;;) {
+        cpp_int weight = 1;
+        std::vector<std::int64_t> won(static_cast<std::size_t>(game.tierCount())),
+            others(won.size());
+        for (int i = 0; i < all; ++i) {
+            const auto tier = static_cast<std::size_t>(tiers[static_cast<std::size_t>(i)]);
+            weight *= game.winningTickets[tier];
+            ++(i < tickets ? won : others)[tier];
+        }
+        std::int64_t returns = 0;
+        for (int tier = 1; tier < game.tierCount(); ++tier) {
+            const auto t = static_cast<std::size_t>(tier);
+            if (won[t] > 0)
+                returns += won[t] * game.paid(tier, game.pools[t] ? won[t] + others[t] : 1);
+        }
+        ways[returns] += weight;
+        int i = 0;
+        while (i < all && ++tiers[static_cast<std::size_t>(i)] == game.tierCount())
+            tiers[static_cast<std::size_t>(i++)] = 0;
+        if (i == all)
+            return ways;
+    }
+}
+
+// Two of 1..6 and both of its tiers pools, over several draws and with tax, against every ticket's
+// tier.
+TEST(PaymentLaw, TwoPoolsOverDrawsAgreeWithEveryTicketsTier) {
+    lottery::Game game = readTiny(tinyPoolGame);
+    game.tiers[1].prize = 30;
+    game.tiers[1].pool = true;
+    for (const int draws : {1, 2, 3})
+        for (const int tickets : {1, 2}) {
+            SCOPED_TRACE("draws " + std::to_string(draws) + ", tickets " + std::to_string(tickets));
+            lottery::PaymentTerms terms;
+            terms.sold = 4;
+            terms.draws = draws;
+            terms.tax = *lottery::parseFraction("25%");
+            terms.taxFree = 3;
+            const GameModel model = modelOf(game, terms);
+            const ReturnLaw law = returnLaw(model, tickets);
+            expectAgrees(law, exactOdds(model, tickets),
+                         convolved(everyTicketsTier(model, tickets, 4), draws));
+            EXPECT_LT(law.errorBound, 1e-12);
+        }
+}
+
 TEST(PaymentLaw, BreakEvenJackpotIsTheFirstThatPaysTheTicket) {
     lottery::Game game = readTiny(tinyPoolGame);
     for (const std::int64_t sold : {0, 40}) {
