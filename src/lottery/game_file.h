@@ -55,6 +55,9 @@ namespace lottery {
 
 inline constexpr std::size_t maxGameFileSize = 64 * 1024;
 
+// The version of the files' layout described above: raised when a key changes its meaning or goes.
+inline constexpr int gameFileFormat = 1;
+
 // The game that text states, or empty with error set to one line: "FILE:LINE: what is wrong".
 // fileName is what the message calls the text. The game returned passes checkGame.
 std::optional<Game> readGame(std::string_view text, std::string_view fileName, std::string& error);

@@ -2,6 +2,8 @@
 
 #include "lottery/fraction.h"
 #include "lottery/game.h"
+#include "lottery/game_file.h"
+#include "render/json_report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -153,10 +155,16 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
         ->check(wholeNumber(1, maximumTickets))
         ->capture_default_str();
     app.add_flag("--list-games", options.listGames, "List the shipped games and end");
+    // The formats' versions too: a script that reads the JSON, or one that writes game files, goes
+    // by them rather than by the release.
+    app.set_version_flag("--version", "lotteryStudy " LOTTERY_VERSION "\nreport JSON schema " +
+                                          std::to_string(render::reportSchema) +
+                                          "\ngame file format " +
+                                          std::to_string(lottery::gameFileFormat));
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
+    } catch (const CLI::Success& helpOrVersion) {
+        return app.exit(helpOrVersion);
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }
