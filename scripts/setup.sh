@@ -5,13 +5,16 @@
 # tests/web/package-lock.json pins them) puppeteer-core, ajv, prettier and eslint for its browser
 # tests and its scripts' lint. The study's header-only libraries (CLI11, Boost.Math, fmt,
 # nlohmann-json, toml++) serve every build; python3-jsonschema checks the report's JSON against
-# its schema, and the tests of the exact law take kissfft's header-only FFT.
+# its schema, and the tests of the exact law take kissfft's header-only FFT. The packages and their
+# tests need dpkg-dev (dpkg-shlibdeps) and file for the Debian package, man-db to render the
+# manual pages and bash-completion to load the completion as an installed one is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev faketime
           libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libtomlplusplus-dev
-          libkissfft-dev libxml2-utils locales python3-jsonschema)
+          libkissfft-dev libxml2-utils locales python3-jsonschema
+          dpkg-dev file man-db bash-completion)
 web=false
 for option in "$@"; do
     case "$option" in
