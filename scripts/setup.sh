@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need that this machine lacks.
 # With --windows it also installs the mingw-w64 cross compiler and wine for the Windows build;
-# with --web, emscripten for the web page, and Chromium, node and (from the npm registry, as
-# tests/web/package-lock.json pins them) puppeteer-core, ajv, prettier and eslint for its browser
-# tests and its scripts' lint. The study's header-only libraries (CLI11, Boost.Math, fmt,
-# nlohmann-json, toml++) serve every build; python3-jsonschema checks the report's JSON against
-# its schema, and the tests of the exact law take kissfft's header-only FFT.
+# with --web, emscripten for the web page, rsvg-convert for its icons, and Chromium, node and
+# (from the npm registry, as tests/web/package-lock.json pins them) puppeteer-core, ajv, prettier
+# and eslint for its browser tests and its scripts' lint. The study's header-only libraries
+# (CLI11, Boost.Math, fmt, nlohmann-json, toml++) serve every build; python3-jsonschema checks the
+# report's JSON against its schema, and the tests of the exact law take kissfft's header-only FFT.
+# The packages and their tests need dpkg-dev (dpkg-shlibdeps) and file for the Debian package,
+# man-db to render the manual pages and bash-completion to load the completion as installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev faketime
           libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libtomlplusplus-dev
-          libkissfft-dev libxml2-utils locales python3-jsonschema)
+          libkissfft-dev libxml2-utils locales python3-jsonschema
+          dpkg-dev file man-db bash-completion)
 web=false
 for option in "$@"; do
     case "$option" in
@@ -20,8 +23,9 @@ for option in "$@"; do
         packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
     --web)
         web=true
-        # emscripten's optimiser needs acorn; a font with Chinese characters for the screenshots.
-        packages+=(emscripten node-acorn nodejs chromium fonts-wqy-microhei)
+        # emscripten's optimiser needs acorn; a font with Chinese characters for the screenshots;
+        # rsvg-convert draws the installed page's icons from web/icon.svg.
+        packages+=(emscripten node-acorn nodejs chromium fonts-wqy-microhei librsvg2-bin)
         command -v npm >/dev/null || packages+=(npm) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
     esac

@@ -35,6 +35,8 @@ if ! command -v em++ >/dev/null; then
     echo "test: the web page is not built: em++ is missing (scripts/setup.sh --web installs it)"
 elif [[ ! -x /usr/bin/chromium ]]; then
     echo "test: the web page is not built: Chromium is missing (scripts/setup.sh --web installs it)"
+elif ! command -v rsvg-convert >/dev/null; then
+    echo "test: the web page is not built: rsvg-convert is missing (scripts/setup.sh --web installs it)"
 else
     scripts/build_web.sh
 fi

@@ -191,6 +191,14 @@ window.lotteryPage = {
     },
 };
 
+// The service worker keeps the site for a visit with the network off (service_worker.js).
+function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker
+        .register('service_worker.js')
+        .catch((failure) => console.warn(`The page cannot be kept for offline use: ${failure}`));
+}
+
 function start() {
     const address = readAddress();
     const chosen = address.lang === 'en' || address.lang === 'zh-Hant' ? address.lang : null;
@@ -205,6 +213,8 @@ function start() {
     $('run-seed').value = address.seed !== null ? address.seed : randomSeed();
     wire();
     state.study = new EngineClient(async (ready) => {
+        // Once the engine is here, so that fetching the site again does not delay it.
+        keepForOffline();
         state.games = ready.games;
         state.grid = ready.grid;
         // A shipped game's name whatever its case, as lotteryStudy --game takes it; a name that

@@ -18,6 +18,10 @@ export default [
         },
     },
     {
+        files: ['web/service_worker.js'],
+        languageOptions: { sourceType: 'script', globals: { ...globals.serviceworker } },
+    },
+    {
         files: ['tests/web/**/*.js'],
         // Functions handed to page.evaluate run in the browser.
         languageOptions: {

@@ -1,6 +1,8 @@
 #include "apps/study/study_options.h"
 
 #include "lottery/game_check.h"
+#include "lottery/game_file.h"
+#include "render/json_report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -125,10 +127,16 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                    "10 --draws 520)")
         ->type_name("DRAWS");
     app.add_flag("--list-games", options.listGames, "List the shipped games and end");
+    // The formats' versions too: a script that reads the JSON, or one that writes game files, goes
+    // by them rather than by the release.
+    app.set_version_flag("--version", "lotteryStudy " LOTTERY_VERSION "\nreport JSON schema " +
+                                          std::to_string(render::reportSchema) +
+                                          "\ngame file format " +
+                                          std::to_string(lottery::gameFileFormat));
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
+    } catch (const CLI::Success& helpOrVersion) {
+        return app.exit(helpOrVersion);
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }

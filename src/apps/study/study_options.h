@@ -31,7 +31,7 @@ struct StudyOptions {
 // A problem with the settings as the command line says it: "--tax-free: ...".
 std::string problemText(const engine::SetupProblem& problem);
 
-// Fills options from the command line. Returns the status to end with at once: 0 after --help or
-// --list-games (printed on stdout), 2 after a usage error (one line on stderr); nothing when the
-// study should run.
+// Fills options from the command line. Returns the status to end with at once: 0 after --help,
+// --version or --list-games (printed on stdout), 2 after a usage error (one line on stderr);
+// nothing when the study should run.
 std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options);

@@ -1,4 +1,5 @@
 // Runs the built lotteryStudy as a user would.
+#include "lottery/game_file.h"
 #include "lottery/prize_table.h"
 #include "support/display_width.h"
 #include "support/process_runner.h"
@@ -71,6 +72,20 @@ TEST(LotteryStudy, HelpGoesToStdout) {
     const ProcessResult result = runStudy({"--help"});
     EXPECT_EQ(result.exitCode(), 0);
     EXPECT_NE(result.out.find("--runs"), std::string::npos);
+}
+
+// The release, and the versions of the formats it writes and reads: the schema is the one the
+// JSON itself states.
+TEST(LotteryStudy, VersionNamesTheReleaseAndTheFormats) {
+    const ProcessResult json = runStudy({"--runs", "0", "--tickets", "1", "--json", "-"});
+    ASSERT_EQ(json.exitCode(), 0) << json.err;
+    const int schema = nlohmann::json::parse(json.out).at("schema").get<int>();
+    const ProcessResult result = runStudy({"--version"});
+    EXPECT_EQ(result.exitCode(), 0);
+    EXPECT_EQ(result.out, std::string("lotteryStudy ") + PROJECT_VERSION + "\nreport JSON schema " +
+                              std::to_string(schema) + "\ngame file format " +
+                              std::to_string(gameFileFormat) + "\n");
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_F(StudyFiles, BadInputsAreRefusedWithoutATrace) {
