@@ -1,4 +1,6 @@
 #include "engine/study.h"
+#include "engine/study_setup.h"
+#include "lottery/builtin_games.h"
 #include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,26 @@ TEST(ComputeStudy, StoppedBeforeTheFirstRunReportsNothing) {
     request.seed = 1;
     request.threads = 2;
     EXPECT_THROW(computeStudy(request, control), Stopped);
+}
+
+// Runs bought for several draws count every draw's tickets: the tier shares add up to one and sit
+// near the exact odds.
+TEST(ComputeStudy, SimulatedDrawsCountEveryDrawsTickets) {
+    engine::SetupText text;
+    text.draws = "3";
+    StudyRequest request;
+    request.game = *setUpGame(lottery::findBuiltinGame("powerball")->game, text).model;
+    request.tickets = 2;
+    request.runs = 1000;
+    request.seed = 1;
+    const StudyReport report = computeStudy(request);
+    const SimulationSummary& summary = report.simulation->summary;
+    double shares = 0;
+    for (const double share : summary.simulatedFrequency)
+        shares += share;
+    EXPECT_NEAR(shares, 1, 1e-12);
+    EXPECT_NEAR(summary.simulatedFrequency[0], static_cast<double>(report.odds.probability[0]),
+                0.01);
 }
 
 } // namespace

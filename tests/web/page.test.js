@@ -191,6 +191,21 @@ test('the JSON the page offers is lotteryStudy --json for the same tickets and g
         },
         { query: '?tickets=100000', args: ['--tickets', '100000'] },
         { query: '?game=powerball&tickets=100', args: ['--game', 'powerball', '--tickets', '100'] },
+        // A game's name in any case, as lotteryStudy takes it; amounts to the cent.
+        { query: '?game=Powerball&tickets=5', args: ['--game', 'powerball', '--tickets', '5'] },
+        {
+            query: '?game=lotto6aus49&tickets=10&tax=26.375%25&tax-free=1000.50',
+            args: [
+                '--game',
+                'lotto6aus49',
+                '--tickets',
+                '10',
+                '--tax',
+                '26.375%',
+                '--tax-free',
+                '1000.50',
+            ],
+        },
     ];
     for (const { query, args } of cases)
         await t.test(query || 'default', async () => {
@@ -401,6 +416,16 @@ test('bad input gives its message beside the field and computes nothing', async 
         assert.equal(await page.$eval('#tickets-error', (p) => p.textContent), '');
         await closePage(page);
     });
+    await t.test('a game that no shipped game is called', async () => {
+        const page = await openPage('?game=nosuch&tickets=10');
+        await waitForAnswer(page);
+        assert.match(
+            await page.$eval('#game-error', (p) => p.textContent),
+            /No shipped game is called “nosuch”/,
+        );
+        assert.equal(await page.$eval('#game', (select) => select.value), 'builtin');
+        await closePage(page);
+    });
     await t.test('a game file the reader refuses', async () => {
         const page = await openPage('');
         await waitForAnswer(page);
@@ -468,6 +493,13 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
         assert.match(await page.$eval('#answer-error', (p) => p.textContent), /Cancelled/);
         await page.waitForSelector('#answer-progress[hidden]');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'compute');
+        // The answer kept is not the settings' (the address asks for a million tickets): it
+        // stays marked out of date, and says why.
+        assert.equal(await page.$eval('#answer', (a) => a.classList.contains('stale')), true);
+        assert.match(
+            await page.$eval('#answer .stale-note', (p) => p.textContent),
+            /was cancelled/,
+        );
         await page.$eval('#tickets', (input) => {
             input.value = '100';
         });

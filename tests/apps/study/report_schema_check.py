@@ -37,6 +37,10 @@ option_sets = [
     ["--game", "powerball", "--prize", "1=500000000", "--runs", "100", "--seed", "9"],
     ["--game", game_file, "--tickets", "6000", "--runs", "200", "--seed", "7"],
     ["--game", out_of_reach_game, "--tickets", "2", "--runs", "0", "--budgets"],
+    # Runs over several draws: every draw's tickets in the simulated shares.
+    ["--game", "powerball", "--tickets", "2", "--draws", "3", "--runs", "1000", "--seed", "1"],
+    # A break-even jackpot that pays, then not, then pays again.
+    ["--game", "powerball", "--tax", "50%", "--tax-free", "400000000", "--runs", "0"],
 ]
 
 

@@ -5,6 +5,7 @@
 #include "engine/exact/return_law.h"
 #include "engine/game_model.h"
 #include "enumerated_law.h"
+#include "lottery/builtin_games.h"
 #include "lottery/game_file.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,42 @@ TEST(PaymentLaw, TwoPoolsOverDrawsAgreeWithEveryTicketsTier) {
                          convolved(everyTicketsTier(model, tickets, 4), draws));
             EXPECT_LT(law.errorBound, 1e-12);
         }
+}
+
+// Many draws with a pool shared among many others are answered in a second or so; pools whose
+// payments come in too many combinations are refused at once, not after minutes and gigabytes.
+TEST(PaymentLaw, ManyDrawsOfPoolsAreAnsweredOrRefusedAtOnce) {
+    lottery::Game game = lottery::findBuiltinGame("lotto649")->game;
+    lottery::PaymentTerms terms;
+    terms.sold = 100'000'000;
+    terms.draws = 1000;
+    EXPECT_LT(returnLaw(modelOf(game, terms), 1).errorBound, 1e-12);
+    game.tiers[1].pool = game.tiers[2].pool = true; // 5/6 + Bonus and 5/6
+    terms.sold = 10'000'000;
+    terms.draws = 52;
+    EXPECT_THROW(returnLaw(modelOf(game, terms), 10), OutOfReach);
+}
+
+// 10^12 other tickets of a 7-of-90 pool: the chance of a jackpot in a million tickets is
+// 1 - (1 - 1/C(90,7))^(10^6), within the bound, though the others' binomial is over 10^12.
+TEST(PaymentLaw, OtherTicketsByTheTrillionStayWithinTheBound) {
+    const lottery::Game game = readTiny(R"(name = "7 of 90"
+ticket_price = 1
+[main]
+numbers = 90
+pick = 7
+[[tiers]]
+name = "Seven"
+main = 7
+prize = 1_000_000_000_000
+pool = true
+)");
+    lottery::PaymentTerms terms;
+    terms.sold = 1'000'000'000'000;
+    const ReturnLaw law = returnLaw(modelOf(game, terms), 1'000'000);
+    EXPECT_NEAR(law.atLeast(law.stake), 1.33835205169579e-4, law.errorBound);
+    EXPECT_NEAR(law.topPrizeProbability, 1.33835205169579e-4, law.errorBound);
+    EXPECT_LT(law.errorBound, 1e-12);
 }
 
 TEST(PaymentLaw, BreakEvenJackpotIsTheFirstThatPaysTheTicket) {
