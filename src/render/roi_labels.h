@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/histogram.h"
+#include "render/figures.h"
 #include "render/text.h"
 
 #include <fmt/format.h>
@@ -46,12 +47,6 @@ inline std::size_t emptyRunEnd(const engine::Histogram& histogram, std::size_t f
            expected + histogram.expected[end] < 0.5)
         expected += histogram.expected[end++];
     return end;
-}
-
-// The ROI as a label: whole when the bins are whole, else with one decimal.
-inline std::string roiLabel(double value, const engine::Histogram& histogram) {
-    const bool whole = histogram.binWidth >= 1 && std::fmod(histogram.binWidth, 1.0) == 0;
-    return whole ? fmt::format("{:.0f}%", value) : fmt::format("{:.1f}%", value);
 }
 
 } // namespace render

@@ -2,6 +2,7 @@
 
 #include "engine/exact/top_tiers.h"
 #include "lottery/prize_table.h"
+#include "render/figures.h"
 #include "render/text.h"
 
 #include <fmt/format.h>
@@ -82,72 +83,6 @@ void appendFit(std::string& out, const char* what, const FitTest& test, const ch
 
 } // namespace
 
-// An error bound as text, rounded up to two significant digits so that it still holds: 2.7e-13.
-std::string boundText(double bound) {
-    requireFinite(bound, "the error bound");
-    if (!(bound > 0))
-        return "0";
-    int exponent = 0;
-    double mantissa = bound;
-    while (mantissa >= 10) {
-        mantissa /= 10;
-        ++exponent;
-    }
-    while (mantissa < 1) {
-        mantissa *= 10;
-        --exponent;
-    }
-    double tenths = std::ceil(mantissa * 10 * (1 - 1e-12));
-    if (tenths >= 100) { // 9.96 rounds up to 10.0: say 1.0 of the next power
-        tenths = 10;
-        ++exponent;
-    }
-    return fmt::format("{:.1f}e{:03}", tenths / 10, exponent);
-}
-
-// A probability as text, with "1 in X" beside it when it is small enough to read that way.
-std::string probabilityText(double probability) {
-    requireFinite(probability, "a probability");
-    if (!(probability > 0))
-        return "0";
-    if (probability > 0.5)
-        return fmt::format("{:.6g}", probability);
-    return fmt::format("{:.6g} ({})", probability, oneInText(probability));
-}
-
-std::string oneInText(double probability) {
-    requireFinite(probability, "a probability");
-    if (!(probability > 0))
-        return "0";
-    const double oneIn = 1 / probability;
-    // Beyond 10^15 the digits mean nothing to a reader; beyond the doubles, there are none.
-    if (std::isinf(oneIn))
-        return "1 in more than 1e+308";
-    if (oneIn >= 1e15)
-        return fmt::format("1 in {:.3g}", oneIn);
-    return oneIn < 1000 ? fmt::format("1 in {:.1f}", oneIn) : fmt::format("1 in {:.0f}", oneIn);
-}
-
-std::string ticketRateText(double ticketsPerSecond) {
-    requireFinite(ticketsPerSecond, "a rate of tickets");
-    static constexpr struct {
-        double size;
-        const char* name;
-    } units[] = {{1e9, " billion"}, {1e6, " million"}, {1e3, " thousand"}, {1, ""}};
-    for (const auto& unit : units) {
-        const double value = ticketsPerSecond / unit.size;
-        // 999.96 thousand would round to 1000 thousand: it is 1.00 million.
-        if (value < 0.9995 && unit.size > 1)
-            continue;
-        if (value >= 99.95)
-            return fmt::format("{:.0f}{}", value, unit.name);
-        if (value >= 9.995)
-            return fmt::format("{:.1f}{}", value, unit.name);
-        return fmt::format("{:.2f}{}", value, unit.name);
-    }
-    return "0";
-}
-
 std::string throughputText(const StudyReport& report) {
     const SimulationReport& simulation = *report.simulation;
     const std::int64_t runs = simulation.summary.runs;
@@ -178,34 +113,14 @@ std::string money(const GameModel& game, double minor) {
     return meanMoneyText(game.currency, minor);
 }
 
-// Amounts for a column: each with every decimal when any of them has one, so that they align.
 std::vector<std::string> amountColumn(const GameModel& game,
                                       const std::vector<std::int64_t>& amounts) {
-    const std::int64_t unit = lottery::minorPerUnit(game.currency.decimals);
-    const bool cents = std::any_of(amounts.begin(), amounts.end(),
-                                   [&](std::int64_t amount) { return amount % unit != 0; });
-    std::vector<std::string> column;
-    for (const std::int64_t amount : amounts)
-        column.push_back(amountText(game.currency, amount, cents));
-    return column;
+    return render::amountColumn(game.currency, amounts);
 }
 
 // "1 in 13,983,816", "1 in 140.1".
 std::string oneIn(double probability) {
-    const std::string text = oneInText(probability);
-    return text.rfind("1 in ", 0) == 0 ? std::string("1 in ") + grouped(text.substr(5)) : text;
-}
-
-// A chance as a player reads it: "1 in 140.1 (0.714%)", "99.3%", "none".
-std::string chanceText(double probability) {
-    requireFinite(probability, "a probability");
-    if (!(probability > 0))
-        return "none";
-    if (probability >= 0.5)
-        return fmt::format("{:#.3g}%", probability * 100);
-    if (probability < 1e-3)
-        return oneIn(probability);
-    return fmt::format("{} ({:#.3g}%)", oneIn(probability), probability * 100);
+    return "1 in " + oneInFigure(probability);
 }
 
 // Names joined as a sentence joins them: "A", "A and B", "A, B and C".
@@ -388,19 +303,11 @@ std::string oddsTable(const StudyReport& report) {
     for (int step = 1; step <= tierCount; ++step) {
         const auto tier = static_cast<std::size_t>(step % tierCount); // prizes first, none last
         const std::int64_t winning = odds.winningTickets[tier];
-        const double oneIn = static_cast<double>(allTickets) / static_cast<double>(winning);
-        std::string oddsText;
-        if (tier != 0)
-            oddsText = std::string("1 in ") +
-                       grouped(allTickets % winning == 0 ? std::to_string(allTickets / winning)
-                               : oneIn >= 1e5            ? fmt::format("{:.0f}", oneIn)
-                                                         : fmt::format("{:.2f}", oneIn));
-        // Six significant digits: the first prizes expected in a run of one ticket (7.15112e-08)
-        // do not read as 0.000000.
-        rows.push_back(
-            {tierLabel(game, tier), tier == 0 ? "" : prizes[tier], std::to_string(winning),
-             oddsText,
-             fmt::format("{:#.6g}", tickets * static_cast<double>(odds.probability[tier]))});
+        const std::string oddsText =
+            tier == 0 ? std::string() : "1 in " + ticketOddsFigure(allTickets, winning);
+        rows.push_back({tierLabel(game, tier), tier == 0 ? "" : prizes[tier],
+                        std::to_string(winning), oddsText,
+                        expectedCountText(tickets * static_cast<double>(odds.probability[tier]))});
     }
     int name = displayWidth("name"), prize = 5, winning = 7, oddsWidth = 4, expected = 8;
     for (const Row& row : rows) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/study.h"
+#include "render/figures.h"
 
 #include <optional>
 #include <string>
@@ -29,21 +30,6 @@ std::string simulationReport(const engine::StudyReport& report);
 // The rare large prizes that the law takes apart, as a report names them: "first or second
 // prize", "Jackpot or Match 5 prize".
 std::string topPrizesText(const engine::GameModel& game);
-
-// The figures' formatters below throw std::invalid_argument for a figure that is not a finite
-// number (requireFinite).
-
-// An error bound as text, rounded up to two significant digits so that it still holds: 2.7e-13.
-std::string boundText(double bound);
-
-// A probability as text, with "1 in X" beside it when it is small enough to read that way.
-std::string probabilityText(double probability);
-
-// A probability as "1 in X" alone, for a table: "1 in 32.3", "1 in 1997688".
-std::string oneInText(double probability);
-
-// A rate of tickets a second in a unit that reads well: "512 million", "3.40 thousand", "870".
-std::string ticketRateText(double ticketsPerSecond);
 
 // The simulation's time and speed, and the threads it ran on, in a line; a second line when fewer
 // threads ran than were asked for. No line feed at the end. The report must hold a simulation.

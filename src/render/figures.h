@@ -1,0 +1,55 @@
+// The figures as the reports write them, each by one rule: lotteryStudy's text, its JSON's
+// neighbours and the web page, which puts them in its own words ("1 in X", "X 分之 1"), all take
+// them from here. Each throws std::invalid_argument for a figure that is not a finite number.
+#pragma once
+
+#include "engine/histogram.h"
+#include "lottery/money.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// An error bound, rounded up to two significant digits so that it still holds: 2.7e-13.
+std::string boundText(double bound);
+
+// X of "1 in X": one decimal below a thousand, none above, grouped ("140.1", "13,983,816"); in
+// the exponent form beyond 10^15, where the digits mean nothing to a reader.
+std::string oneInFigure(double probability);
+
+// "1 in 140.1", "1 in 13983816" (not grouped, for a table), "0" for no chance.
+std::string oneInText(double probability);
+
+// A probability with "1 in X" beside it when it is small enough to read that way:
+// "0.00299968 (1 in 333.4)", "0.5123".
+std::string probabilityText(double probability);
+
+// A chance in percent, three significant digits: "0.714%", "99.3%".
+std::string percentOfChance(double probability);
+
+// A chance as a player reads it: "1 in 140.1 (0.714%)", "99.3%", "1 in 13,983,816", "none".
+std::string chanceText(double probability);
+
+// A share in percent, with its decimals: "33.96%".
+std::string percentText(double percent, int decimals = 2);
+
+// Expected counts, six significant digits, so that 7.15112e-08 does not read as 0.000000.
+std::string expectedCountText(double count);
+
+// X of a ticket's "1 in X": whole where the division is, else with two decimals up to 10^5.
+std::string ticketOddsFigure(std::int64_t allTickets, std::int64_t winningTickets);
+
+// Amounts for a column: each with every decimal when any of them has one, so that they align.
+std::vector<std::string> amountColumn(const lottery::Currency& currency,
+                                      const std::vector<std::int64_t>& amounts);
+
+// A rate of tickets a second in a unit that reads well: "512 million", "3.40 thousand", "870".
+std::string ticketRateText(double ticketsPerSecond);
+
+// An ROI as a histogram's label: with as many decimals as its bins' width needs (none for whole
+// bins, one for 2.5%, two for 0.25%, at most four).
+std::string roiLabel(double value, const engine::Histogram& histogram);
+
+} // namespace render
