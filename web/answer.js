@@ -1,6 +1,6 @@
 // "Your tickets": the exact answer for the number of tickets asked for, its figures and words,
 // the law drawn in bins of ROI and as its top-prize pieces, the quantiles and the tiers' odds.
-import { chartWidth, lawChart, piecesChart, quantileAt } from './charts.js';
+import { chartWidth, lawChart, piecesChart } from './charts.js';
 import {
     $,
     Progress,
@@ -11,19 +11,6 @@ import {
     showChart,
 } from './dom.js';
 import { offerReport, showDownloads } from './downloads.js';
-import {
-    amountColumn,
-    amountDecimals,
-    boundText,
-    fixed,
-    formatE,
-    formatG,
-    grouped,
-    moneyIn,
-    oneInGrouped,
-    percent,
-    probabilityText,
-} from './format.js';
 import { startBudgets } from './budgets.js';
 import { hideSimulation, stopSimulation } from './simulation.js';
 import { gameTitle, validateTickets } from './settings.js';
@@ -88,7 +75,12 @@ export async function computeAnswer() {
         hideAnswer();
         return;
     }
-    state.answer = { report: value.report, reportJson: value.report_json, law: value.law };
+    state.answer = {
+        report: value.report,
+        reportJson: value.report_json,
+        law: value.law,
+        view: value.view,
+    };
     performance.mark('lottery:answer');
     state.simulation = null;
     hideSimulation();
@@ -113,30 +105,11 @@ function tierNames(exact) {
 }
 
 function pieceLabel(piece, law, t, nameOf) {
-    if (!piece.top_prize_counts) return percent(piece.mean_roi_percent);
     const parts = [];
     piece.top_prize_counts.forEach((count, i) => {
         if (count > 0) parts.push(`${count} × ${law.top_prizes[i].names.map(nameOf).join('/')}`);
     });
     return parts.length > 0 ? parts.join(' + ') : t.noTopPrize;
-}
-
-// An amount of the game's money: an exact one as the currency writes it, an average to the
-// hundredth (decimals 2).
-function money(amount, decimals = undefined) {
-    const shown = decimals ?? amountDecimals(amount, state.game.decimals);
-    return moneyIn(amount, state.game.currency, state.language, shown);
-}
-
-function share(probability) {
-    return `${formatG(probability * 100, 3)}%`;
-}
-
-// A ticket's odds of `winning` tickets out of all the game's, "1 in 13,983,816": whole where the
-// division is, with two decimals where it is not.
-function ticketOdds(winning, t) {
-    const all = state.game.all_tickets;
-    return t.oneIn(grouped(all / winning, state.language, all % winning === 0 ? 0 : 2));
 }
 
 // The game and its odds for each ticket, which need no law: shown as soon as the game is known,
@@ -150,44 +123,35 @@ export function showOdds() {
     $('answer-game').textContent = entry ? gameTitle(entry) : game.name;
     const parts = [];
     const first = game.tiers.find((tier) => tier.tier === 1);
-    if (first && first.winning_tickets > 0)
-        parts.push(t.oddsTop(tierName(first), ticketOdds(first.winning_tickets, t)));
-    const winning = game.tiers
-        .filter((tier) => tier.tier > 0)
-        .reduce((sum, tier) => sum + tier.winning_tickets, 0);
-    if (winning > 0) parts.push(t.oddsAny(ticketOdds(winning, t)));
+    const odds = game.view.tiers[1] ? game.view.tiers[1].odds : '';
+    if (first && odds) parts.push(t.oddsTop(tierName(first), t.oneIn(odds)));
+    if (game.view.any_prize) parts.push(t.oddsAny(t.oneIn(game.view.any_prize)));
     $('odds-line').textContent = t.oddsLine(parts);
     performance.mark('lottery:odds');
 }
 
+// A chance as the view gives it, in the page's words: "1 in X", or none.
+function oneInOf(chance, t) {
+    return chance.one_in ? t.oneIn(chance.one_in) : t.never;
+}
+
+// A probability as the details give it: its digits, and "1 in X" beside them when small.
+function probabilityOf(p, t) {
+    return p.one_in ? `${p.figure} (${t.oneIn(p.one_in)})` : p.figure;
+}
+
 // What a player needs first, in money and plain words.
-function showSummary(report, t) {
-    const { exact } = report;
-    const { game } = state;
-    const language = state.language;
-    const draws = report.terms ? report.terms.draws : state.settings.draws;
-    const median = quantileAt(exact.quantiles, 0.5).return;
-    const loss = report.stake - exact.expected_return;
-    const atLeast = exact.p_return_at_least_stake;
-    const oneIn = oneInGrouped(atLeast, language);
-    const ticketsText = grouped(report.tickets, language);
-    const roi = percent(exact.roi_percent);
+function showSummary(report, view, t) {
+    const draws = view.draws_count > 1 ? view.draws : null;
+    const spendHow = t.spendHow(view.tickets, view.tickets_count, draws, view.ticket_price);
     fillFigures('answer-figures', [
-        [
-            t.spend,
-            money(report.stake),
-            t.spendHow(ticketsText, grouped(draws, language), money(game.ticket_price)),
-        ],
-        [t.typical, money(median), t.typicalHow(money(median))],
-        [
-            loss >= 0 ? t.lose : t.gain,
-            money(Math.abs(loss), 2),
-            t.loseHow(money(exact.expected_return, 2), roi),
-        ],
-        [t.back, oneIn ? t.oneIn(oneIn) : t.never, t.backHow(share(atLeast))],
+        [t.spend, view.stake, spendHow],
+        [t.typical, view.median, t.typicalHow(view.median)],
+        [view.gain ? t.gain : t.lose, view.difference, t.loseHow(view.expected, view.roi)],
+        [t.back, oneInOf(view.back, t), t.backHow(view.back.percent)],
     ]);
-    const needed = Array.isArray(exact.tickets_for_top_prize) ? exact.tickets_for_top_prize : [];
-    const first = exact.tiers.find((tier) => tier.tier === 1);
+    const first = report.exact.tiers.find((tier) => tier.tier === 1);
+    const needed = view.top_tickets.filter((row) => row.tickets !== null);
     $('top-tickets').hidden = needed.length === 0 || !first;
     if (needed.length > 0 && first) {
         $('top-tickets-heading').textContent = t.topTickets(tierName(first));
@@ -196,121 +160,98 @@ function showSummary(report, t) {
         for (const row of needed) {
             const item = document.createElement('li');
             item.textContent = t.topTicketsRow(
-                `${grouped(row.chance * 100, language)}%`,
-                grouped(row.tickets, language),
-                Number.isFinite(row.draws) ? grouped(row.draws, language) : null,
-                ticketsText,
+                row.chance,
+                row.tickets,
+                row.draws,
+                view.tickets,
+                view.tickets_count,
             );
             list.append(item);
         }
     }
     $('answer-words').textContent = t.plainWords({
-        stake: money(report.stake),
-        median: money(median),
-        q5: money(quantileAt(exact.quantiles, 0.05).return),
-        q95: money(quantileAt(exact.quantiles, 0.95).return),
-        expected: money(exact.expected_return, 2),
-        roi,
-        oneIn: oneIn ? t.oneIn(oneIn) : t.never,
+        stake: view.stake,
+        median: view.median,
+        q5: view.q5,
+        q95: view.q95,
+        expected: view.expected,
+        roi: view.roi,
+        oneIn: oneInOf(view.back, t),
     });
 }
 
 // The technical lines, under Details: the exact figures as lotteryStudy prints them.
-function showDetails(report, t) {
-    const { exact } = report;
+function showDetails(view, t) {
     const { game } = state;
-    const chance = (p) => probabilityText(p, t.oneIn);
+    const details = view.details;
     const entries = [
-        [t.stake, money(report.stake)],
-        [
-            t.expectedReturn,
-            `${fixed(exact.expected_return, 2)} (${t.roi} ${percent(exact.roi_percent)})`,
-        ],
-        [t.medianRoi, percent(quantileAt(exact.quantiles, 0.5).roi_percent)],
-        [t.atLeastStake, chance(exact.p_return_at_least_stake)],
-        [t.topPrize(game.top_prizes_text), chance(exact.p_top_prize)],
+        [t.stake, view.stake],
+        [t.expectedReturn, `${view.expected} (${t.roi} ${view.roi})`],
+        [t.medianRoi, details.median_roi],
+        [t.atLeastStake, probabilityOf(details.p_at_least, t)],
+        [t.topPrize(game.top_prizes_text), probabilityOf(details.p_top, t)],
+        [t.roiSd, details.roi_sd],
     ];
-    if (Number.isFinite(exact.roi_sd_percent))
-        entries.push([t.roiSd, fixed(exact.roi_sd_percent, 2)]);
-    if (game.limited) entries.push([t.refused, formatE(exact.p_refused)]);
+    if (game.limited) entries.push([t.refused, details.p_refused]);
     fillFigures('details-figures', entries);
-    $('details-words').textContent = t.errorBound(boundText(exact.error_bound));
-    const terms = report.terms;
+    $('details-words').textContent = t.errorBound(view.bound);
+    const terms = view.terms;
     const parts = [];
-    if (terms) {
-        const rate = (x) => `${+(x * 100).toFixed(4)}%`;
-        if (terms.jackpot !== null && terms.jackpot !== undefined)
-            parts.push(t.termJackpot(money(terms.jackpot)));
-        if (terms.cash_value !== null && terms.cash_value !== undefined)
-            parts.push(t.termCash(rate(terms.cash_value)));
-        parts.push(terms.tax > 0 ? t.termTax(rate(terms.tax), money(terms.tax_free)) : t.termNoTax);
-        if (terms.sold !== null && terms.sold !== undefined)
-            parts.push(t.termSold(grouped(terms.sold, state.language)));
-        if (terms.draws > 1) parts.push(t.termDraws(grouped(terms.draws, state.language)));
-    }
-    $('terms-line').textContent = parts.length > 0 ? t.termsLine(parts) : '';
+    if (terms.jackpot !== null) parts.push(t.termJackpot(terms.jackpot));
+    if (terms.cash !== null) parts.push(t.termCash(terms.cash));
+    parts.push(terms.tax !== null ? t.termTax(terms.tax, terms.tax_free) : t.termNoTax);
+    if (terms.sold !== null) parts.push(t.termSold(terms.sold));
+    if (terms.draws !== null) parts.push(t.termDraws(terms.draws));
+    $('terms-line').textContent = t.termsLine(parts);
 }
 
 // The pools: what a winning ticket of each is paid on average, how often it is shared, and the
-// jackpot at which a ticket returns its price.
-function showPools(exact, t, nameOf) {
-    const pools = Array.isArray(exact.pools) ? exact.pools : [];
+// jackpots at which a ticket returns its price.
+function showPools(view, t) {
+    const pools = view.pools;
     $('pools').hidden = pools.length === 0;
     if (pools.length === 0) return;
-    const breakEven = exact.break_even_jackpot;
+    const ranges = view.break_even;
     $('break-even').textContent =
-        breakEven === undefined
-            ? ''
-            : breakEven === null
-              ? t.noBreakEven
-              : t.breakEven(money(breakEven));
+        ranges === undefined ? '' : ranges.length === 0 ? t.noBreakEven : t.breakEven(ranges);
     const rows = pools.map((pool) => [
-        nameOf(pool.name),
-        money(pool.expected_payment, 2),
-        pool.p_shared === null ? '—' : share(pool.p_shared),
+        tierName(pool),
+        pool.expected_payment,
+        pool.p_shared === null ? '—' : pool.p_shared,
     ]);
     fillTable('pools-table', t.poolsTable, [t.tierName, t.expectedPayment, t.pShared], rows);
 }
 
-function showLaw(exact, law, t, nameOf) {
-    const bound = t.chartBound(boundText(exact.error_bound));
+function showLaw(view, law, t, nameOf) {
+    const bound = t.chartBound(view.bound);
     const bins = law.bins;
-    showChart('law-chart', lawChart(bins, exact, chartWidth($('law-chart')), t), bound);
-    const roiText = (roi) => percent(roi, bins.bin_width_percent >= 1 ? 0 : 1);
-    const rows = [[`< ${roiText(bins.below.to_percent)}`, '', formatG(bins.below.probability, 4)]];
-    for (const bin of bins.bins)
-        rows.push([
-            roiText(bin.from_percent),
-            roiText(bin.to_percent),
-            formatG(bin.probability, 4),
-        ]);
-    rows.push([`≥ ${roiText(bins.above.from_percent)}`, '', formatG(bins.above.probability, 4)]);
+    const exact = state.answer.report.exact;
+    showChart('law-chart', lawChart(bins, exact, view, chartWidth($('law-chart')), t), bound);
+    const rows = [[`< ${bins.below.to}`, '', bins.below.probability_text]];
+    for (const bin of bins.bins) rows.push([bin.from, bin.to, bin.probability_text]);
+    rows.push([`≥ ${bins.above.from}`, '', bins.above.probability_text]);
     fillTable('law-table', t.lawTable, [t.roiFrom, t.roiTo, t.probability], rows);
 
     const pieces = law.pieces.map((piece) => ({
         label: pieceLabel(piece, law, t, nameOf),
         weight: piece.probability,
-        weightText: formatG(piece.probability, 3),
-        meanRoi: piece.mean_roi_percent,
+        weightText: piece.probability_text,
+        meanRoi: piece.mean_roi,
         share: piece.roi_share_percent,
+        shareText: piece.roi_share,
     }));
-    if (law.rest.probability > 0) {
-        const rest = law.rest;
-        const weightText = formatG(rest.probability, 3);
+    if (law.rest.probability > 0)
         pieces.push({
             label: t.otherPieces,
-            weight: rest.probability,
-            weightText,
-            meanRoi: NaN,
-            share: rest.roi_share_percent,
+            weight: law.rest.probability,
+            weightText: law.rest.probability_text,
+            meanRoi: '',
+            share: law.rest.roi_share_percent,
+            shareText: law.rest.roi_share,
         });
-    }
     showChart('pieces-chart', piecesChart(pieces, chartWidth($('pieces-chart')), t), bound);
-    const pieceRows = pieces.map((row) => {
-        const meanRoi = Number.isNaN(row.meanRoi) ? '' : percent(row.meanRoi);
-        return [row.label, formatG(row.weight), meanRoi, fixed(row.share, 2)];
-    });
-    pieceRows.push([t.roi, '', '', fixed(exact.roi_percent, 2)]);
+    const pieceRows = pieces.map((row) => [row.label, row.weightText, row.meanRoi, row.shareText]);
+    pieceRows.push([t.roi, '', '', view.roi.replace(/%$/, '')]);
     fillTable(
         'pieces-table',
         t.piecesTable,
@@ -319,44 +260,22 @@ function showLaw(exact, law, t, nameOf) {
     );
 }
 
-function showTables(report, t, nameOf) {
-    const { exact, tickets } = report;
-    const returns = amountColumn(
-        exact.quantiles.map((q) => q.return),
-        state.language,
-        state.game.decimals,
-    );
-    const quantileRows = exact.quantiles.map((q, i) => [
-        `${Math.round(q.p * 100)}%`,
-        returns[i],
-        percent(q.roi_percent),
-    ]);
+function showTables(view, t) {
+    const quantileRows = view.quantiles.map((q) => [q.p, q.return, q.roi]);
     fillTable(
         'quantiles-table',
         t.quantilesTable,
         [t.quantileP, t.quantileReturn, 'ROI'],
         quantileRows,
     );
-    // Prizes first, no prize last, as lotteryStudy lists them.
-    const tiers = exact.tiers.toSorted((a, b) => (a.tier === 0) - (b.tier === 0));
-    const prizes = amountColumn(
-        tiers.map((tier) => tier.prize),
-        state.language,
-        state.game.decimals,
-    );
-    const rows = tiers.map((tier, i) => {
-        const winning = tier.winning_tickets;
-        const odds = tier.tier === 0 ? '' : ticketOdds(winning, t);
-        const name = tier.tier === 0 ? t.none : nameOf(tier.name);
-        return [
-            String(tier.tier),
-            name,
-            prizes[i],
-            grouped(winning, state.language),
-            odds,
-            fixed(tickets * tier.probability, 6),
-        ];
-    });
+    const rows = view.tiers.map((tier) => [
+        String(tier.tier),
+        tier.tier === 0 ? t.none : tierName(tier),
+        tier.prize,
+        tier.winning,
+        tier.odds ? t.oneIn(tier.odds) : '',
+        tier.expected,
+    ]);
     const head = [t.tier, t.tierName, t.prize, t.winningTickets, t.odds, t.expectedInRun];
     fillTable('tiers-table', t.tiersTable, head, rows);
 }
@@ -374,13 +293,13 @@ export function showAnswer() {
     $('answer').hidden = false; // first, so that the charts take the width they have
     $('answer-more').hidden = false;
     markStale(replacing());
-    const { report, law } = state.answer;
+    const { report, law, view } = state.answer;
     const nameOf = tierNames(report.exact);
-    showSummary(report, t);
-    showDetails(report, t);
-    showLaw(report.exact, law, t, nameOf);
-    showTables(report, t, nameOf);
-    showPools(report.exact, t, nameOf);
+    showSummary(report, view, t);
+    showDetails(view, t);
+    showLaw(view, law, t, nameOf);
+    showTables(view, t);
+    showPools(view, t);
     markScrollingTables();
 }
 

@@ -1,10 +1,9 @@
 // "What the budget changes": P(return >= stake), the median ROI and its 5-95% band for numbers of
 // tickets from 1 to a million, each point drawn as it comes, computed by workers of their own, one
 // per core, that are ended once the curve is drawn (a million tickets' law holds a few hundred MB).
-import { budgetsChart, chartWidth, quantileAt } from './charts.js';
+import { budgetsChart, chartWidth } from './charts.js';
 import { $, Progress, fillTable, setError, showChart } from './dom.js';
 import { EnginePool, workersFor } from './engine_client.js';
-import { amountDecimals, boundText, grouped, percent, probabilityText } from './format.js';
 import { hasBound, limits, selectedTerms, state, words } from './state.js';
 
 const progress = new Progress('budgets', 'compute');
@@ -22,7 +21,7 @@ function addPoint(point) {
 
 // The answer's own law is a point of the curve: the report's entry for it.
 function answerPoint() {
-    const { report } = state.answer;
+    const { report, view } = state.answer;
     const { exact } = report;
     return {
         tickets: report.tickets,
@@ -31,6 +30,7 @@ function answerPoint() {
         p_top_prize: exact.p_top_prize,
         quantiles: exact.quantiles,
         error_bound: exact.error_bound,
+        view: view.budget,
     };
 }
 
@@ -145,30 +145,26 @@ export function showBudgets() {
     setError('budgets-error', [budgets.error, ...reasons].filter(Boolean).join(' '));
     const roi = state.answer.report.exact.roi_percent;
     // The curve's bound: that of its least certain point.
-    const bound = Math.max(0, ...points.map((p) => p.error_bound));
-    const svg = budgetsChart(points, roi, chartWidth($('budgets-chart')), t);
-    showChart('budgets-chart', svg, t.chartBound(boundText(bound)));
-    const chance = (p) => probabilityText(p, t.oneIn);
-    const roiAt = (p, at) => percent(quantileAt(p.quantiles, at).roi_percent);
-    const rows = all.map((p) =>
-        p.out_of_reach
-            ? [
-                  grouped(p.tickets, state.language),
-                  grouped(p.stake, state.language, amountDecimals(p.stake, state.game.decimals)),
-                  t.outOfReach,
-                  '',
-                  '',
-                  '',
-                  '',
-              ]
+    const bound = points.reduce((most, p) => (p.error_bound > most.error_bound ? p : most), {
+        error_bound: 0,
+        view: { bound: '0' },
+    });
+    const roiText = state.answer.view.roi;
+    const svg = budgetsChart(points, roi, roiText, chartWidth($('budgets-chart')), t);
+    showChart('budgets-chart', svg, t.chartBound(bound.view.bound));
+    const chance = ({ figure, one_in: oneIn }) =>
+        oneIn ? `${figure} (${t.oneIn(oneIn)})` : figure;
+    const rows = all.map(({ out_of_reach: unreached, view }) =>
+        unreached
+            ? [view.tickets, view.stake, t.outOfReach, '', '', '', '']
             : [
-                  grouped(p.tickets, state.language),
-                  grouped(p.stake, state.language, amountDecimals(p.stake, state.game.decimals)),
-                  chance(p.p_return_at_least_stake),
-                  roiAt(p, 0.5),
-                  `${roiAt(p, 0.05)} – ${roiAt(p, 0.95)}`,
-                  chance(p.p_top_prize),
-                  boundText(p.error_bound),
+                  view.tickets,
+                  view.stake,
+                  chance(view.p_at_least),
+                  view.median_roi,
+                  `${view.band[0]} – ${view.band[1]}`,
+                  chance(view.p_top),
+                  view.bound,
               ],
     );
     const topPrize = t.topPrize(state.game ? state.game.top_prizes_text : '');

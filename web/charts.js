@@ -1,7 +1,7 @@
 // The page's charts as SVG text: the law of a run's return, the law's top-prize pieces, and what
 // the budget changes. Each chart is drawn for the width its figure has, so that its text stays
 // readable on a phone; a table beside it holds the same numbers.
-import { escapeAttribute, escapeXml, fixed, formatG, roundStep } from './format.js';
+import { escapeAttribute, escapeXml, roundStep } from './format.js';
 
 const chartColors = {
     bar: '#2b5c9e',
@@ -98,19 +98,15 @@ function niceStep(range, count) {
     return roundStep(range / Math.max(1, count));
 }
 
-function percentText(value, digits) {
-    return `${fixed(value, digits)}%`;
-}
-
 // The quantile of a law at p, from the report's list.
 export function quantileAt(quantiles, p) {
     return quantiles.find((q) => Math.abs(q.p - p) < 1e-9);
 }
 
 // The law of a run's return in bins of ROI: the body of the distribution, what lies below and
-// beyond it, the median and the mean marked. `bins` are the law's (render::lawJson), `exact` the
-// report's exact figures.
-export function lawChart(bins, exact, width, t) {
+// beyond it, the median and the mean marked. `bins` are the law's (web::exactAnswerJson), `exact`
+// the report's exact figures, `view` the answer's figures as the engine writes them.
+export function lawChart(bins, exact, view, width, t) {
     const narrow = width < 500;
     const height = narrow ? 260 : 300;
     const left = narrow ? 44 : 60;
@@ -134,8 +130,7 @@ export function lawChart(bins, exact, width, t) {
         svg.line(left, y, width - right, y, chartColors.grid);
         svg.text(left - 6, y + 4, `${+tick.toFixed(4)}%`, { anchor: 'end', size: 11 });
     }
-    const roiText = (roi) => percentText(roi, bins.bin_width_percent >= 1 ? 0 : 1);
-    const share = (p) => `${formatG(p * 100, 4)}%`;
+    // The labels are the engine's (render::roiLabel), with the decimals the bins' width needs.
     const lower = bins.below.to_percent;
     const upper = bins.above.from_percent;
     const base = plotHeight + top;
@@ -145,12 +140,11 @@ export function lawChart(bins, exact, width, t) {
         0.8 * slot,
         base - yOf(below),
         chartColors.barLight,
-        `${t.below} ${roiText(lower)}: ${share(below)}`,
+        `${t.below} ${bins.below.to}: ${bins.below.probability_text}`,
     );
     bins.bins.forEach((bin, k) => {
         const x = left + (k + 1) * slot;
-        const range = `${roiText(bin.from_percent)}–${roiText(bin.to_percent)}`;
-        const label = `${range}: ${share(bin.probability)}`;
+        const label = `${bin.from}–${bin.to}: ${bin.probability_text}`;
         svg.rect(
             x + 0.05 * slot,
             yOf(bin.probability),
@@ -167,16 +161,16 @@ export function lawChart(bins, exact, width, t) {
         0.8 * slot,
         base - yOf(above),
         chartColors.barLight,
-        `${roiText(upper)} ${t.beyond}: ${share(above)}`,
+        `${bins.above.from} ${t.beyond}: ${bins.above.probability_text}`,
     );
     svg.line(left, base, width - right, base, chartColors.axis);
     // ROI ticks at round values between the bins' edges.
     const every = Math.max(1, Math.ceil(count / (narrow ? 4 : 8)));
     for (let k = 0; k <= count; k += every) {
         const x = left + (k + 1) * slot;
-        const roi = k < count ? bins.bins[k].from_percent : upper;
+        const label = k < count ? bins.bins[k].from : bins.above.from;
         svg.line(x, base, x, base + 5, chartColors.axis);
-        svg.text(x, base + 18, roiText(roi), { anchor: 'middle', size: 11 });
+        svg.text(x, base + 18, label, { anchor: 'middle', size: 11 });
     }
     svg.text(left, base + 34, t.below, { anchor: 'start', size: 11 });
     svg.text(width - right, base + 34, t.beyond, { anchor: 'end', size: 11 });
@@ -187,13 +181,13 @@ export function lawChart(bins, exact, width, t) {
         {
             roi: median,
             color: chartColors.median,
-            label: `${t.median} ${percentText(median, 2)}`,
+            label: `${t.median} ${view.details.median_roi}`,
             row: 0,
         },
         {
             roi: exact.roi_percent,
             color: chartColors.mean,
-            label: `${t.mean} ${percentText(exact.roi_percent, 2)}`,
+            label: `${t.mean} ${view.roi}`,
             row: 1,
         },
     ];
@@ -318,82 +312,16 @@ export function piecesChart(rows, width, t) {
             shareWidth,
             rowHeight - 8,
             chartColors.mean,
-            `${row.label}: ${fixed(row.share, 2)}`,
+            `${row.label}: ${row.shareText}`,
         );
-        svg.text(shareLeft + shareWidth + 4, y + 17, fixed(row.share, 2), { size: 11 });
+        svg.text(shareLeft + shareWidth + 4, y + 17, row.shareText, { size: 11 });
     });
-    return svg.toString();
-}
-
-// The simulated runs in the bins of the law's chart, against how many the exact law expects in
-// each (a dark mark): the engine's own SVG, drawn for this figure's width. The engine's SVG file
-// is what the page offers for download, as lotteryStudy writes it.
-export function runsChart(histogram, exactRoi, width, t) {
-    const narrow = width < 500;
-    const height = narrow ? 260 : 300;
-    const left = narrow ? 52 : 64;
-    const right = 12,
-        top = 24,
-        bottom = 48;
-    const svg = new Svg(width, height, t.histogramTable);
-    const plotWidth = width - left - right;
-    const plotHeight = height - top - bottom;
-    const cells = [histogram.below, ...histogram.bins, histogram.above];
-    const slot = plotWidth / cells.length;
-    const highest = Math.max(1, ...cells.map((c) => Math.max(c.runs, c.expected_runs)));
-    const step = niceStep(highest, 4);
-    const ceiling = Math.ceil(highest / step) * step;
-    const base = top + plotHeight;
-    const yOf = (runs) => base - (runs / ceiling) * plotHeight;
-    for (let tick = 0; tick <= ceiling + 1e-9; tick += step) {
-        svg.line(left, yOf(tick), width - right, yOf(tick), chartColors.grid);
-        svg.text(left - 6, yOf(tick) + 4, formatG(tick, 6), { anchor: 'end', size: 11 });
-    }
-    const roiText = (roi) => percentText(roi, histogram.bin_width_percent >= 1 ? 0 : 1);
-    cells.forEach((cell, k) => {
-        const x = left + k * slot;
-        const light = k === 0 || k === cells.length - 1;
-        const label = `${cell.runs} (${t.expectedColumn} ${fixed(cell.expected_runs, 1)})`;
-        const bar = light ? chartColors.barLight : chartColors.bar;
-        svg.rect(x + 0.1 * slot, yOf(cell.runs), 0.8 * slot, base - yOf(cell.runs), bar, label);
-        const mark = yOf(cell.expected_runs);
-        svg.line(x + 0.05 * slot, mark, x + 0.95 * slot, mark, chartColors.text, { width: 2 });
-    });
-    svg.line(left, base, width - right, base, chartColors.axis);
-    const count = histogram.bins.length;
-    const every = Math.max(1, Math.ceil(count / (narrow ? 4 : 8)));
-    for (let k = 0; k <= count; k += every) {
-        const x = left + (k + 1) * slot;
-        const roi = k < count ? histogram.bins[k].from_percent : histogram.above.from_percent;
-        svg.line(x, base, x, base + 5, chartColors.axis);
-        svg.text(x, base + 18, roiText(roi), { anchor: 'middle', size: 11 });
-    }
-    svg.text(left, base + 34, t.below, { anchor: 'start', size: 11 });
-    svg.text(width - right, base + 34, t.beyond, { anchor: 'end', size: 11 });
-    svg.text(left + plotWidth / 2, height - 4, 'ROI', { anchor: 'middle', size: 12 });
-    svg.text(left + 4, top - 8, `— ${t.expectedColumn}  ▮ ${t.runsColumn}`, { size: 11 });
-    const lower = histogram.below.to_percent;
-    if (exactRoi >= lower && exactRoi < histogram.above.from_percent) {
-        const x = left + slot + ((exactRoi - lower) / histogram.bin_width_percent) * slot;
-        svg.line(x, top, x, base, chartColors.mean, { width: 2, dash: '6 3' });
-        const anchor = x > left + plotWidth * 0.7 ? 'end' : 'start';
-        svg.text(
-            x + (anchor === 'end' ? -4 : 4),
-            top + 12,
-            `${t.mean} ${percentText(exactRoi, 2)}`,
-            {
-                fill: chartColors.mean,
-                anchor,
-                bold: true,
-            },
-        );
-    }
     return svg.toString();
 }
 
 // What the budget changes: P(return >= stake) above, the median ROI and its 5-95% band below,
 // against the number of tickets on a log axis. Points not yet computed are simply absent.
-export function budgetsChart(points, expectedRoi, width, t) {
+export function budgetsChart(points, expectedRoi, expectedRoiText, width, t) {
     const narrow = width < 500;
     const height = narrow ? 420 : 460;
     const left = narrow ? 48 : 64,
@@ -482,7 +410,7 @@ export function budgetsChart(points, expectedRoi, width, t) {
                 yChance(chance),
                 3,
                 chartColors.bar,
-                `${p.tickets}: ${formatG(chance * 100, 4)}%`,
+                `${p.view.tickets}: ${p.view.p_at_least.figure}`,
             );
             const median = roiAt(p, 0.5);
             svg.circle(
@@ -490,7 +418,7 @@ export function budgetsChart(points, expectedRoi, width, t) {
                 yRoi(median),
                 3,
                 chartColors.median,
-                `${p.tickets}: ${percentText(median, 2)}`,
+                `${p.view.tickets}: ${p.view.median_roi}`,
             );
         }
     }
@@ -498,7 +426,7 @@ export function budgetsChart(points, expectedRoi, width, t) {
         dash: '6 3',
         width: 1.5,
     });
-    svg.text(width - right - 4, yRoi(expectedRoi) - 5, `${t.mean} ${percentText(expectedRoi, 2)}`, {
+    svg.text(width - right - 4, yRoi(expectedRoi) - 5, `${t.mean} ${expectedRoiText}`, {
         anchor: 'end',
         size: 11,
         fill: chartColors.mean,

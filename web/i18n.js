@@ -41,11 +41,21 @@ export const messages = {
         tooManyTickets: (all) =>
             `That is ${all} tickets in all: at most 1000000 (tickets × draws).`,
         badTerms: 'These terms cannot be used:',
+        termName: {
+            jackpot: 'jackpot',
+            cash: 'cash value',
+            tax: 'tax',
+            tax_free: 'largest prize paid untaxed',
+            sold: 'other tickets sold',
+            draws: 'draws',
+            tickets: 'tickets',
+        },
         spend: 'You spend',
-        spendHow: (tickets, draws, price) =>
-            draws > 1
-                ? `${tickets} ${tickets === '1' ? 'ticket' : 'tickets'} in each of ${draws} draws, at ${price} each`
-                : `${tickets} ${tickets === '1' ? 'ticket' : 'tickets'} at ${price} each`,
+        // The tickets and draws as texts, their count beside for the plural; no draws for one.
+        spendHow: (tickets, count, draws, price) =>
+            draws
+                ? `${tickets} ${count === 1 ? 'ticket' : 'tickets'} in each of ${draws} draws, at ${price} each`
+                : `${tickets} ${count === 1 ? 'ticket' : 'tickets'} at ${price} each`,
         typical: 'A typical run gives back',
         typicalHow: (median) => `Half of the runs return ${median} or less.`,
         lose: 'You lose on average',
@@ -59,10 +69,10 @@ export const messages = {
         oddsTop: (name, oneIn) => `the ${name} ${oneIn}`,
         oddsAny: (oneIn) => `any prize ${oneIn}`,
         topTickets: (name) => `Tickets needed for a chance of the ${name}`,
-        topTicketsRow: (chance, tickets, draws, perDraw) =>
+        topTicketsRow: (chance, tickets, draws, perDraw, perDrawCount) =>
             `${chance}: ${tickets} tickets` +
             (draws
-                ? ` (${draws} draws of your ${perDraw} ${perDraw === '1' ? 'ticket' : 'tickets'})`
+                ? ` (${draws} draws of your ${perDraw} ${perDrawCount === 1 ? 'ticket' : 'tickets'})`
                 : ''),
         plainWords: (a) =>
             `You spend ${a.stake}. Half of the runs return ${a.median} or less, and 9 in 10 ` +
@@ -76,9 +86,15 @@ export const messages = {
         poolsTable: 'Prizes shared among the draw’s winners',
         expectedPayment: 'Expected payment to a winning ticket',
         pShared: 'Chance it is shared',
-        breakEven: (amount) =>
-            `A ticket returns its price on average once the jackpot reaches ${amount}.`,
-        noBreakEven: 'No jackpot below 10¹² makes a ticket return its price on average.',
+        // The jackpots at which a ticket pays, as ranges {from, to}; to is null for "and more".
+        breakEven: (ranges) =>
+            ranges.length === 1 && ranges[0].to === null
+                ? `A ticket returns its price on average once the jackpot reaches ${ranges[0].from}.`
+                : `A ticket returns its price on average at a jackpot of ${ranges
+                      .map((r) => (r.to === null ? `${r.from} or more` : `${r.from} to ${r.to}`))
+                      .join(', or ')}, and at no other: tax on a prize above the tax-free amount ` +
+                  'can make a larger jackpot worth less.',
+        noBreakEven: 'No jackpot makes a ticket return its price on average.',
         termsLine: (parts) => `Paid as: ${parts.join('; ')}.`,
         termJackpot: (x) => `jackpot ${x}`,
         termCash: (x) => `cash value ${x} of the advertised annuity`,
@@ -234,6 +250,21 @@ export const messages = {
         expectedCount: (x) => `expected ${x}`,
         shareAtLeastStake: 'Runs that got back at least the stake',
         speed: (rate) => `${rate} million tickets per second`,
+        // The runs' chart's words, for the engine that draws it (its own title in English).
+        runsChartWords: () => ({
+            runs_simulated: 'runs simulated',
+            runs_expected: 'runs the exact law expects',
+            roi_axis: 'ROI per run (% of the stake)',
+            runs_axis: 'runs',
+            exact_mean: 'exact mean',
+            run: 'run',
+            runs: 'runs',
+            to: 'to',
+            below: 'below',
+            and_more: 'and more',
+            exact: 'exact',
+            empty_bins: 'no run simulated, less than half of one expected',
+        }),
         fitTiers: 'Chi-square of the tiers',
         fitReturns: 'Chi-square of the returns against the exact law',
         fitLine: (what, a) =>
@@ -271,9 +302,18 @@ export const messages = {
         badDraws: '請輸入 1 到 1000000 之間的整數期數。',
         tooManyTickets: (all) => `總共 ${all} 張：最多 1000000 張（張數 × 期數）。`,
         badTerms: '無法使用這些條件：',
+        termName: {
+            jackpot: '頭獎金額',
+            cash: '年金一次領取的比例',
+            tax: '稅率',
+            tax_free: '免稅的最高獎金',
+            sold: '其他售出的彩券',
+            draws: '期數',
+            tickets: '張數',
+        },
         spend: '您花費',
-        spendHow: (tickets, draws, price) =>
-            draws > 1
+        spendHow: (tickets, count, draws, price) =>
+            draws
                 ? `${draws} 期，每期 ${tickets} 張，每張 ${price}`
                 : `${tickets} 張，每張 ${price}`,
         typical: '一般情況拿回',
@@ -299,8 +339,15 @@ export const messages = {
         poolsTable: '由該期中獎者均分的獎項',
         expectedPayment: '每張中獎彩券的期望獎金',
         pShared: '需要均分的機率',
-        breakEven: (amount) => `頭獎達到 ${amount} 時，一張彩券平均能拿回其售價。`,
-        noBreakEven: '頭獎低於 10¹² 時，一張彩券平均都拿不回其售價。',
+        breakEven: (ranges) =>
+            ranges.length === 1 && ranges[0].to === null
+                ? `頭獎達到 ${ranges[0].from} 時，一張彩券平均能拿回其售價。`
+                : `頭獎在 ${ranges
+                      .map((r) => (r.to === null ? `${r.from} 以上` : `${r.from} 至 ${r.to}`))
+                      .join(
+                          '，或 ',
+                      )} 時，一張彩券平均能拿回其售價，其他金額則不能：超過免稅額的獎金要繳稅，頭獎更大反而可能更不划算。`,
+        noBreakEven: '沒有任何頭獎金額能讓一張彩券平均拿回其售價。',
         termsLine: (parts) => `支付方式：${parts.join('；')}。`,
         termJackpot: (x) => `頭獎 ${x}`,
         termCash: (x) => `一次領取公告年金的 ${x}`,
@@ -443,6 +490,21 @@ export const messages = {
         expectedCount: (x) => `期望 ${x}`,
         shareAtLeastStake: '拿回本金的次數',
         speed: (rate) => `每秒 ${rate} 百萬張`,
+        runsChartWords: (runs, tickets, stake) => ({
+            title: `${runs} 次模擬、每次 ${tickets} 張的報酬率（本金 ${stake}）`,
+            runs_simulated: '模擬次數',
+            runs_expected: '精確分布的期望次數',
+            roi_axis: '每次的報酬率（本金的 %）',
+            runs_axis: '次數',
+            exact_mean: '精確平均',
+            run: '次',
+            runs: '次',
+            to: '至',
+            below: '低於',
+            and_more: '以上',
+            exact: '精確',
+            empty_bins: '沒有模擬結果，期望不到半次',
+        }),
         fitTiers: '各獎項的卡方檢定',
         fitReturns: '報酬與精確分布的卡方檢定',
         fitLine: (what, a) =>

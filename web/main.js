@@ -68,7 +68,7 @@ async function selectGame(name, text, terms) {
     state.settings.gameText = name === 'custom' ? text : '';
     const value = await state.study.selectGame(name, state.settings.gameText, terms);
     if (value === null) return false;
-    showGameError(value.error);
+    showGameError(value.error, value.field);
     state.answer = null;
     state.applied = null;
     resetBudgets();

@@ -64,13 +64,19 @@ export function showGameDescription() {
     $('game-description').textContent = details ? words().gameDetails(details) : '';
 }
 
-// Shows whether the game file or the terms were refused, with the engine's line, beside the
-// field that has it.
-export function showGameError(error) {
-    const inTerms = Boolean(error) && /^--/.test(error);
-    const gameError = error && !inTerms ? `${words().badGame} ${error}` : '';
+// Shows what was refused, the game file or one of the settings, with the engine's line, beside
+// the field it is about (engine/study_setup.h names them).
+export function showGameError(error, field = null) {
+    const t = words();
+    const term = termFields.find(({ key }) => key === field);
+    const ofTickets = field === 'tickets' || field === 'draws';
+    const gameError = error && !term && !ofTickets ? `${t.badGame} ${error}` : '';
     setError('game-error', gameError);
-    setError('terms-error', inTerms ? `${words().badTerms} ${error}` : '');
+    setError('terms-error', term ? `${t.badTerms} ${t.termName[field]}: ${error}` : '');
+    if (ofTickets) setError('tickets-error', `${t.termName[field]}: ${error}`);
     $('game-text').setAttribute('aria-invalid', gameError ? 'true' : 'false');
-    if (inTerms) $('terms-panel').open = true;
+    for (const { option, key } of termFields)
+        $(`term-${option}`).setAttribute('aria-invalid', key === field ? 'true' : 'false');
+    if (field === 'draws') $('draws').setAttribute('aria-invalid', 'true');
+    if (term) $('terms-panel').open = true;
 }

@@ -1,7 +1,7 @@
 // "Many runs": K runs of the reader's tickets simulated in parts, with progress and a stop, then
 // the engine's own SVG histogram with the exact expectation marked, the figures against the exact
 // ones, and the two chi-square tests.
-import { chartWidth, runsChart } from './charts.js';
+import { chartWidth } from './charts.js';
 import {
     $,
     Progress,
@@ -12,7 +12,6 @@ import {
     showChart,
 } from './dom.js';
 import { offerReport, showDownloads } from './downloads.js';
-import { boundText, fixed, percent } from './format.js';
 import { validateTickets } from './settings.js';
 import { limits, mostRuns, seedOf, state, whole, words, writeAddress } from './state.js';
 
@@ -74,8 +73,8 @@ export async function startSimulation() {
         report: value.report,
         reportJson: value.report_json,
         svgUrl,
-        seconds: value.seconds,
-        fitCells: value.fit_cells,
+        view: value.view,
+        chart: null,
         tickets: plan.tickets,
         seed: plan.seed,
     };
@@ -93,90 +92,73 @@ export function stopSimulation({ abandon = false } = {}) {
     else state.study.stop('simulation');
 }
 
-function fitText(t, what, test, cells, unit, tooFew) {
-    if (!(test.df > 0)) return t.fitTooFew(what, tooFew);
-    const statistic = fixed(test.statistic, 2);
-    return t.fitLine(what, { statistic, df: test.df, cells, unit, p: fixed(test.p_value, 3) });
+function fitText(t, what, fit, unit, tooFew) {
+    if (fit === null) return t.fitTooFew(what, tooFew);
+    const { statistic, df, cells, p } = fit;
+    return t.fitLine(what, { statistic, df, cells, unit, p });
 }
 
-function figures(report, seconds, t) {
-    const { exact } = report;
+function figures(report, view, t) {
     const runs = report.simulation;
-    const entries = [[t.runsLabel, t.runsDone(runs.completed, runs.runs)]];
+    const entries = [[t.runsLabel, t.runsDone(view.completed, view.asked)]];
     if (runs.completed === 0) return entries;
-    const interval = runs.roi_ci95_percent;
-    const confidence = interval
-        ? `${t.confidence(percent(interval[0]), percent(interval[1]))}; `
-        : '';
-    entries.push([
-        t.meanRoi,
-        `${percent(runs.roi_percent)} (${confidence}${t.exact} ${percent(exact.roi_percent)})`,
-    ]);
-    const spread = runs.roi_sd_percent === null ? '—' : fixed(runs.roi_sd_percent, 2);
-    entries.push([t.roiSd, `${spread} (${t.exact} ${fixed(exact.roi_sd_percent, 2)})`]);
+    const confidence = view.ci ? `${t.confidence(view.ci[0], view.ci[1])}; ` : '';
+    entries.push([t.meanRoi, `${view.mean_roi} (${confidence}${t.exact} ${view.exact_roi})`]);
+    entries.push([t.roiSd, `${view.roi_sd ?? '—'} (${t.exact} ${view.exact_roi_sd})`]);
     // A game whose table takes any number of winners refuses no run.
-    if (state.game && state.game.limited) {
-        const expectedRefused = t.expectedCount(fixed(runs.expected_refused_runs, 2));
-        entries.push([t.refusedRuns, `${runs.refused_runs} (${expectedRefused})`]);
-    }
-    const share = fixed((runs.runs_at_least_stake / runs.completed) * 100, 4);
-    const exactShare = fixed(exact.p_return_at_least_stake * 100, 4);
+    if (state.game && state.game.limited)
+        entries.push([
+            t.refusedRuns,
+            `${view.refused} (${t.expectedCount(view.expected_refused)})`,
+        ]);
     entries.push([
         t.shareAtLeastStake,
-        `${runs.runs_at_least_stake} (${share}%; ${t.exact} ${exactShare}%)`,
+        `${view.at_least} (${view.share_at_least}; ${t.exact} ${view.exact_share})`,
     ]);
-    if (seconds > 0)
-        entries.push([
-            t.speedLabel,
-            t.speed(fixed((runs.completed * report.tickets) / seconds / 1e6, 0)),
-        ]);
+    if (view.speed !== null) entries.push([t.speedLabel, t.speed(view.speed)]);
     return entries;
+}
+
+// The chart of the runs, the engine's own (lotteryStudy --svg draws the same), drawn for the
+// figure's width and in the page's words; asked of the engine again when either changes.
+async function showRunsChart(simulation, t) {
+    const width = chartWidth($('simulation-chart'));
+    const key = `${width} ${state.language}`;
+    const bound = t.chartBound(simulation.view.bound);
+    if (simulation.chart && simulation.chart.key === key) {
+        showChart('simulation-chart', simulation.chart.svg, bound);
+        return;
+    }
+    const { view } = simulation;
+    const chartWords = t.runsChartWords(view.completed, view.tickets, view.stake);
+    const reply = await state.study.request('chart', { type: 'chart', width, words: chartWords });
+    if (!reply || reply.error || state.simulation !== simulation) return;
+    simulation.chart = { key, svg: reply.svg };
+    showChart('simulation-chart', reply.svg, bound);
 }
 
 export function showSimulation() {
     const simulation = state.simulation;
     if (!simulation) return;
     const t = words();
-    const { report } = simulation;
+    const { report, view } = simulation;
     const runs = report.simulation;
     $('simulation').hidden = false; // first, so that the chart takes the width it has
-    fillFigures('simulation-figures', figures(report, simulation.seconds, t));
+    fillFigures('simulation-figures', figures(report, view, t));
     const fit = $('simulation-fit');
     fit.textContent = '';
     if (runs.completed > 0) {
-        const cells = simulation.fitCells;
         const lines = [
-            fitText(t, t.fitTiers, runs.tier_fit, cells.tiers, t.cellsTiers, t.tooFewTickets),
-            fitText(t, t.fitReturns, runs.return_fit, cells.returns, t.cellsReturns, t.tooFewRuns),
+            fitText(t, t.fitTiers, view.tier_fit, t.cellsTiers, t.tooFewTickets),
+            fitText(t, t.fitReturns, view.return_fit, t.cellsReturns, t.tooFewRuns),
         ];
         for (const line of lines) {
             const item = document.createElement('li');
             item.textContent = line;
             fit.append(item);
         }
-        const h = runs.histogram;
-        const chart = runsChart(h, report.exact.roi_percent, chartWidth($('simulation-chart')), t);
-        showChart('simulation-chart', chart, t.chartBound(boundText(report.exact.error_bound)));
-        const roiText = (roi) => percent(roi, h.bin_width_percent >= 1 ? 0 : 1);
-        const expected = (x) => fixed(x, 1);
-        const rows = [
-            [
-                `< ${roiText(h.below.to_percent)}`,
-                String(h.below.runs),
-                expected(h.below.expected_runs),
-            ],
-        ];
-        for (const bin of h.bins)
-            rows.push([
-                `${roiText(bin.from_percent)} – ${roiText(bin.to_percent)}`,
-                String(bin.runs),
-                expected(bin.expected_runs),
-            ]);
-        rows.push([
-            `≥ ${roiText(h.above.from_percent)}`,
-            String(h.above.runs),
-            expected(h.above.expected_runs),
-        ]);
+        showRunsChart(simulation, t);
+        const rows = view.histogram.map((row) => [row.label, row.runs, row.expected]);
         fillTable(
             'histogram-table',
             t.histogramTable,

@@ -4,7 +4,7 @@
 // progress, with the runs completed. A computation that cannot stop itself (an exact law) is
 // cancelled by the page, which ends this worker and starts another.
 //
-// Messages in: {id, type, ...}, type one of game, exact, budget, run, simulate, csv; and
+// Messages in: {id, type, ...}, type one of game, exact, budget, run, simulate, chart, csv; and
 // {type: 'stop', id} for a simulation or a CSV under way.
 // Messages out: {type: 'ready', games, grid} once; {id, type: 'progress', phase, done, total};
 // {id, type: 'result', value} where value is the engine's reply (with `error` when refused), its
@@ -112,6 +112,8 @@ async function handle(message) {
             return JSON.parse(engine.oneRun(message.seed, message.tickets));
         case 'simulate':
             return simulate(message);
+        case 'chart':
+            return JSON.parse(engine.simulationChart(message.width, message.words || {}));
         case 'csv':
             return csv(message);
         default:

@@ -6,12 +6,20 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 namespace engine {
 
 // Thrown out of a computation that was asked to stop before it had anything to give back.
 struct Stopped : std::exception {
     const char* what() const noexcept override { return "stopped"; }
+};
+
+// Thrown when a game's law cannot be computed for so many tickets in reasonable time and memory, or
+// not within the error the reports promise; what() says why, as what the law does: "spreads over
+// more than ... values".
+struct OutOfReach : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 struct WorkControl {

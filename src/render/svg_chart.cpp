@@ -37,11 +37,18 @@ Box textBox(std::string_view text, double x, double y, double anchor) {
 
 } // namespace
 
-double svgTextWidth(std::string_view text) {
+double svgTextWidth(std::string_view text, double fontSize) {
     std::size_t characters = 0;
-    for (char c : text)
-        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80; // UTF-8 lead bytes
-    return static_cast<double>(characters) * SvgLayout::fontSize * 0.56;
+    double wide = 0; // East Asian characters take about a whole em
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        ++characters;
+        if (c >= 0xE3 && c <= 0xED)
+            wide += 0.44;
+    }
+    return (static_cast<double>(characters) * 0.56 + wide) * fontSize;
 }
 
 double SvgLayout::xOf(double roi) const {
@@ -56,9 +63,20 @@ double SvgLayout::xOf(double roi) const {
     return left;
 }
 
-SvgLayout layoutSvgChart(const Histogram& histogram) {
+SvgLayout layoutSvgChart(const Histogram& histogram, double width) {
     requireDrawable(histogram);
     SvgLayout layout;
+    layout.width = std::clamp(std::round(width), SvgLayout::narrowest, SvgLayout::widest);
+    if (layout.width < 600) {
+        // A phone: the title and the legend take two lines each above the plot, and the
+        // margins what the count axis's labels need.
+        layout.narrow = true;
+        layout.height = std::round(layout.width * 0.75 + 160);
+        layout.left = 64;
+        layout.right = 14;
+        layout.top = 104;
+        layout.bottom = 64;
+    }
     const std::size_t bins = histogram.counts.size();
     const bool below = shown(histogram.belowCount, histogram.belowExpected);
     const bool above = shown(histogram.aboveCount, histogram.aboveExpected);
@@ -82,9 +100,9 @@ SvgLayout layoutSvgChart(const Histogram& histogram) {
         position += 1;
         layout.slots.push_back({Kind::Above, 0, 0, position++});
     }
-    layout.slotWidth = SvgLayout::plotWidth / std::max(position, 1.0);
+    layout.slotWidth = layout.plotWidth() / std::max(position, 1.0);
     for (SvgLayout::Slot& slot : layout.slots)
-        slot.x = SvgLayout::left + slot.x * layout.slotWidth;
+        slot.x = layout.left + slot.x * layout.slotWidth;
 
     double largest = 1;
     for (std::size_t k = 0; k < bins; ++k)
@@ -110,8 +128,12 @@ namespace {
 // which keep clear of the bars and of each other.
 class ChartWriter {
   public:
-    ChartWriter(const Histogram& histogram, const lottery::Currency& currency)
-        : histogram_(histogram), currency_(currency), layout_(layoutSvgChart(histogram)) {}
+    ChartWriter(const Histogram& histogram, const lottery::Currency& currency, double width,
+                const ChartWords& words)
+        : histogram_(histogram), currency_(currency), words_(words),
+          layout_(layoutSvgChart(histogram, width)), width(layout_.width), height(layout_.height),
+          left(layout_.left), top(layout_.top), plotWidth(layout_.plotWidth()),
+          plotHeight(layout_.plotHeight()), axisY(top + plotHeight) {}
 
     std::string write(double exactMeanRoi) {
         heading();
@@ -125,14 +147,11 @@ class ChartWriter {
     }
 
   private:
-    static constexpr double width = SvgLayout::width, height = SvgLayout::height;
-    static constexpr double left = SvgLayout::left, top = SvgLayout::top;
-    static constexpr double plotWidth = SvgLayout::plotWidth, plotHeight = SvgLayout::plotHeight;
-    static constexpr double axisY = top + plotHeight;
-
     const Histogram& histogram_;
     const lottery::Currency& currency_;
+    const ChartWords& words_;
     const SvgLayout layout_;
+    const double width, height, left, top, plotWidth, plotHeight, axisY;
     std::string out_;
     std::vector<Box> bars_;   // the boxes the bars take up
     std::vector<Box> labels_; // and the words drawn so far
@@ -148,11 +167,38 @@ class ChartWriter {
                "viewBox=\"0 0 {:.0f} {:.0f}\" font-family=\"sans-serif\" font-size=\"{:.0f}\">\n",
                width, height, width, height, SvgLayout::fontSize);
         append(out_, "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
+        const std::string title =
+            !words_.title.empty()
+                ? words_.title
+                : fmt::format("ROI of {} of {} ({} staked)", runs(histogram_.runs),
+                              counted(histogram_.tickets, "ticket"),
+                              moneyText(currency_, histogram_.stake));
+        // Too wide for a narrow chart: two lines, broken before its last parenthesis (a full
+        // width one, in Chinese) or else its last space.
+        std::size_t breakAt = title.rfind(" (");
+        std::size_t resume = breakAt + 1;
+        if (const std::size_t full = title.rfind("\uFF08"); full != std::string::npos)
+            breakAt = resume = full;
+        if (breakAt == std::string::npos)
+            resume = (breakAt = title.rfind(' ')) + 1;
+        if (layout_.narrow && svgTextWidth(title, 15) > width - 16 &&
+            breakAt != std::string::npos) {
+            append(
+                out_,
+                "<text x=\"{:.0f}\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">{}</text>\n"
+                "<text x=\"{:.0f}\" y=\"42\" text-anchor=\"middle\" font-size=\"15\">{}</text>\n",
+                width / 2, xmlEscaped(title.substr(0, breakAt)), width / 2,
+                xmlEscaped(title.substr(resume)));
+            return;
+        }
         append(out_,
-               "<text x=\"{:.0f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">ROI of {} of "
-               "{} ({} staked)</text>\n",
-               width / 2, counted(histogram_.runs, "run"), counted(histogram_.tickets, "ticket"),
-               xmlEscaped(moneyText(currency_, histogram_.stake)));
+               "<text x=\"{:.0f}\" y=\"28\" text-anchor=\"middle\" font-size=\"{}\">{}</text>\n",
+               width / 2, layout_.narrow ? 15 : 17, xmlEscaped(title));
+    }
+
+    // A count of runs in the chart's words.
+    std::string runs(std::int64_t count) const {
+        return std::to_string(count) + " " + (count == 1 ? words_.run : words_.runs);
     }
 
     // A bar for the runs simulated, and a black mark across it at the runs the law expects.
@@ -162,9 +208,9 @@ class ChartWriter {
         const double y = layout_.yOf(static_cast<double>(count));
         append(out_,
                "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" height=\"{:.2f}\" "
-               "fill=\"{}\"><title>{}: {}, exact {:.1f}</title></rect>\n",
-               x, y, slotWidth * 0.9, axisY - y, colour, xmlEscaped(label), counted(count, "run"),
-               expected);
+               "fill=\"{}\"><title>{}: {}, {} {:.1f}</title></rect>\n",
+               x, y, slotWidth * 0.9, axisY - y, colour, xmlEscaped(label), runs(count),
+               words_.exact, expected);
         // The mark reaches a little beyond the bar on either side, never into the next one.
         const double expectedY = layout_.yOf(expected);
         const double overhang = std::min(slotWidth * 0.05, 4.0);
@@ -181,16 +227,16 @@ class ChartWriter {
             switch (slot.kind) {
             case Kind::Below:
                 bar(slot.x, histogram_.belowCount, histogram_.belowExpected, "#c0504d",
-                    "below " + roiLabel(histogram_.lowerRoi, histogram_));
+                    words_.below + " " + roiLabel(histogram_.lowerRoi, histogram_));
                 break;
             case Kind::Above:
                 bar(slot.x, histogram_.aboveCount, histogram_.aboveExpected, "#c0504d",
-                    roiLabel(histogram_.upperRoi(), histogram_) + " and more");
+                    roiLabel(histogram_.upperRoi(), histogram_) + " " + words_.andMore);
                 break;
             case Kind::Bin:
                 bar(slot.x, histogram_.counts[slot.firstBin], histogram_.expected[slot.firstBin],
                     "#4a7ab5",
-                    roiLabel(binFrom(slot.firstBin), histogram_) + " to " +
+                    roiLabel(binFrom(slot.firstBin), histogram_) + " " + words_.to + " " +
                         roiLabel(binFrom(slot.firstBin + 1), histogram_));
                 break;
             case Kind::Break:
@@ -219,12 +265,12 @@ class ChartWriter {
             if (slot.kind == Kind::Below)
                 tailLabel(slot,
                           "< " + roiLabel(histogram_.lowerRoi, histogram_) + ": " +
-                              counted(histogram_.belowCount, "run"),
+                              runs(histogram_.belowCount),
                           false);
             if (slot.kind == Kind::Above)
                 tailLabel(slot,
                           "\u2265 " + roiLabel(histogram_.upperRoi(), histogram_) + ": " +
-                              counted(histogram_.aboveCount, "run"),
+                              runs(histogram_.aboveCount),
                           true);
         }
     }
@@ -240,12 +286,12 @@ class ChartWriter {
             const double x = slot.x + layout_.slotWidth / 2;
             append(out_,
                    "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"6\" height=\"5\" fill=\"white\">"
-                   "<title>{} to {}: no run simulated, less than half of one expected</title>"
+                   "<title>{} {} {}: {}</title>"
                    "</rect><path d=\"M{:.2f} {:.2f} L{:.2f} {:.2f} M{:.2f} {:.2f} L{:.2f} {:.2f}\" "
                    "stroke=\"black\"/>\n",
-                   x - 3, axisY - 2.5, roiLabel(binFrom(slot.firstBin), histogram_),
-                   roiLabel(binFrom(slot.lastBin + 1), histogram_), x - 6, axisY + 6, x - 2,
-                   axisY - 6, x + 2, axisY + 6, x + 6, axisY - 6);
+                   x - 3, axisY - 2.5, roiLabel(binFrom(slot.firstBin), histogram_), words_.to,
+                   roiLabel(binFrom(slot.lastBin + 1), histogram_), words_.emptyBins, x - 6,
+                   axisY + 6, x - 2, axisY - 6, x + 2, axisY + 6, x + 6, axisY - 6);
         }
     }
 
@@ -310,30 +356,33 @@ class ChartWriter {
                    "text-anchor=\"end\">{:.0f}</text>\n",
                    left - 6, y, left, y, left - 10, y + 4, count);
         }
+        append(out_, "<text x=\"{:.0f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}</text>\n",
+               left + plotWidth / 2, height - 25, xmlEscaped(words_.roiAxis));
         append(out_,
-               "<text x=\"{:.0f}\" y=\"{:.0f}\" text-anchor=\"middle\">ROI per run (% of the "
-               "stake)</text>\n",
-               left + plotWidth / 2, height - 25);
-        append(out_,
-               "<text transform=\"translate(22 {:.0f}) rotate(-90)\" text-anchor=\"middle\">"
-               "runs</text>\n",
-               top + plotHeight / 2);
+               "<text transform=\"translate({} {:.0f}) rotate(-90)\" text-anchor=\"middle\">"
+               "{}</text>\n",
+               layout_.narrow ? 13 : 22, top + plotHeight / 2, xmlEscaped(words_.runsAxis));
     }
 
     // The legend, and the exact expected ROI where it falls inside the bins, named above the
     // plot where no bar reaches.
     void legend(double exactMeanRoi) {
-        append(
-            out_,
-            "<rect x=\"{:.0f}\" y=\"42\" width=\"14\" height=\"10\" fill=\"#4a7ab5\"/>"
-            "<text x=\"{:.0f}\" y=\"52\">runs simulated</text>"
-            "<line x1=\"{:.0f}\" y1=\"47\" x2=\"{:.0f}\" y2=\"47\" stroke=\"black\" "
-            "stroke-width=\"2\"/><text x=\"{:.0f}\" y=\"52\">runs the exact law expects</text>\n",
-            left, left + 20, left + 150, left + 166, left + 172);
+        // Side by side, or on a narrow chart one under the other.
+        const double second = layout_.narrow ? left : left + 150;
+        const int secondY = layout_.narrow ? 78 : 52;
+        const int firstY = layout_.narrow ? 60 : 52;
+        append(out_,
+               "<rect x=\"{:.0f}\" y=\"{}\" width=\"14\" height=\"10\" fill=\"#4a7ab5\"/>"
+               "<text x=\"{:.0f}\" y=\"{}\">{}</text>"
+               "<line x1=\"{:.0f}\" y1=\"{}\" x2=\"{:.0f}\" y2=\"{}\" stroke=\"black\" "
+               "stroke-width=\"2\"/><text x=\"{:.0f}\" y=\"{}\">{}</text>\n",
+               left, firstY - 10, left + 20, firstY, xmlEscaped(words_.runsSimulated), second,
+               secondY - 5, second + 16, secondY - 5, second + 22, secondY,
+               xmlEscaped(words_.runsExpected));
         if (exactMeanRoi < histogram_.lowerRoi || exactMeanRoi > histogram_.upperRoi())
             return;
         const double meanX = layout_.xOf(exactMeanRoi);
-        const std::string text = fmt::format("exact mean {:.2f}%", exactMeanRoi);
+        const std::string text = fmt::format("{} {:.2f}%", words_.exactMean, exactMeanRoi);
         const double halfWidth = svgTextWidth(text) / 2;
         const double textX = std::clamp(meanX, left + halfWidth, left + plotWidth - halfWidth);
         append(
@@ -348,9 +397,9 @@ class ChartWriter {
 } // namespace
 
 std::string svgChart(const Histogram& histogram, double exactMeanRoi,
-                     const lottery::Currency& currency) {
+                     const lottery::Currency& currency, double width, const ChartWords& words) {
     requireFinite(exactMeanRoi, "the exact mean ROI");
-    return ChartWriter(histogram, currency).write(exactMeanRoi);
+    return ChartWriter(histogram, currency, width, words).write(exactMeanRoi);
 }
 
 } // namespace render

@@ -190,33 +190,40 @@ TEST(Render, TheChartsLabelsKeepClear) {
         R"re(<text x="([\d.]+)" y="([\d.]+)"( text-anchor="(\w+)")?[^>]*>([^<]*)</text>)re");
     const std::regex barPattern(
         R"re(<rect x="([\d.]+)" y="([\d.]+)" width="([\d.]+)" height="([\d.]+)" fill="#)re");
-    for (const auto& [tickets, runs] : {std::pair{1, 20000}, {100, 3000}, {6000, 2000}}) {
-        const StudyReport report = computeStudy({tickets, runs, 3, 2, false, 24});
-        const std::string svg = render::svgChart(report.simulation->histogram,
-                                                 static_cast<double>(report.odds.roiPercent));
-        std::vector<Box> bars, labels;
-        for (std::sregex_iterator it(svg.begin(), svg.end(), barPattern), end; it != end; ++it) {
-            const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
-            if (std::stod((*it)[4]) > 0.5 && y > 60) // a bar, not the legend's swatch
-                bars.push_back({x, x + std::stod((*it)[3]), y, y + std::stod((*it)[4])});
+    for (const auto& [tickets, runs] : {std::pair{1, 20000}, {100, 3000}, {6000, 2000}})
+        for (const double chartWidth : {960.0, 375.0, 300.0}) {
+            const StudyReport report = computeStudy({tickets, runs, 3, 2, false, 24});
+            const std::string svg =
+                render::svgChart(report.simulation->histogram,
+                                 static_cast<double>(report.odds.roiPercent), {}, chartWidth);
+            SCOPED_TRACE(chartWidth);
+            std::vector<Box> bars, labels;
+            for (std::sregex_iterator it(svg.begin(), svg.end(), barPattern), end; it != end;
+                 ++it) {
+                const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+                if (std::stod((*it)[4]) > 0.5 && y > 60) // a bar, not the legend's swatch
+                    bars.push_back({x, x + std::stod((*it)[3]), y, y + std::stod((*it)[4])});
+            }
+            for (std::sregex_iterator it(svg.begin(), svg.end(), textPattern), end; it != end;
+                 ++it) {
+                std::string text = (*it)[5];
+                text = std::regex_replace(text, std::regex("&lt;"), "<");
+                const double width = render::svgTextWidth(text) * 0.95;
+                const double anchor = (*it)[4] == "middle" ? 0.5 : (*it)[4] == "end" ? 1 : 0;
+                const double x = std::stod((*it)[1]) - anchor * width, y = std::stod((*it)[2]);
+                const Box box{x, x + width, y - 10, y + 3};
+                EXPECT_TRUE(box.left >= 0 && box.right <= chartWidth)
+                    << tickets << " tickets: " << text << " leaves the picture";
+                for (const Box& bar : bars)
+                    EXPECT_FALSE(meet(box, bar))
+                        << tickets << " tickets: " << text << " is on a bar";
+                for (const Box& label : labels)
+                    EXPECT_FALSE(meet(box, label))
+                        << tickets << " tickets: " << text << " overlaps";
+                labels.push_back(box);
+            }
+            EXPECT_GT(bars.size(), 2u);
         }
-        for (std::sregex_iterator it(svg.begin(), svg.end(), textPattern), end; it != end; ++it) {
-            std::string text = (*it)[5];
-            text = std::regex_replace(text, std::regex("&lt;"), "<");
-            const double width = render::svgTextWidth(text) * 0.95;
-            const double anchor = (*it)[4] == "middle" ? 0.5 : (*it)[4] == "end" ? 1 : 0;
-            const double x = std::stod((*it)[1]) - anchor * width, y = std::stod((*it)[2]);
-            const Box box{x, x + width, y - 10, y + 3};
-            EXPECT_TRUE(box.left >= 0 && box.right <= render::SvgLayout::width)
-                << tickets << " tickets: " << text << " leaves the picture";
-            for (const Box& bar : bars)
-                EXPECT_FALSE(meet(box, bar)) << tickets << " tickets: " << text << " is on a bar";
-            for (const Box& label : labels)
-                EXPECT_FALSE(meet(box, label)) << tickets << " tickets: " << text << " overlaps";
-            labels.push_back(box);
-        }
-        EXPECT_GT(bars.size(), 2u);
-    }
 }
 
 TEST(TicketRateText, PicksAUnitThatReadsWell) {

@@ -1,11 +1,9 @@
-// Prints, as JSON, how the engine writes numbers and texts for a table of values: printf's %g, %f
-// and %e as fmt writes them, a probability with its "1 in X", an error bound, an axis step, and
-// text escaped for SVG. format.test.mjs holds the page's own formatting against these.
+// Prints, as JSON, what the page still writes itself, as the engine writes it for a table of
+// values: an axis step, and text escaped for SVG. format.test.mjs holds the page's own against
+// these.
 #include "engine/histogram.h"
 #include "render/text.h"
-#include "render/text_report.h"
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -61,17 +59,7 @@ int main() {
                              12.5};
     Json numbers = Json::array();
     for (const double value : values) {
-        Json texts = {{"value", value}};
-        for (const int digits : {3, 4, 6})
-            texts["g" + std::to_string(digits)] = fmt::format("{:.{}g}", value, digits);
-        for (const int digits : {0, 1, 2, 4, 6})
-            texts["f" + std::to_string(digits)] = fmt::format("{:.{}f}", value, digits);
-        texts["e2"] = fmt::format("{:.2e}", value);
-        texts["bound"] = render::boundText(value);
-        texts["probability"] = render::probabilityText(value);
-        texts["one_in"] = render::oneInText(value);
-        texts["round_step"] = engine::roundStep(value);
-        numbers.push_back(texts);
+        numbers.push_back({{"value", value}, {"round_step", engine::roundStep(value)}});
     }
     Json escaped = Json::array();
     for (const char* text : {"plain", "a < b & c > d", "\"quoted\" 'single'", "頭獎 & 貳獎",

@@ -560,6 +560,73 @@ async function openAltered(name, query, alter, data = null) {
     return page;
 }
 
+// The expected count of each tier in a run, as lotteryStudy's table of odds gives it (its last
+// column), tier by tier.
+function expectedInARun(report) {
+    const table = report.split('Exact odds of one ticket')[1].split('\n\n')[0];
+    const expected = new Map();
+    for (const line of table.split('\n')) {
+        const row = /^ {0,3}(\d+) .* (\S+)$/.exec(line);
+        if (row) expected.set(row[1], row[2]);
+    }
+    return expected;
+}
+
+async function tableRows(page, id) {
+    return page.$$eval(`#${id} tbody tr`, (trs) =>
+        trs.map((tr) => [...tr.cells].map((cell) => cell.textContent)),
+    );
+}
+
+test("the answer's figures are lotteryStudy's for the same settings", async (t) => {
+    for (const [query, args] of [
+        ['?game=powerball&tickets=10&draws=520', ['--game', 'powerball', '--tickets', '10']],
+        ['?game=lotto6aus49&tickets=2&draws=2080', ['--game', 'lotto6aus49', '--tickets', '2']],
+    ])
+        await t.test(`each tier's expected count in a run: ${query}`, async () => {
+            const draws = /draws=(\d+)/.exec(query)[1];
+            const page = await openPage(query);
+            await waitForAnswer(page);
+            const expected = expectedInARun(lotteryStudy(...args, '--draws', draws, '--runs', '0'));
+            const rows = await tableRows(page, 'tiers-table');
+            assert.equal(rows.length, expected.size);
+            for (const row of rows) assert.equal(row[5], expected.get(row[0]), `tier ${row[0]}`);
+            await closePage(page);
+        });
+    await t.test('the law in bins of 2.5%, labelled with their decimal', async () => {
+        const page = await openPage('?tickets=100');
+        await waitForAnswer(page);
+        const rows = await tableRows(page, 'law-table');
+        const edges = rows.slice(1, -1).map((row) => [parseFloat(row[0]), parseFloat(row[1])]);
+        for (const [from, to] of edges) assert.equal(to - from, 2.5, `${from} to ${to}`);
+        assert.ok(
+            rows.some((row) => row[0] === '12.5%'),
+            JSON.stringify(rows),
+        );
+        await closePage(page);
+    });
+    await t.test(
+        'the pieces of a shared jackpot named by its prizes, not by their ROI',
+        async () => {
+            const page = await openPage('?game=powerball&tickets=1000&sold=100000000');
+            await waitForAnswer(page);
+            const labels = (await tableRows(page, 'pieces-table')).map((row) => row[0]);
+            assert.ok(labels.includes('1 × Jackpot'), JSON.stringify(labels));
+            assert.ok(!labels.some((label) => /^[\d.]+%$/.test(label)), JSON.stringify(labels));
+            await closePage(page);
+        },
+    );
+    await t.test('what you spend, in each of a thousand draws', async () => {
+        const page = await openPage('?game=powerball&tickets=1&draws=1000');
+        await waitForAnswer(page);
+        const spend = await page.$eval('#answer-figures', (list) => list.textContent);
+        assert.match(spend, /1 ticket in each of 1,000 draws, at 2 USD each/);
+        const report = lotteryStudy('--game', 'powerball', '--tickets', '1', '--draws', '1000');
+        assert.match(report, /1 ticket in each of 1,000 draws/);
+        await closePage(page);
+    });
+});
+
 test("a law the engine refuses, or that comes without its error bound, is the answer's error", async (t) => {
     const cases = [
         {
@@ -633,64 +700,69 @@ const englishTiers = [
 ];
 
 test('the answer in plain words, the payment terms, the pools and the tiers in English', async (t) => {
-    await t.test('from the report of a game paid on terms', async () => {
-        // The report's keys for terms, pools, the break-even jackpot, the tickets for a top
-        // prize and the English tier names, added on the way, as a report that has them is read.
-        const alter = (value, names) => {
-            if (!value.report) return value;
-            const exact = value.report.exact;
-            value.report.terms = {
-                jackpot: 20000000,
-                cash_value: 0.5,
-                tax: 0.24,
-                tax_free: 5000,
-                sold: 10000000,
-                draws: 52,
-            };
-            const first = exact.tiers.find((tier) => tier.tier === 1);
-            exact.pools = [
-                { tier: 1, name: first.name, expected_payment: 1234567.5, p_shared: 0.0337 },
-            ];
-            exact.break_even_jackpot = 1500000000;
-            exact.tickets_for_top_prize = [
-                { chance: 0.5, tickets: 9699930, draws: 1617 },
-                { chance: 0.9, tickets: 32222000, draws: 5371 },
-                { chance: 0.99, tickets: 64444000, draws: 10741 },
-            ];
-            for (const tier of exact.tiers) if (tier.tier > 0) tier.name_en = names[tier.tier - 1];
-            return value;
-        };
-        const page = await openAltered('terms', '?tickets=6000', alter, englishTiers);
+    await t.test('a game paid on terms, as lotteryStudy reports it', async () => {
+        const args = ['--game', 'powerball', '--tickets', '6000', '--draws', '52'];
+        const terms = ['--jackpot', '20000000', '--cash', '0.5', '--tax', '24%'];
+        terms.push('--tax-free', '5000', '--sold', '10000000');
+        const page = await openPage(
+            '?game=powerball&tickets=6000&draws=52&jackpot=20000000&cash=0.5&tax=24%25' +
+                '&tax-free=5000&sold=10000000',
+        );
         await waitForAnswer(page);
         const text = (id) => page.$eval(`#${id}`, (element) => element.textContent);
-        const tiers = await text('tiers-table');
-        for (const name of englishTiers) assert.ok(tiers.includes(name), name);
-        assert.ok(!tiers.includes('頭獎'), tiers);
-        assert.match(await text('top-tickets-heading'), /first prize/);
+        const report = lotteryStudy(...args, ...terms, '--runs', '0');
+        const json = JSON.parse(lotteryStudy(...args, ...terms, '--runs', '0', '--json', '-'));
         const needed = await page.$$eval('#top-tickets-list li', (items) =>
             items.map((item) => item.textContent),
         );
-        assert.deepEqual(needed, [
-            '50%: 9,699,930 tickets (1,617 draws of your 6,000 tickets)',
-            '90%: 32,222,000 tickets (5,371 draws of your 6,000 tickets)',
-            '99%: 64,444,000 tickets (10,741 draws of your 6,000 tickets)',
-        ]);
-        const pools = await text('pools-table');
-        assert.match(pools, /first prize/);
-        assert.match(pools, /1,234,567\.50/);
-        assert.match(pools, /3\.37%/);
-        assert.match(await text('break-even'), /1,500,000,000/);
-        assert.match(await text('terms-line'), /jackpot 20,000,000/);
+        const grouped = (n) => n.toLocaleString('en-US');
+        assert.deepEqual(
+            needed,
+            json.exact.tickets_for_top_prize.map(
+                (row) =>
+                    `${row.chance * 100}%: ${grouped(row.tickets)} tickets (${grouped(row.draws)} draws of your 6,000 tickets)`,
+            ),
+        );
+        // The pool's expected payment and the break-even jackpot, as the report words them.
+        const paid = /a winning ticket is paid ([\d,.]+ USD) on average/.exec(
+            report.replace(/\n +/g, ' '),
+        );
+        assert.ok(paid, report);
+        assert.match(await text('pools-table'), new RegExp(paid[1].replace(/\./g, '\\.')));
+        const breakEven = /Jackpot of ([\d,.]+ USD)/.exec(report.replace(/\n +/g, ' '));
+        assert.ok(breakEven, report);
+        assert.ok((await text('break-even')).includes(breakEven[1]), await text('break-even'));
+        assert.match(await text('terms-line'), /jackpot 20,000,000 USD/);
         assert.match(await text('terms-line'), /cash value 50%/);
-        assert.match(await text('terms-line'), /tax 24% on prizes above 5,000/);
+        assert.match(await text('terms-line'), /tax 24% on prizes above 5,000 USD/);
+        assert.match(await text('terms-line'), /draws 52|52 draws/);
         // No "P(...)" before the details.
         assert.doesNotMatch(await text('answer'), /P\(/);
-        await press(page, '#language');
-        await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
-        assert.match(await text('tiers-table'), /頭獎（first prize）/);
-        assert.match(await text('top-tickets-list'), /9,699,930 張/);
         await closePage(page);
     });
+    await t.test(
+        "the built-in game's tiers in English, and beside their own on the Chinese page",
+        async () => {
+            const page = await openPage('?tickets=6000');
+            await waitForAnswer(page);
+            const tiers = await page.$eval('#tiers-table', (table) => table.textContent);
+            for (const name of englishTiers) assert.ok(tiers.includes(name), name);
+            assert.ok(!tiers.includes('頭獎'), tiers);
+            assert.match(
+                await page.$eval('#top-tickets-heading', (h) => h.textContent),
+                /first prize/,
+            );
+            await press(page, '#language');
+            await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
+            const chinese = await page.$eval('#tiers-table', (table) => table.textContent);
+            assert.match(chinese, /頭獎（first prize）/);
+            assert.match(
+                await page.$eval('#top-tickets-list', (list) => list.textContent),
+                /9,692,843 張/,
+            );
+            await closePage(page);
+        },
+    );
     await t.test('the odds of a ticket come at once, before the law', async () => {
         // A million tickets' law takes seconds: the odds, which need none, are shown meanwhile.
         const page = await openPage('?tickets=1000000');
@@ -711,7 +783,11 @@ test('the answer in plain words, the payment terms, the pools and the tiers in E
     await t.test('terms the game cannot take are refused beside the panel', async () => {
         const page = await openPage('?game=builtin&sold=1000');
         await page.waitForFunction(() => document.querySelector('#terms-error').textContent !== '');
-        assert.match(await page.$eval('#terms-error', (p) => p.textContent), /--sold/);
+        assert.match(
+            await page.$eval('#terms-error', (p) => p.textContent),
+            /other tickets sold: no tier of/,
+        );
+        assert.equal(await page.$eval('#term-sold', (i) => i.getAttribute('aria-invalid')), 'true');
         assert.equal(await page.$eval('#terms-panel', (panel) => panel.open), true);
         assert.equal(await page.$eval('#answer', (a) => a.hidden), true);
         assert.equal(await page.$eval('#odds', (o) => o.hidden), true);
@@ -756,7 +832,8 @@ function layoutProblems(page) {
             if (!shown) continue;
             const scale = shown / svg.viewBox.baseVal.width;
             for (const text of svg.querySelectorAll('text')) {
-                const size = Number(text.getAttribute('font-size')) * scale;
+                // Its own font size, or the one it takes from the chart, in the chart's pixels.
+                const size = parseFloat(getComputedStyle(text).fontSize) * scale;
                 if (size < 10.95)
                     problems.push(`${svg.parentElement.id}: "${text.textContent}" at ${size} px`);
             }
@@ -776,7 +853,6 @@ function layoutProblems(page) {
 
 // The error bound of each law, as the page writes it and as lotteryStudy --budgets reports it.
 async function checkBudgetBounds(page) {
-    const { boundText } = await import('../../web/format.js');
     const report = JSON.parse(lotteryStudy('--runs', '0', '--budgets', '--json', '-'));
     const rows = await page.$$eval('#budgets-table tbody tr', (trs) =>
         trs.map((tr) => [...tr.cells].map((cell) => cell.textContent)),
@@ -789,12 +865,20 @@ async function checkBudgetBounds(page) {
     for (const budget of report.budgets) {
         const row = rows.find((cells) => cells[0].replace(/,/g, '') === String(budget.tickets));
         if (!row) continue;
-        assert.equal(row.at(-1), boundText(budget.error_bound), `the bound of ${budget.tickets}`);
+        // Rounded up to two significant digits, so that it still holds.
+        const shown = Number(row.at(-1));
+        assert.ok(
+            shown >= budget.error_bound && shown <= budget.error_bound * 1.1,
+            `the bound of ${budget.tickets}: ${row.at(-1)} for ${budget.error_bound}`,
+        );
         ++compared;
     }
     assert.ok(compared >= 5, `${compared} budgets compared`);
-    for (const point of await page.evaluate(() => window.lotteryPage.budgets))
+    // Each point is the report's entry, with the figures the page shows of it beside.
+    for (const { view, ...point } of await page.evaluate(() => window.lotteryPage.budgets)) {
+        assert.equal(typeof view.bound, 'string');
         assertValid(point, 'budget');
+    }
     for (const id of ['law-chart', 'pieces-chart', 'budgets-chart', 'simulation-chart']) {
         const caption = await page.$eval(`#${id} figcaption`, (c) => c.textContent);
         assert.match(caption, /lies within \d\.\de-\d+ of the truth/, id);

@@ -1,8 +1,8 @@
 // The page's engine as JavaScript sees it (embind): one StudyPage per worker, its methods as plain
-// functions of numbers and strings that return JSON text (render/page_json.h says which). Progress
+// functions of numbers and strings that return JSON text (page_protocol.h says which). Progress
 // goes to a JavaScript function, which the worker turns into messages to the page.
 #include "apps/web/study_page.h"
-#include "render/page_json.h"
+#include "apps/web/page_protocol.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -81,6 +81,32 @@ std::string finishSimulation() {
     return page().finishSimulation();
 }
 
+// The chart's words as the page gives them: an object of texts, any of them left out.
+std::string simulationChart(double width, const emscripten::val& words) {
+    render::ChartWords chart;
+    const auto take = [&](const char* key, std::string& into) {
+        if (words.isUndefined() || words.isNull())
+            return;
+        const emscripten::val value = words[key];
+        if (value.isString())
+            into = value.as<std::string>();
+    };
+    take("title", chart.title);
+    take("runs_simulated", chart.runsSimulated);
+    take("runs_expected", chart.runsExpected);
+    take("roi_axis", chart.roiAxis);
+    take("runs_axis", chart.runsAxis);
+    take("exact_mean", chart.exactMean);
+    take("run", chart.run);
+    take("runs", chart.runs);
+    take("to", chart.to);
+    take("below", chart.below);
+    take("and_more", chart.andMore);
+    take("exact", chart.exact);
+    take("empty_bins", chart.emptyBins);
+    return page().simulationChart(width, chart);
+}
+
 std::string csvHeader() {
     return page().csvHeader();
 }
@@ -99,7 +125,7 @@ std::string budgetGrid() {
 } // namespace
 
 EMSCRIPTEN_BINDINGS(lottery_study) {
-    emscripten::function("gamesJson", &render::gamesJson);
+    emscripten::function("gamesJson", &web::gamesJson);
     emscripten::function("budgetGrid", &budgetGrid);
     emscripten::function("selectGame", &selectGame);
     emscripten::function("exactAnswer", &exactAnswer);
@@ -108,6 +134,7 @@ EMSCRIPTEN_BINDINGS(lottery_study) {
     emscripten::function("startSimulation", &startSimulation);
     emscripten::function("simulate", &simulate);
     emscripten::function("finishSimulation", &finishSimulation);
+    emscripten::function("simulationChart", &simulationChart);
     emscripten::function("csvHeader", &csvHeader);
     emscripten::function("csvRows", &csvRows);
 }

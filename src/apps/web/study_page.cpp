@@ -1,15 +1,15 @@
 #include "apps/web/study_page.h"
 
-#include "engine/simulation/builtin_streams.h"
-#include "engine/simulation/game_runs.h"
-#include "engine/simulation/simulation.h"
+#include "apps/web/page_protocol.h"
+#include "engine/runs.h"
 #include "engine/study_setup.h"
 #include "lottery/builtin_games.h"
 #include "lottery/game_check.h"
 #include "lottery/game_file.h"
 #include "render/csv.h"
 #include "render/json_report.h"
-#include "render/page_json.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -23,23 +23,6 @@ using namespace engine;
 
 namespace {
 
-using render::errorJson;
-
-std::vector<int> numbersOf(const NumberSet& set, int highest) {
-    std::vector<int> numbers;
-    for (int number = 1; number <= highest; ++number)
-        if (set.holds(number))
-            numbers.push_back(number);
-    return numbers;
-}
-
-std::vector<int> numbersOf(std::uint64_t bits) {
-    std::vector<int> numbers;
-    for (int number = 1; number < 64; ++number)
-        if ((bits >> number) & 1)
-            numbers.push_back(number);
-    return numbers;
-}
 
 // The error the page shows for the exception in flight while the exact law of `tickets` tickets
 // was computed; a stop goes on to the caller. Called from a catch block.
@@ -58,13 +41,6 @@ std::string lawErrorJson(std::int64_t tickets) {
     } catch (const std::exception& failure) {
         return errorJson(failure.what());
     }
-}
-
-// A problem with a setting as lotteryStudy says it of its option: "--tax-free: ...".
-std::string problemJson(const SetupProblem& problem) {
-    std::string option = problem.field;
-    std::replace(option.begin(), option.end(), '_', '-');
-    return errorJson("--" + option + ": " + problem.message);
 }
 
 } // namespace
@@ -112,8 +88,9 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text,
     }
     simulation_.reset();
     exact_.reset();
+    lastRuns_.reset();
     game_ = std::move(*model);
-    return render::gameJson(game_);
+    return gameJson(game_);
 }
 
 const StudyReport& StudyPage::computeExact(std::int64_t tickets, const WorkControl& control) {
@@ -131,9 +108,9 @@ const StudyReport& StudyPage::computeExact(std::int64_t tickets, const WorkContr
 
 std::string StudyPage::exactAnswer(std::int64_t tickets, const WorkControl& control) {
     if (const auto tooMany = ticketsProblem(tickets, game_.terms.draws))
-        return errorJson("--tickets and --draws: " + tooMany->message);
+        return problemJson(*tooMany);
     try {
-        return render::exactAnswerJson(computeExact(tickets, control));
+        return exactAnswerJson(computeExact(tickets, control));
     } catch (...) {
         std::string error = lawErrorJson(tickets);
         exact_.reset();
@@ -143,17 +120,11 @@ std::string StudyPage::exactAnswer(std::int64_t tickets, const WorkControl& cont
 
 std::string StudyPage::budgetPoint(std::int64_t tickets, const WorkControl& control) {
     if (const auto tooMany = ticketsProblem(tickets, game_.terms.draws))
-        return errorJson(tooMany->message);
+        return problemJson(*tooMany);
     try {
         if (exact_ && exact_->odds.tickets == tickets)
-            return render::budgetJson(game_, exact_->exact);
-        return render::budgetJson(game_, summarizeLaw(returnLaw(game_, tickets, control)));
-    } catch (const OutOfReach& reason) {
-        LawSummary unreached;
-        unreached.tickets = tickets;
-        unreached.stake = game_.stakeOf(tickets);
-        unreached.outOfReach = reason.what();
-        return render::budgetJson(game_, unreached);
+            return budgetJson(game_, exact_->exact);
+        return budgetJson(game_, budgetSummary(game_, tickets, control));
     } catch (...) {
         return lawErrorJson(tickets);
     }
@@ -163,18 +134,8 @@ std::string StudyPage::oneRun(std::string_view seedText, std::int64_t tickets, s
     const std::optional<std::uint64_t> seed = parseSeed(seedText);
     if (!seed)
         return errorJson("a seed is a whole number from 0 to 18446744073709551615");
-    render::DrawnNumbers draw;
-    if (game_.builtinDraws) {
-        const RunDraw numbers = drawOfRun(*seed, static_cast<std::uint64_t>(run));
-        draw.winning = numbersOf(numbers.winningSet);
-        draw.special = {numbers.special};
-    } else {
-        const GameDraw numbers = drawOfGameRun(game_, *seed, static_cast<std::uint64_t>(run));
-        draw.winning = numbersOf(numbers.winning, game_.mainNumbers);
-        draw.special = numbersOf(numbers.special, game_.mainNumbers);
-        draw.second = numbersOf(numbers.second, game_.secondNumbers);
-    }
-    return render::runJson(game_, *seed, run, tickets, draw, tallyRun(game_, *seed, run, tickets));
+    return runJson(game_, *seed, run, tickets, drawnNumbers(game_, *seed, run),
+                   tallyRun(game_, *seed, run, tickets));
 }
 
 std::string StudyPage::startSimulation(std::int64_t tickets, std::int64_t runs,
@@ -197,17 +158,13 @@ std::int64_t StudyPage::simulate(std::int64_t runs) {
     if (!simulation_)
         return 0;
     Simulation& simulation = *simulation_;
-    SimulationPlan plan;
-    plan.game = &game_;
-    plan.seed = simulation.seed;
-    plan.tickets = simulation.tickets;
-    plan.runs = std::clamp<std::int64_t>(runs, 0, simulation.runs - simulation.counts.runs);
-    plan.firstRun = simulation.counts.runs;
     const auto start = std::chrono::steady_clock::now();
-    const SimulatedRuns part = simulateRuns(plan);
+    const RunCounts part = simulatePart(
+        game_, simulation.seed, simulation.tickets, simulation.counts.runs,
+        std::clamp<std::int64_t>(runs, 0, simulation.runs - simulation.counts.runs));
     simulation.seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    simulation.counts.merge(part.counts);
+    simulation.counts.merge(part);
     return simulation.counts.runs;
 }
 
@@ -220,10 +177,22 @@ std::string StudyPage::finishSimulation() {
     SimulationReport& facts = report.simulation.emplace(
         makeSimulationReport(report, simulation.seed, simulation.runs, simulation.counts));
     facts.seconds = simulation.seconds;
-    std::string answer = render::simulationAnswerJson(report);
+    std::string answer = simulationAnswerJson(report);
+    if (facts.summary.runs > 0) {
+        lastRuns_ = facts.histogram;
+        lastMeanRoi_ = static_cast<double>(report.odds.roiPercent);
+    }
     report.simulation.reset(); // the exact report stays for the next simulation
     simulation_.reset();
     return answer;
+}
+
+std::string StudyPage::simulationChart(double width, const render::ChartWords& words) const {
+    if (!lastRuns_)
+        return errorJson("no simulation has finished");
+    return nlohmann::ordered_json{
+        {"svg", render::svgChart(*lastRuns_, lastMeanRoi_, game_.currency, width, words)}}
+        .dump();
 }
 
 std::string StudyPage::csvHeader() const {

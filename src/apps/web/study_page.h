@@ -2,13 +2,14 @@
 // a simulation in parts. Each request (the answer for a number of tickets, one point of the
 // budgets' curve, one run of the simulator, many runs in parts, the CSV of runs) answers in
 // JSON text that render/ makes: the report's JSON as lotteryStudy writes it, and beside it what
-// the report lacks (render/page_json.h). Plain C++, with no browser in it: bindings.cpp hands it
+// the report lacks (page_protocol.h). Plain C++, with no browser in it: bindings.cpp hands it
 // to JavaScript, and the native tests call it directly.
 #pragma once
 
 #include "engine/study.h"
 #include "engine/study_setup.h"
 #include "engine/work_control.h"
+#include "render/svg_chart.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,24 +38,24 @@ class StudyPage {
 
     // Selects a shipped game by name ("builtin" is the game lotteryStudy computes without --game),
     // or with name "custom" the game file's text, its prizes paid on the terms given. Returns the
-    // game's facts (render::gameJson), or {"error": "..."}: "game.toml:LINE: what is wrong" for
+    // game's facts (gameJson), or {"error": "..."}: "game.toml:LINE: what is wrong" for
     // a refused file, or the option's line as lotteryStudy says it ("--tax: wants ...").
     std::string selectGame(std::string_view name, std::string_view text,
                            const PageTerms& terms = {});
 
     // The exact answer for a run of `tickets` tickets: the report's JSON as lotteryStudy --runs 0
     // --json writes it, and the law drawn as bins and as its top-prize pieces
-    // (render::exactAnswerJson). Progress counts the law's values; a stop throws engine::Stopped.
+    // (exactAnswerJson). Progress counts the law's values; a stop throws engine::Stopped.
     // More than mostTickets tickets over the game's draws is refused, as lotteryStudy refuses it.
     std::string exactAnswer(std::int64_t tickets, const engine::WorkControl& control = {});
 
     // One point of what the budget changes: the law's answers for `tickets` tickets, as an entry
-    // of the report's budgets (render::budgetJson).
+    // of the report's budgets (budgetJson).
     std::string budgetPoint(std::int64_t tickets, const engine::WorkControl& control = {});
 
     // Run `run` of the study seeded with `seed`, of `tickets` tickets, as the console program
     // reports a run: the winning numbers, the tally line and the returns line, or the refusal
-    // (render::runJson).
+    // (runJson).
     std::string oneRun(std::string_view seed, std::int64_t tickets, std::int64_t run = 0);
 
     // Starts simulating `runs` runs of `tickets` tickets from `seed`, after the exact answer for
@@ -65,8 +66,12 @@ class StudyPage {
     std::int64_t simulate(std::int64_t runs);
     // The simulation's report, covering the runs completed (interrupted when fewer than asked):
     // the report's JSON and the SVG chart as lotteryStudy writes them for the same settings
-    // (render::simulationAnswerJson).
+    // (simulationAnswerJson).
     std::string finishSimulation();
+
+    // The chart of the last simulation's runs, drawn for a width in its own pixels and in the
+    // page's words: {"svg"}, or an error when no simulation has finished.
+    std::string simulationChart(double width, const render::ChartWords& words) const;
 
     // The CSV's header, and the rows of runs firstRun .. firstRun + count - 1 of a simulation
     // (numbered from 1 in the file), made again from the seed.
@@ -82,6 +87,9 @@ class StudyPage {
     engine::GameModel game_;
     std::optional<engine::StudyReport> exact_; // of game_, for exact_->odds.tickets
     std::unique_ptr<Simulation> simulation_;
+    // The last finished simulation's histogram, and the exact mean ROI it is drawn with.
+    std::optional<engine::Histogram> lastRuns_;
+    double lastMeanRoi_ = 0;
 };
 
 } // namespace web

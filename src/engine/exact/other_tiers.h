@@ -6,6 +6,7 @@
 #include "engine/exact/real.h"
 
 #include "engine/game_model.h"
+#include "engine/work_control.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,12 +19,6 @@
 
 namespace engine {
 
-// Thrown when a game's law cannot be computed for so many tickets in reasonable time and memory, or
-// not within the error the reports promise; what() says why, as what the law does: "spreads over
-// more than ... values".
-struct OutOfReach : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 inline constexpr Real unitRoundoff = 0x1p-64L; // of a Real operation
 

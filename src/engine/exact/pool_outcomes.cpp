@@ -19,18 +19,34 @@ std::vector<TopPrize> topPrizes(const GameModel& game, const ExactOdds& odds) {
     for (const int tier : topTiers(game)) {
         const auto t = static_cast<std::size_t>(tier);
         if (game.sharesPools() && game.pools[t]) {
-            top.push_back({game.prizes[t], odds.probability[t], tier});
+            top.push_back({game.prizes[t], odds.probability[t], tier, {tier}});
             continue;
         }
         auto same = std::find_if(top.begin(), top.end(), [&](const TopPrize& prize) {
             return prize.pool < 0 && prize.amount == game.prizes[t];
         });
-        if (same == top.end())
-            top.push_back({game.prizes[t], odds.probability[t]});
-        else
+        if (same == top.end()) {
+            top.push_back({game.prizes[t], odds.probability[t], -1, {tier}});
+        } else {
             same->probability += odds.probability[t];
+            same->tiers.push_back(tier);
+        }
     }
     return top;
+}
+
+std::int64_t TopPart::total() const {
+    std::int64_t sum = 0;
+    for (const std::int64_t count : counts)
+        sum += count;
+    return sum;
+}
+
+std::int64_t TopOutcomes::mostPrizes() const {
+    std::int64_t most = 0;
+    for (const TopPart& part : parts)
+        most = std::max(most, part.total());
+    return most;
 }
 
 namespace {
@@ -124,6 +140,14 @@ BinomialTable binomialTable(std::int64_t n, Real p, Real tolerance) {
     return table;
 }
 
+// Parts by ascending total, then counts.
+void sortParts(std::vector<TopPart>& parts) {
+    std::sort(parts.begin(), parts.end(), [](const TopPart& x, const TopPart& y) {
+        const std::int64_t a = x.total(), b = y.total();
+        return a < b || (a == b && x.counts < y.counts);
+    });
+}
+
 // One draw's outcomes: the run's tickets win `count` top prizes, binomial; their split among the
 // top prizes, multinomial, the first prize's count binomial and the next one's among those left;
 // then the other tickets' winners of each pool the run's tickets won, each binomial over the
@@ -159,10 +183,11 @@ class DrawOutcomes {
         outcomes.omitted = omitted_;
         outcomes.error = error_;
         for (const auto& [key, outcome] : weights_) {
-            const auto count = static_cast<std::size_t>(key.first);
-            outcomes.byCount.resize(std::max(outcomes.byCount.size(), count + 1));
-            outcomes.byCount[count].push_back(outcome);
+            if (outcomes.parts.empty() || outcomes.parts.back().counts != key.first)
+                outcomes.parts.push_back({key.first, {}});
+            outcomes.parts.back().outcomes.push_back(outcome);
         }
+        sortParts(outcomes.parts);
         return outcomes;
     }
 
@@ -206,7 +231,7 @@ class DrawOutcomes {
                 error_ += weight * static_cast<Real>(relative);
                 return;
             }
-            PaidOutcome& outcome = weights_[{count, payment}];
+            PaidOutcome& outcome = weights_[{counts_, payment}];
             if (weights_.size() > maxOutcomes)
                 throw OutOfReach(tooMany());
             outcome.payment = payment;
@@ -245,7 +270,7 @@ class DrawOutcomes {
     Real countTolerance_ = 0, sharesTolerance_ = 0;
     std::vector<std::int64_t> counts_;
     std::map<std::tuple<std::size_t, std::int64_t, Real>, BinomialTable> tables_;
-    std::map<std::pair<std::int64_t, std::int64_t>, PaidOutcome> weights_;
+    std::map<std::pair<std::vector<std::int64_t>, std::int64_t>, PaidOutcome> weights_;
     Real omitted_ = 0, error_ = 0;
     std::int64_t ways_ = 0;
 };
@@ -317,31 +342,30 @@ Real totalWeight(const std::vector<PaidOutcome>& list) {
     return weight;
 }
 
-// The outcomes of a and b together, independent: for each count, every payment of one with every
-// payment of the other, directly or by transforms, added up in an array where the payments spread
-// over few values, else in a table. The work is bounded before any is done, and the outcomes held
-// as they come. Errors, as totals: a product's is each part's weight times the other's error and
-// their errors' product, with its roundings: a direct sum of n products rounds within n units of
-// it at most, where n is the fewer of the two blocks' outcomes; a transform's is its bound
-// (fft.h), and its values round once to Real and are added once.
+// The outcomes of a and b together, independent: for each part (so many of each top prize),
+// every payment of one with every payment of the other, directly or by transforms, added up in
+// an array where the payments spread over few values, else in a table. The work is bounded before
+// any is done, and the outcomes held as they come. Errors, as totals: a product's is each part's
+// weight times the other's error and their errors' product, with its roundings: a direct sum of n
+// products rounds within n units of it at most, where n is the fewer of the two blocks'
+// outcomes; a transform's is its bound (fft.h), and its values round once to Real and are added
+// once.
 class Product {
   public:
     Product(const TopOutcomes& a, const TopOutcomes& b, Real budget, const WorkControl& control)
-        : a_(a), b_(b), budget_(budget), control_(control),
-          counts_(a.byCount.size() + b.byCount.size() - 1) {
-        for (const auto& list : a.byCount) {
-            aWeights_.push_back(totalWeight(list));
-            aBlocks_.push_back(blocksOf(list));
+        : a_(a), b_(b), budget_(budget), control_(control) {
+        for (const TopPart& part : a.parts) {
+            aWeights_.push_back(totalWeight(part.outcomes));
+            aBlocks_.push_back(blocksOf(part.outcomes));
         }
-        for (const auto& list : b.byCount) {
-            bWeights_.push_back(totalWeight(list));
-            bBlocks_.push_back(blocksOf(list));
+        for (const TopPart& part : b.parts) {
+            bWeights_.push_back(totalWeight(part.outcomes));
+            bBlocks_.push_back(blocksOf(part.outcomes));
         }
     }
 
     TopOutcomes make() {
         sum_.omitted = a_.omitted + b_.omitted;
-        sum_.byCount.resize(counts_);
         Real aWeight = 0, bWeight = 0;
         for (const Real weight : aWeights_)
             aWeight += weight;
@@ -350,58 +374,64 @@ class Product {
         sum_.error = aWeight * b_.error + bWeight * a_.error + a_.error * b_.error;
         leaveOutLightProducts();
         plan();
-        for (std::size_t c = 0; c < counts_; ++c)
-            if (!pairs_[c].empty())
-                addCount(c);
+        for (std::size_t k = 0; k < sum_.parts.size(); ++k)
+            addPart(k);
         leaveOutLightOutcomes();
         return std::move(sum_);
     }
 
   private:
     struct Pair {
-        std::size_t i, j; // a's count and b's
+        std::size_t i, j; // a's part and b's
     };
 
-    // Whole products of a count of one with a count of the other are left out first, the
-    // lightest while they weigh less than half the budget together: the many-prize outcomes that
-    // hold almost nothing cost no work.
+    // Whole products of a part of one with a part of the other are left out first, the lightest
+    // while they weigh less than half the budget together: the many-prize outcomes that hold
+    // almost nothing cost no work. The others make the sum's parts.
     void leaveOutLightProducts() {
         std::vector<std::pair<Real, Pair>> products;
-        for (std::size_t i = 0; i < a_.byCount.size(); ++i)
-            for (std::size_t j = 0; j < b_.byCount.size(); ++j)
-                if (!a_.byCount[i].empty() && !b_.byCount[j].empty())
-                    products.push_back({aWeights_[i] * bWeights_[j], {i, j}});
+        for (std::size_t i = 0; i < a_.parts.size(); ++i)
+            for (std::size_t j = 0; j < b_.parts.size(); ++j)
+                products.push_back({aWeights_[i] * bWeights_[j], {i, j}});
         std::stable_sort(products.begin(), products.end(),
                          [](const auto& x, const auto& y) { return x.first < y.first; });
         Real dropped = 0;
-        pairs_.resize(counts_);
+        std::map<std::vector<std::int64_t>, std::vector<Pair>> byCounts;
         for (const auto& [weight, pair] : products) {
-            if (dropped + weight <= budget_ / 2)
+            if (dropped + weight <= budget_ / 2) {
                 dropped += weight;
-            else
-                pairs_[pair.i + pair.j].push_back(pair);
+                continue;
+            }
+            std::vector<std::int64_t> counts = a_.parts[pair.i].counts;
+            for (std::size_t t = 0; t < counts.size(); ++t)
+                counts[t] += b_.parts[pair.j].counts[t];
+            byCounts[counts].push_back(pair);
         }
-        for (std::vector<Pair>& pairs : pairs_)
-            std::sort(pairs.begin(), pairs.end(),
-                      [](const Pair& x, const Pair& y) { return x.i < y.i; });
+        for (auto& [counts, pairs] : byCounts) {
+            std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+                return std::pair(x.i, x.j) < std::pair(y.i, y.j);
+            });
+            sum_.parts.push_back({counts, {}});
+            pairs_.push_back(std::move(pairs));
+        }
         budget_ -= dropped;
         sum_.omitted += dropped;
     }
 
-    // The work each count takes, its payments' range, and the additions a payment gets at most.
+    // The work each part takes, its payments' range, and the additions a payment gets at most.
     void plan() {
-        lowest_.assign(counts_, INT64_MAX);
-        highest_.assign(counts_, INT64_MIN);
-        additions_.assign(counts_, 0);
+        lowest_.assign(pairs_.size(), INT64_MAX);
+        highest_.assign(pairs_.size(), INT64_MIN);
+        additions_.assign(pairs_.size(), 0);
         std::int64_t work = 0;
-        for (std::size_t c = 0; c < counts_; ++c)
-            for (const Pair& pair : pairs_[c]) {
-                const auto& x = a_.byCount[pair.i];
-                const auto& y = b_.byCount[pair.j];
+        for (std::size_t k = 0; k < pairs_.size(); ++k)
+            for (const Pair& pair : pairs_[k]) {
+                const auto& x = a_.parts[pair.i].outcomes;
+                const auto& y = b_.parts[pair.j].outcomes;
                 for (const Block& bx : aBlocks_[pair.i])
                     for (const Block& by : bBlocks_[pair.j]) {
                         const ProductPlan product = planProduct(bx, by);
-                        additions_[c] += product.transformSize > 0
+                        additions_[k] += product.transformSize > 0
                                              ? 1
                                              : static_cast<std::int64_t>(std::min(
                                                    bx.end - bx.begin, by.end - by.begin));
@@ -409,41 +439,41 @@ class Product {
                     }
                 if (work > maxProducts)
                     throw OutOfReach(tooMany());
-                lowest_[c] = std::min(lowest_[c], x.front().payment + y.front().payment);
-                highest_[c] = std::max(highest_[c], x.back().payment + y.back().payment);
+                lowest_[k] = std::min(lowest_[k], x.front().payment + y.front().payment);
+                highest_[k] = std::max(highest_[k], x.back().payment + y.back().payment);
             }
     }
 
-    void addCount(std::size_t c) {
-        const std::int64_t spread = highest_[c] - lowest_[c] + 1;
+    void addPart(std::size_t k) {
+        const std::int64_t spread = highest_[k] - lowest_[k] + 1;
         const bool dense = spread <= denseSpread;
         std::vector<Real> weight(dense ? static_cast<std::size_t>(spread) : 0);
         std::unordered_map<std::int64_t, Real> sparse;
         const auto add = [&](std::int64_t payment, Real w) {
             if (dense) {
-                weight[static_cast<std::size_t>(payment - lowest_[c])] += w;
+                weight[static_cast<std::size_t>(payment - lowest_[k])] += w;
                 return;
             }
             sparse[payment] += w;
             if (sparse.size() + held_ > maxOutcomes)
                 throw OutOfReach(tooMany());
         };
-        Real countWeight = 0;
-        for (const Pair& pair : pairs_[c]) {
-            const auto& x = a_.byCount[pair.i];
-            const auto& y = b_.byCount[pair.j];
-            countWeight += aWeights_[pair.i] * bWeights_[pair.j];
+        Real partWeight = 0;
+        for (const Pair& pair : pairs_[k]) {
+            const auto& x = a_.parts[pair.i].outcomes;
+            const auto& y = b_.parts[pair.j].outcomes;
+            partWeight += aWeights_[pair.i] * bWeights_[pair.j];
             for (const Block& bx : aBlocks_[pair.i])
                 for (const Block& by : bBlocks_[pair.j])
                     addBlocks(x, bx, y, by, add);
         }
-        sum_.error += countWeight * static_cast<Real>(static_cast<double>(additions_[c] + 2) *
-                                                      unit * roundedUp);
-        std::vector<PaidOutcome>& out = sum_.byCount[c];
+        sum_.error += partWeight * static_cast<Real>(static_cast<double>(additions_[k] + 2) *
+                                                     unit * roundedUp);
+        std::vector<PaidOutcome>& out = sum_.parts[k].outcomes;
         if (dense) {
-            for (std::size_t k = 0; k < weight.size(); ++k)
-                if (weight[k] > 0)
-                    out.push_back({lowest_[c] + static_cast<std::int64_t>(k), weight[k]});
+            for (std::size_t x = 0; x < weight.size(); ++x)
+                if (weight[x] > 0)
+                    out.push_back({lowest_[k] + static_cast<std::int64_t>(x), weight[x]});
         } else {
             for (const auto& [payment, held] : sparse)
                 out.push_back({payment, held});
@@ -486,41 +516,40 @@ class Product {
     void leaveOutLightOutcomes() {
         struct Light {
             Real weight;
-            std::size_t count, index;
+            std::size_t part, index;
         };
         std::vector<Light> lightest;
-        for (std::size_t c = 0; c < counts_; ++c)
-            for (std::size_t k = 0; k < sum_.byCount[c].size(); ++k)
-                lightest.push_back({sum_.byCount[c][k].weight, c, k});
+        for (std::size_t k = 0; k < sum_.parts.size(); ++k)
+            for (std::size_t x = 0; x < sum_.parts[k].outcomes.size(); ++x)
+                lightest.push_back({sum_.parts[k].outcomes[x].weight, k, x});
         std::sort(lightest.begin(), lightest.end(), [](const Light& x, const Light& y) {
             return x.weight < y.weight ||
-                   (x.weight == y.weight &&
-                    std::pair(x.count, x.index) < std::pair(y.count, y.index));
+                   (x.weight == y.weight && std::pair(x.part, x.index) < std::pair(y.part, y.index));
         });
         Real dropped = 0;
         for (const Light& light : lightest) {
-            PaidOutcome& outcome = sum_.byCount[light.count][light.index];
+            PaidOutcome& outcome = sum_.parts[light.part].outcomes[light.index];
             if (dropped + outcome.weight > budget_)
                 break;
             dropped += outcome.weight;
             outcome.weight = -1;
         }
         sum_.omitted += dropped;
-        for (std::vector<PaidOutcome>& list : sum_.byCount)
-            std::erase_if(list, [](const PaidOutcome& outcome) { return outcome.weight < 0; });
-        while (!sum_.byCount.empty() && sum_.byCount.back().empty())
-            sum_.byCount.pop_back();
-        if (sum_.byCount.size() > mostCounts)
+        for (TopPart& part : sum_.parts)
+            std::erase_if(part.outcomes,
+                          [](const PaidOutcome& outcome) { return outcome.weight < 0; });
+        std::erase_if(sum_.parts, [](const TopPart& part) { return part.outcomes.empty(); });
+        sortParts(sum_.parts);
+        if (sum_.mostPrizes() >= static_cast<std::int64_t>(mostCounts))
             throw OutOfReach("has large prizes that come in too many counts to take apart");
     }
 
     const TopOutcomes &a_, &b_;
     Real budget_;
     const WorkControl& control_;
-    const std::size_t counts_;
     std::vector<Real> aWeights_, bWeights_;
     std::vector<std::vector<Block>> aBlocks_, bBlocks_;
-    std::vector<std::vector<Pair>> pairs_; // for each count, the products that make it
+    std::vector<std::vector<Pair>> pairs_; // for each of the sum's parts, the products that make it
     std::vector<std::int64_t> lowest_, highest_, additions_;
     TopOutcomes sum_;
     std::size_t held_ = 0;
@@ -529,7 +558,7 @@ class Product {
 
 TopOutcomes together(const TopOutcomes& a, const TopOutcomes& b, Real budget,
                      const WorkControl& control) {
-    if (a.byCount.empty() || b.byCount.empty())
+    if (a.parts.empty() || b.parts.empty())
         return {};
     return Product(a, b, budget, control).make();
 }
@@ -551,7 +580,7 @@ TopOutcomes runTopOutcomes(const GameModel& game, const std::vector<TopPrize>& t
                            .build();
     const Real share = budget / 2 / static_cast<Real>(2 * squarings + 1);
     TopOutcomes run;
-    run.byCount = {{PaidOutcome{0, 1}}};
+    run.parts = {{std::vector<std::int64_t>(top.size(), 0), {PaidOutcome{0, 1}}}};
     std::int64_t held = 1; // draws in `draw`
     for (std::int64_t left = draws; left > 0; left >>= 1) {
         if (left & 1)

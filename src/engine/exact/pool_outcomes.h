@@ -21,7 +21,8 @@ namespace engine {
 struct TopPrize {
     std::int64_t amount;
     Real probability;
-    int pool = -1; // the pool's tier, when it is one
+    int pool = -1;          // the pool's tier, when it is one
+    std::vector<int> tiers; // that pay it
 };
 std::vector<TopPrize> topPrizes(const GameModel& game, const ExactOdds& odds);
 
@@ -31,9 +32,17 @@ struct PaidOutcome {
     Real weight = 0;
 };
 
+// The outcomes in which the run's tickets win so many of each top prize (in the order of the top
+// prizes), by ascending payment.
+struct TopPart {
+    std::vector<std::int64_t> counts;
+    std::vector<PaidOutcome> outcomes;
+    std::int64_t total() const;
+};
+
 struct TopOutcomes {
-    // byCount[c]: the outcomes in which the run's tickets win c top prizes, by ascending payment.
-    std::vector<std::vector<PaidOutcome>> byCount;
+    std::vector<TopPart> parts; // by ascending total, then counts
+    std::int64_t mostPrizes() const; // the largest total of a part
     Real error = 0;   // at least the sum of |held - true| over the outcomes held
     Real omitted = 0; // the weight of the outcomes left out
 };

@@ -97,16 +97,22 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
 // its share of the probability left.
 void addPieces(ReturnLaw& law, const std::vector<TopPrize>& top, std::size_t next,
                std::int64_t left, Real share, Real weight, std::int64_t shift,
-               const OtherTiersLaw& rest) {
+               const OtherTiersLaw& rest, std::vector<std::int64_t>& counts) {
     if (next + 1 >= top.size()) {
         const std::int64_t amount = top.empty() ? 0 : top[next].amount;
-        law.pieces.push_back({weight, shift + left * amount, &rest});
+        if (!top.empty())
+            counts[next] = left;
+        law.compositions.push_back(counts);
+        law.pieces.push_back({weight, shift + left * amount, &rest, law.compositions.size() - 1});
         return;
     }
     const Real p = top[next].probability / share;
-    for (std::int64_t count = 0; count <= left; ++count)
+    for (std::int64_t count = 0; count <= left; ++count) {
+        counts[next] = count;
         addPieces(law, top, next + 1, left - count, share - top[next].probability,
-                  weight * binomialTerm(left, count, p), shift + count * top[next].amount, rest);
+                  weight * binomialTerm(left, count, p), shift + count * top[next].amount, rest,
+                  counts);
+    }
 }
 
 } // namespace
@@ -115,10 +121,12 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     const ExactOdds odds = exactOdds(game, 1);
     const std::vector<TopPrize> top = topPrizes(game, odds);
     const OtherTiers tiers = otherTiers(game);
+    ReturnLaw law;
+    for (const TopPrize& prize : top)
+        law.topPrizes.push_back({prize.amount, prize.tiers});
     Real topProbability = 0;
     for (const TopPrize& prize : top)
         topProbability += prize.probability;
-    ReturnLaw law;
     law.tickets = tickets;
     law.stake = game.stakeOf(tickets);
     law.unit = tiers.unit;
@@ -149,11 +157,10 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
         outcomes = runTopOutcomes(game, top, tickets, topProbability, poolBudget, control);
         law.omittedWeight = outcomes.omitted;
         weightError += outcomes.error;
-        for (std::size_t count = 0; count < outcomes.byCount.size(); ++count) {
-            countWeights.push_back(0);
-            for (const PaidOutcome& outcome : outcomes.byCount[count])
-                countWeights[count] += outcome.weight;
-        }
+        countWeights.assign(static_cast<std::size_t>(outcomes.mostPrizes() + 1), 0);
+        for (const TopPart& part : outcomes.parts)
+            for (const PaidOutcome& outcome : part.outcomes)
+                countWeights[static_cast<std::size_t>(part.total())] += outcome.weight;
     } else {
         for (std::int64_t count = 0;; ++count) {
             countWeights.push_back(binomialTerm(all, count, topProbability));
@@ -186,17 +193,20 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
                     law.rests[static_cast<std::size_t>(count)].errorBound;
     auto base = [&](std::int64_t count) { return (all - count) * tiers.base * tiers.unit; };
     if (game.sharesPools()) {
-        for (std::size_t count = 0; count < outcomes.byCount.size(); ++count)
-            for (const PaidOutcome& outcome : outcomes.byCount[count])
-                law.pieces.push_back({outcome.weight,
-                                      outcome.payment + base(static_cast<std::int64_t>(count)),
-                                      &law.rests[count]});
+        for (const TopPart& part : outcomes.parts) {
+            law.compositions.push_back(part.counts);
+            for (const PaidOutcome& outcome : part.outcomes)
+                law.pieces.push_back({outcome.weight, outcome.payment + base(part.total()),
+                                      &law.rests[static_cast<std::size_t>(part.total())],
+                                      law.compositions.size() - 1});
+        }
     } else {
         // Given c, the top prizes among them are multinomial with their shares of the probability.
+        std::vector<std::int64_t> composition(top.size(), 0);
         for (int count = 0; count < counts; ++count)
             addPieces(law, top, 0, count, topProbability,
                       countWeights[static_cast<std::size_t>(count)], base(count),
-                      law.rests[static_cast<std::size_t>(count)]);
+                      law.rests[static_cast<std::size_t>(count)], composition);
     }
     // Moments by pieces, each rest's taken over the values it holds: the top prizes move the money
     // so far that a rest's missing tail, weighed at their distance, would show.
@@ -237,6 +247,18 @@ LawSummary summarizeLaw(const ReturnLaw& law) {
     return summary;
 }
 
+LawSummary budgetSummary(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
+    try {
+        return summarizeLaw(returnLaw(game, tickets, control));
+    } catch (const OutOfReach& reason) {
+        LawSummary unreached;
+        unreached.tickets = tickets;
+        unreached.stake = game.stakeOf(tickets);
+        unreached.outOfReach = reason.what();
+        return unreached;
+    }
+}
+
 std::vector<LawSummary> summarizeLaws(const GameModel& game,
                                       const std::vector<std::int64_t>& tickets, int threads,
                                       const WorkControl& control) {
@@ -253,14 +275,7 @@ std::vector<LawSummary> summarizeLaws(const GameModel& game,
     runInParallel(std::min<int>(threads, static_cast<int>(tickets.size())),
                   [&](int, const std::atomic<bool>& failed) {
                       for (std::size_t i; !failed && (i = next.fetch_add(1)) < order.size();) {
-                          LawSummary& summary = summaries[order[i]];
-                          try {
-                              summary = summarizeLaw(returnLaw(game, tickets[order[i]], stopOnly));
-                          } catch (const OutOfReach& reason) {
-                              summary.tickets = tickets[order[i]];
-                              summary.stake = game.stakeOf(summary.tickets);
-                              summary.outOfReach = reason.what();
-                          }
+                          summaries[order[i]] = budgetSummary(game, tickets[order[i]], stopOnly);
                           control.report(static_cast<std::int64_t>(++done), total);
                       }
                   });

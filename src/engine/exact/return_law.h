@@ -29,10 +29,20 @@ struct ReturnLaw {
     std::int64_t unit = 1; // money per unit of the other tiers' laws
     // R is what the top prizes win + unit * the other tiers' money of the tickets left, for each
     // count of top prizes that is not negligible.
+    // The top prizes the law takes apart, in order: what one pays when won alone, and the tiers
+    // that pay it (a pool shared among the draw's winners is one of its own).
+    struct TopPrizeKind {
+        std::int64_t amount = 0;
+        std::vector<int> tiers;
+    };
+    std::vector<TopPrizeKind> topPrizes;
+    // How many of each top prize: compositions[piece.composition][k] of topPrizes[k].
+    std::vector<std::vector<std::int64_t>> compositions;
     struct Piece {
         Real weight = 0;        // P(that many top prizes, of each amount)
         std::int64_t shift = 0; // what they win, with what every other ticket wins
         const OtherTiersLaw* rest = nullptr;
+        std::size_t composition = 0;
     };
     std::vector<OtherTiersLaw> rests; // rests[c]: for tickets - c tickets
     std::vector<Piece> pieces;
@@ -75,6 +85,11 @@ struct LawSummary {
 };
 
 LawSummary summarizeLaw(const ReturnLaw& law);
+
+// The law's answers for `tickets` tickets of the game, as an entry of a study's budgets: a law
+// out of reach leaves its reason in the summary. Throws Stopped when asked to stop.
+LawSummary budgetSummary(const GameModel& game, std::int64_t tickets,
+                         const WorkControl& control = {});
 
 // The summaries of the laws for each number of tickets, computed on up to `threads` threads; a law
 // out of reach leaves its reason in its summary. Progress counts the laws done; a stop throws

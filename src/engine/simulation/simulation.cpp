@@ -1,6 +1,7 @@
 #include "engine/simulation/simulation.h"
 
 #include "engine/parallel.h"
+#include "engine/simulation/builtin_streams.h"
 #include "engine/simulation/game_runs.h"
 #include "engine/simulation/pool_winners.h"
 #include "engine/simulation/ticket_kernel.h"
@@ -58,6 +59,52 @@ class RunTallier {
 RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run,
                   std::int64_t tickets) {
     return RunTallier(game)(seed, run, tickets);
+}
+
+namespace {
+
+std::vector<int> numbersOf(const NumberSet& set, int highest) {
+    std::vector<int> numbers;
+    for (int number = 1; number <= highest; ++number)
+        if (set.holds(number))
+            numbers.push_back(number);
+    return numbers;
+}
+
+std::vector<int> numbersOf(std::uint64_t bits) {
+    std::vector<int> numbers;
+    for (int number = 1; number < 64; ++number)
+        if ((bits >> number) & 1)
+            numbers.push_back(number);
+    return numbers;
+}
+
+} // namespace
+
+DrawnNumbers drawnNumbers(const GameModel& game, std::uint64_t seed, std::int64_t run) {
+    DrawnNumbers draw;
+    if (game.builtinDraws) {
+        const RunDraw numbers = drawOfRun(seed, static_cast<std::uint64_t>(run));
+        draw.winning = numbersOf(numbers.winningSet);
+        draw.special = {numbers.special};
+    } else {
+        const GameDraw numbers = drawOfGameRun(game, seed, static_cast<std::uint64_t>(run));
+        draw.winning = numbersOf(numbers.winning, game.mainNumbers);
+        draw.special = numbersOf(numbers.special, game.mainNumbers);
+        draw.second = numbersOf(numbers.second, game.secondNumbers);
+    }
+    return draw;
+}
+
+RunCounts simulatePart(const GameModel& game, std::uint64_t seed, std::int64_t tickets,
+                       std::int64_t firstRun, std::int64_t runs) {
+    SimulationPlan plan;
+    plan.game = &game;
+    plan.seed = seed;
+    plan.tickets = tickets;
+    plan.runs = runs;
+    plan.firstRun = firstRun;
+    return simulateRuns(plan).counts;
 }
 
 std::int64_t runsPerBlock(std::int64_t tickets) {

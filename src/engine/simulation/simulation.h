@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/parallel.h"
+#include "engine/runs.h"
 #include "engine/run_tally.h"
 #include "engine/work_control.h"
 
@@ -13,10 +14,6 @@
 
 namespace engine {
 
-// One run of `tickets` tickets of the game, as the study makes it: the run's draw and its tickets,
-// tallied by the ticket kernels (the built-in game's for its draws, else any game's).
-RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run,
-                  std::int64_t tickets);
 
 // Runs per block of work: about a million tickets, a millisecond or two, so that the threads end
 // together and a stop is quick.

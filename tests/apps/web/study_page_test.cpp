@@ -4,7 +4,7 @@
 // refused with the reader's message.
 #include "apps/web/study_page.h"
 
-#include "engine/simulation/simulation.h"
+#include "engine/runs.h"
 #include "lottery/builtin_games.h"
 #include "lottery/game_file.h"
 #include "lottery/prize_table.h"
@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -65,8 +66,14 @@ TEST(Simulation, InPartsReportsWhatTheStudyReportsInOneGo) {
         EXPECT_EQ(answer["svg"], render::svgChart(study.simulation->histogram,
                                                   static_cast<double>(study.odds.roiPercent),
                                                   study.game.currency));
-        EXPECT_EQ(answer["fit_cells"]["tiers"], study.simulation->summary.tierTest.cells);
-        EXPECT_EQ(answer["fit_cells"]["returns"], study.simulation->summary.returnTest.cells);
+        const json& view = answer["view"];
+        EXPECT_EQ(view["tier_fit"].is_null() ? 0 : view["tier_fit"]["cells"].get<int>(),
+                  study.simulation->summary.tierTest.valid()
+                      ? study.simulation->summary.tierTest.cells
+                      : 0);
+        // Every draw's tickets count in the speed, and the histogram has a row for each bin and
+        // for what lies below and beyond.
+        EXPECT_EQ(view["histogram"].size(), study.simulation->histogram.counts.size() + 2);
     }
 }
 
@@ -95,7 +102,10 @@ TEST(BudgetPoint, IsTheReportsOwnEntry) {
         if (tickets > 10000)
             continue; // the large laws take long, and are made by the same code
         SCOPED_TRACE(tickets);
-        EXPECT_EQ(json::parse(page.budgetPoint(tickets)), budget);
+        json point = json::parse(page.budgetPoint(tickets));
+        ASSERT_TRUE(point.contains("view"));
+        point.erase("view");
+        EXPECT_EQ(point, budget);
     }
 }
 
@@ -159,6 +169,28 @@ TEST(ExactAnswer, PiecesAreLabelledAsTheLawTakesThemApart) {
     EXPECT_NEAR(mass, 1, 1e-12);
 }
 
+// With pools shared, a composition of top prizes comes in a piece for each payment: the page's
+// pieces sum them, each named by its counts.
+TEST(ExactAnswer, PiecesOfSharedPoolsAreNamedByTheirTopPrizes) {
+    web::PageTerms terms;
+    terms.sold = "100000000";
+    web::StudyPage page;
+    ASSERT_FALSE(json::parse(page.selectGame("powerball", "", terms)).contains("error"));
+    const json answer = json::parse(page.exactAnswer(1000));
+    const json& law = answer["law"];
+    ASSERT_GE(law["top_prizes"].size(), 2u);
+    EXPECT_EQ(law["top_prizes"][0]["names"], json::array({"Jackpot"}));
+    std::set<json> seen;
+    for (const auto& piece : law["pieces"]) {
+        ASSERT_TRUE(piece.contains("top_prize_counts")) << piece;
+        EXPECT_TRUE(seen.insert(piece["top_prize_counts"]).second) << "named once";
+    }
+    json oneJackpot = json::array();
+    for (std::size_t k = 0; k < law["top_prizes"].size(); ++k)
+        oneJackpot.push_back(k == 0 ? 1 : 0);
+    EXPECT_TRUE(seen.count(oneJackpot)) << law["pieces"];
+}
+
 TEST(Games, RefusedWithTheReadersMessage) {
     web::StudyPage page;
     std::string priceless = tightGame;
@@ -202,6 +234,7 @@ TEST(Games, PaidOnTheTermsAsTheCommandLinePaysThem) {
     struct Refusal {
         const char* game;
         web::PageTerms terms;
+        const char* field;
         const char* line; // the error begins so
     };
     const auto with = [](std::string web::PageTerms::*field, const char* text) {
@@ -210,30 +243,31 @@ TEST(Games, PaidOnTheTermsAsTheCommandLinePaysThem) {
         return fields;
     };
     for (const Refusal& refusal : {
-             Refusal{"powerball", with(&web::PageTerms::tax, "1.5"), "--tax: wants a fraction"},
-             Refusal{"powerball", with(&web::PageTerms::cash, "x"), "--cash: wants a fraction"},
-             Refusal{"powerball", with(&web::PageTerms::sold, "12.5"),
-                     "--sold: \"12.5\" is not a whole"},
-             Refusal{"powerball", with(&web::PageTerms::taxFree, "-1"),
-                     "--tax-free: \"-1\" is not"},
-             Refusal{"powerball", with(&web::PageTerms::draws, "0"), "--draws: wants a whole"},
-             Refusal{"powerball", with(&web::PageTerms::jackpot, "1e9"),
-                     "--jackpot: \"1e9\" is not"},
-             Refusal{"builtin", with(&web::PageTerms::jackpot, "1000"), "--jackpot: "},
-             Refusal{"builtin", with(&web::PageTerms::sold, "1000"), "--sold"},
-             Refusal{"powerball", with(&web::PageTerms::sold, "500000000000"),
-                     "--sold: Jackpot would have 1711 other winners"},
+             Refusal{"powerball", with(&web::PageTerms::tax, "1.5"), "tax", "wants a fraction"},
+             Refusal{"powerball", with(&web::PageTerms::cash, "x"), "cash", "wants a fraction"},
+             Refusal{"powerball", with(&web::PageTerms::sold, "12.5"), "sold",
+                     "\"12.5\" is not a whole"},
+             Refusal{"powerball", with(&web::PageTerms::taxFree, "-1"), "tax_free", "\"-1\" is not"},
+             Refusal{"powerball", with(&web::PageTerms::draws, "0"), "draws", "wants a whole"},
+             Refusal{"powerball", with(&web::PageTerms::jackpot, "1e9"), "jackpot",
+                     "\"1e9\" is not"},
+             Refusal{"builtin", with(&web::PageTerms::jackpot, "1000"), "jackpot", "no tier of"},
+             Refusal{"builtin", with(&web::PageTerms::sold, "1000"), "sold", "no tier of"},
+             Refusal{"powerball", with(&web::PageTerms::sold, "500000000000"), "sold",
+                     "Jackpot would have 1711 other winners"},
          }) {
         const json refused = json::parse(page.selectGame(refusal.game, "", refusal.terms));
         ASSERT_TRUE(refused.contains("error")) << refusal.line;
+        EXPECT_EQ(refused["field"], refusal.field) << refused;
         EXPECT_EQ(refused["error"].get<std::string>().rfind(refusal.line, 0), 0u) << refused;
     }
     // At most a million tickets in all the draws, as lotteryStudy allows.
     ASSERT_FALSE(json::parse(page.selectGame("builtin", "", with(&web::PageTerms::draws, "1000")))
                      .contains("error"));
-    EXPECT_EQ(json::parse(page.exactAnswer(1001))["error"],
-              "--tickets and --draws: 1001 tickets in each of 1000 draws make 1001000 tickets in "
-              "all: at most 1000000");
+    const json tooMany = json::parse(page.exactAnswer(1001));
+    EXPECT_EQ(tooMany["error"],
+              "1001 tickets in each of 1000 draws make 1001000 tickets in all: at most 1000000");
+    EXPECT_EQ(tooMany["field"], "tickets");
 }
 
 } // namespace

@@ -1,0 +1,495 @@
+#include "apps/web/page_protocol.h"
+
+#include "lottery/builtin_games.h"
+#include "lottery/valuation.h"
+#include "render/figures.h"
+#include "render/json_money.h"
+#include "render/json_report.h"
+#include "render/svg_chart.h"
+#include "render/text.h"
+#include "render/text_report.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace web {
+
+using Json = nlohmann::ordered_json;
+using namespace engine;
+using render::moneyJson;
+
+namespace {
+
+// The law's bins: as many as the simulation's histogram has, so that both read alike.
+constexpr int lawBins = 40;
+// The top-prize pieces the page names one by one; lighter ones are summed as the rest.
+constexpr std::size_t namedPieces = 16;
+constexpr double lightestNamedPiece = 1e-12;
+
+// A chance as the page words it: X of "1 in X" (none for no chance) and the percentage.
+Json chance(double probability) {
+    return {{"one_in", probability > 0 ? Json(render::oneInFigure(probability)) : Json(nullptr)},
+            {"percent", render::percentOfChance(probability)}};
+}
+
+// A probability as the details give it: its six digits, and X of "1 in X" beside it when it is
+// small enough to read that way.
+Json probability(double p) {
+    const bool small = p > 0 && p <= 0.5;
+    return {{"figure", p > 0 ? fmt::format("{:.6g}", p) : std::string("0")},
+            {"one_in", small ? Json(render::oneInFigure(p)) : Json(nullptr)}};
+}
+
+std::string money(const GameModel& game, std::int64_t minor) {
+    return render::moneyText(game.currency, minor);
+}
+
+std::string meanMoney(const GameModel& game, double minor) {
+    return render::meanMoneyText(game.currency, minor);
+}
+
+std::int64_t quantileAt(const LawSummary& law, int percent) {
+    for (int i = 0; i < quantileCount; ++i)
+        if (quantilePercents[i] == percent)
+            return law.quantiles[i];
+    return 0;
+}
+
+// A tier's name, with the built-in game's English one beside it.
+Json named(const GameModel& game, int tier, Json entry) {
+    entry["name"] = game.tierNames[static_cast<std::size_t>(tier)];
+    if (const auto english = render::englishTierName(game, tier))
+        entry["name_en"] = *english;
+    return entry;
+}
+
+// The body of the law in bins of ROI, in the keys of the report's histogram, each bin with its
+// probability where the histogram has runs, and its labels as the charts write them.
+Json binsJson(const ReturnLaw& law) {
+    const Histogram body = makeHistogram({}, 1, law, lawBins);
+    const auto label = [&](double roi) { return render::roiLabel(roi, body); };
+    const auto share = [](double p) { return fmt::format("{:.4g}", p); };
+    Json bins = Json::array();
+    for (std::size_t k = 0; k < body.expected.size(); ++k) {
+        const double from = body.lowerRoi + static_cast<double>(k) * body.binWidth;
+        bins.push_back({{"from_percent", from},
+                        {"to_percent", from + body.binWidth},
+                        {"probability", body.expected[k]},
+                        {"from", label(from)},
+                        {"to", label(from + body.binWidth)},
+                        {"probability_text", share(body.expected[k])}});
+    }
+    return {{"bin_width_percent", body.binWidth},
+            {"below",
+             {{"to_percent", body.lowerRoi},
+              {"probability", body.belowExpected},
+              {"to", label(body.lowerRoi)},
+              {"probability_text", share(body.belowExpected)}}},
+            {"bins", bins},
+            {"above",
+             {{"from_percent", body.upperRoi()},
+              {"probability", body.aboveExpected},
+              {"from", label(body.upperRoi())},
+              {"probability_text", share(body.aboveExpected)}}}};
+}
+
+// The pieces: how often each composition of top prizes comes, what a run holding them returns on
+// average, and how many points of the expected ROI it accounts for. This is where the mean comes
+// from: the pieces with top prizes are rare, but each returns many stakes. With pools shared, a
+// composition comes in many pieces, one per payment: they are summed.
+Json lawJson(const GameModel& game, const ReturnLaw& law) {
+    Json top = Json::array();
+    for (const ReturnLaw::TopPrizeKind& kind : law.topPrizes) {
+        Json names = Json::array();
+        for (const int tier : kind.tiers)
+            names.push_back(game.tierNames[static_cast<std::size_t>(tier)]);
+        top.push_back({{"amount", moneyJson(game.currency, kind.amount)}, {"names", names}});
+    }
+    struct Summed {
+        double weight = 0, returns = 0; // probability, and the mean return times it
+    };
+    std::vector<Summed> byComposition(law.compositions.size());
+    std::vector<std::size_t> order; // of the compositions, as the law first holds them
+    for (const ReturnLaw::Piece& piece : law.pieces) {
+        const OtherTiersLaw& rest = *piece.rest;
+        const double weight = static_cast<double>(piece.weight);
+        const double meanReturn =
+            static_cast<double>(piece.shift) +
+            static_cast<double>(law.unit) * static_cast<double>(rest.sum / rest.mass);
+        Summed& summed = byComposition[piece.composition];
+        if (summed.weight == 0 && summed.returns == 0)
+            order.push_back(piece.composition);
+        summed.weight += weight;
+        summed.returns += weight * meanReturn;
+    }
+    Json pieces = Json::array();
+    double restWeight = 0, restShare = 0;
+    const auto stake = static_cast<double>(law.stake);
+    for (const std::size_t composition : order) {
+        const Summed& summed = byComposition[composition];
+        const double meanReturn = summed.weight > 0 ? summed.returns / summed.weight : 0;
+        const double share = summed.returns / stake * 100; // percentage points of the ROI
+        if (pieces.size() < namedPieces && summed.weight >= lightestNamedPiece) {
+            pieces.push_back({{"probability", summed.weight},
+                              {"mean_return", moneyJson(game.currency, meanReturn)},
+                              {"mean_roi_percent", meanReturn / stake * 100},
+                              {"roi_share_percent", share},
+                              {"top_prize_counts", law.compositions[composition]},
+                              {"probability_text", fmt::format("{:.3g}", summed.weight)},
+                              {"mean_roi", render::percentText(meanReturn / stake * 100)},
+                              {"roi_share", fmt::format("{:.2f}", share)}});
+        } else {
+            restWeight += summed.weight;
+            restShare += share;
+        }
+    }
+    return {{"bins", binsJson(law)},
+            {"top_prizes", top},
+            {"pieces", pieces},
+            {"rest",
+             {{"probability", restWeight},
+              {"roi_share_percent", restShare},
+              {"probability_text", fmt::format("{:.3g}", restWeight)},
+              {"roi_share", fmt::format("{:.2f}", restShare)}}},
+            {"omitted_probability", static_cast<double>(law.omittedWeight)}};
+}
+
+// The payment terms as the answer's line says them, each empty where the terms say nothing.
+Json termsView(const GameModel& game) {
+    const lottery::PaymentTerms& terms = game.terms;
+    const int pool = game.firstPool();
+    return {
+        {"jackpot", pool > 0 ? Json(money(game, game.advertised[static_cast<std::size_t>(pool)]))
+                             : Json(nullptr)},
+        {"cash", terms.cashValue ? Json(lottery::percentText(*terms.cashValue)) : Json(nullptr)},
+        {"tax", terms.tax.millionths > 0 ? Json(lottery::percentText(terms.tax)) : Json(nullptr)},
+        {"tax_free", money(game, terms.taxFree)},
+        {"sold", terms.sold ? Json(render::grouped(*terms.sold)) : Json(nullptr)},
+        {"draws", terms.draws > 1 ? Json(render::grouped(terms.draws)) : Json(nullptr)},
+    };
+}
+
+Json tiersView(const StudyReport& report) {
+    const GameModel& game = report.game;
+    const ExactOdds& odds = report.odds;
+    const double tickets = static_cast<double>(odds.tickets * game.terms.draws);
+    const std::vector<std::string> prizes = render::amountColumn(game.currency, game.prizes);
+    Json tiers = Json::array();
+    for (int step = 1; step <= game.tierCount(); ++step) {
+        const int tier = step % game.tierCount(); // prizes first, none last
+        const auto t = static_cast<std::size_t>(tier);
+        tiers.push_back(named(
+            game, tier,
+            {{"tier", tier},
+             {"prize", tier == 0 ? std::string() : prizes[t]},
+             {"winning", render::grouped(odds.winningTickets[t])},
+             {"odds", tier == 0 ? std::string()
+                                : render::ticketOddsFigure(game.allTickets, odds.winningTickets[t])},
+             {"expected",
+              render::expectedCountText(tickets * static_cast<double>(odds.probability[t]))}}));
+    }
+    return tiers;
+}
+
+Json budgetView(const GameModel& game, const LawSummary& law);
+
+Json exactView(const StudyReport& report) {
+    const GameModel& game = report.game;
+    const ExactOdds& odds = report.odds;
+    const LawSummary& law = report.exact;
+    const double mean = static_cast<double>(odds.expectedReturn);
+    const double difference = static_cast<double>(odds.stake) - mean;
+    Json quantiles = Json::array();
+    const std::vector<std::string> returns = render::amountColumn(
+        game.currency, {std::begin(law.quantiles), std::end(law.quantiles)});
+    for (int i = 0; i < quantileCount; ++i)
+        quantiles.push_back({{"p", fmt::format("{}%", quantilePercents[i])},
+                             {"return", returns[static_cast<std::size_t>(i)]},
+                             {"roi", render::percentText(roiPercent(law.quantiles[i], law.stake))}});
+    Json topTickets = Json::array();
+    for (std::size_t i = 0; i < report.ticketsForTopPrize.size(); ++i) {
+        const std::optional<std::int64_t>& tickets = report.ticketsForTopPrize[i];
+        const bool draws = tickets && game.terms.draws > 1;
+        topTickets.push_back(
+            {{"chance", fmt::format("{:g}%", topPrizeChances[i] * 100)},
+             {"tickets", tickets ? Json(render::grouped(*tickets)) : Json(nullptr)},
+             {"draws", draws ? Json(render::grouped((*tickets + odds.tickets - 1) / odds.tickets))
+                             : Json(nullptr)}});
+    }
+    Json pools = Json::array();
+    for (int tier = 1; tier < game.tierCount(); ++tier) {
+        const auto t = static_cast<std::size_t>(tier);
+        if (!game.pools[t])
+            continue;
+        const bool shares = game.sharesPools();
+        pools.push_back(named(
+            game, tier,
+            {{"expected_payment",
+              meanMoney(game, shares ? static_cast<double>(odds.expectedPayment[t])
+                                     : static_cast<double>(game.prizes[t]))},
+             {"p_shared",
+              shares ? Json(render::percentOfChance(static_cast<double>(odds.sharedProbability[t])))
+                     : Json(nullptr)}}));
+    }
+    Json view = {
+        {"tickets", render::grouped(odds.tickets)},
+        {"tickets_count", odds.tickets},
+        {"draws", render::grouped(game.terms.draws)},
+        {"draws_count", game.terms.draws},
+        {"stake", money(game, odds.stake)},
+        {"ticket_price", money(game, game.ticketPrice)},
+        {"median", money(game, quantileAt(law, 50))},
+        {"q5", money(game, quantileAt(law, 5))},
+        {"q95", money(game, quantileAt(law, 95))},
+        {"expected", meanMoney(game, mean)},
+        {"difference", meanMoney(game, std::abs(difference))},
+        {"gain", difference < 0},
+        {"roi", render::percentText(static_cast<double>(odds.roiPercent))},
+        {"back", chance(law.atLeastStake)},
+        {"bound", render::boundText(report.errorBound())},
+        {"top_tickets", topTickets},
+        {"details",
+         {{"median_roi", render::percentText(roiPercent(quantileAt(law, 50), law.stake))},
+          {"p_at_least", probability(law.atLeastStake)},
+          {"p_top", probability(law.topPrize)},
+          {"roi_sd", fmt::format("{:.2f}", static_cast<double>(odds.roiStandardDeviation))},
+          {"p_refused", fmt::format("{:.2e}", static_cast<double>(odds.refusalProbability))}}},
+        {"terms", termsView(game)},
+        {"pools", pools},
+        {"quantiles", quantiles},
+        {"tiers", tiersView(report)},
+        // The answer's own point of the budgets' curve.
+        {"budget", budgetView(game, law)},
+    };
+    if (game.firstPool() > 0) {
+        Json ranges = Json::array();
+        for (const JackpotRange& range : report.breakEvenJackpots)
+            ranges.push_back({{"from", money(game, range.from)},
+                              {"to", range.to == lottery::maxAmount ? Json(nullptr)
+                                                                    : Json(money(game, range.to))}});
+        view["break_even"] = ranges;
+    }
+    return view;
+}
+
+Json budgetView(const GameModel& game, const LawSummary& law) {
+    Json view = {{"tickets", render::grouped(law.tickets)},
+                 {"stake", render::amountText(game.currency, law.stake)}};
+    if (!law.outOfReach.empty())
+        return view;
+    const auto roiAt = [&](int percent) {
+        return render::percentText(roiPercent(quantileAt(law, percent), law.stake));
+    };
+    view["p_at_least"] = probability(law.atLeastStake);
+    view["median_roi"] = roiAt(50);
+    view["band"] = {roiAt(5), roiAt(95)};
+    view["p_top"] = probability(law.topPrize);
+    view["bound"] = render::boundText(law.errorBound);
+    return view;
+}
+
+// A chi-square test as the page words it, or nothing when there is no valid test.
+Json fitView(const FitTest& test) {
+    if (!test.valid())
+        return nullptr;
+    return {{"statistic", fmt::format("{:.2f}", test.statistic)},
+            {"df", test.degreesOfFreedom},
+            {"cells", test.cells},
+            {"p", fmt::format("{:.3f}", test.pValue)}};
+}
+
+Json simulationView(const StudyReport& report) {
+    const SimulationReport& facts = *report.simulation;
+    const SimulationSummary& summary = facts.summary;
+    const ExactOdds& odds = report.odds;
+    const auto percent = [](double value) { return render::percentText(value); };
+    Json view = {{"completed", render::grouped(summary.runs)},
+                 {"asked", render::grouped(facts.runsAsked)},
+                 {"tickets", render::grouped(odds.tickets)},
+                 {"stake", render::moneyText(report.game.currency, odds.stake)},
+                 {"bound", render::boundText(report.errorBound())}};
+    if (summary.runs == 0)
+        return view;
+    view["mean_roi"] = percent(summary.meanRoi);
+    view["ci"] = summary.runs > 1
+                     ? Json::array({percent(summary.confidenceLow), percent(summary.confidenceHigh)})
+                     : Json(nullptr);
+    view["exact_roi"] = percent(static_cast<double>(odds.roiPercent));
+    view["roi_sd"] =
+        summary.runs > 1 ? Json(fmt::format("{:.2f}", summary.roiStandardDeviation)) : Json(nullptr);
+    view["exact_roi_sd"] = fmt::format("{:.2f}", static_cast<double>(odds.roiStandardDeviation));
+    view["refused"] = render::grouped(summary.refusedRuns);
+    view["expected_refused"] = fmt::format("{:.2f}", summary.expectedRefusedRuns);
+    view["at_least"] = render::grouped(summary.runsAtLeastStake);
+    view["share_at_least"] =
+        fmt::format("{:.4f}%", static_cast<double>(summary.runsAtLeastStake) /
+                                   static_cast<double>(summary.runs) * 100);
+    view["exact_share"] = fmt::format("{:.4f}%", report.exact.atLeastStake * 100);
+    // Every draw's tickets of every run.
+    const double tickets = static_cast<double>(summary.runs) * static_cast<double>(odds.tickets) *
+                           static_cast<double>(report.game.terms.draws);
+    // In millions of tickets a second, which the page words: "115", "0.412".
+    view["speed"] = facts.seconds > 0 ? Json(fmt::format("{:.3g}", tickets / facts.seconds / 1e6))
+                                      : Json(nullptr);
+    view["tier_fit"] = fitView(summary.tierTest);
+    view["return_fit"] = fitView(summary.returnTest);
+    const Histogram& histogram = facts.histogram;
+    const auto label = [&](double roi) { return render::roiLabel(roi, histogram); };
+    const auto expected = [](double runs) { return fmt::format("{:.1f}", runs); };
+    Json rows = Json::array();
+    rows.push_back({{"label", "< " + label(histogram.lowerRoi)},
+                    {"runs", render::grouped(histogram.belowCount)},
+                    {"expected", expected(histogram.belowExpected)}});
+    for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
+        const double from = histogram.lowerRoi + static_cast<double>(k) * histogram.binWidth;
+        rows.push_back({{"label", label(from) + " – " + label(from + histogram.binWidth)},
+                        {"runs", render::grouped(histogram.counts[k])},
+                        {"expected", expected(histogram.expected[k])}});
+    }
+    rows.push_back({{"label", "≥ " + label(histogram.upperRoi())},
+                    {"runs", render::grouped(histogram.aboveCount)},
+                    {"expected", expected(histogram.aboveExpected)}});
+    view["histogram"] = rows;
+    return view;
+}
+
+} // namespace
+
+std::string gamesJson() {
+    Json games = Json::array();
+    for (const lottery::BuiltinGame& game : lottery::builtinGames())
+        games.push_back(
+            {{"name", game.name}, {"description", game.description}, {"text", game.text}});
+    return games.dump();
+}
+
+std::string gameJson(const GameModel& game) {
+    Json tiers = Json::array(), tierViews = Json::array();
+    bool limited = false;
+    std::int64_t winning = 0;
+    const std::vector<std::string> prizes = render::amountColumn(game.currency, game.prizes);
+    for (int tier = 0; tier < game.tierCount(); ++tier) {
+        const auto t = static_cast<std::size_t>(tier);
+        limited = limited || (tier > 0 && game.limited(tier));
+        if (tier > 0)
+            winning += game.winningTickets[t];
+        tiers.push_back(named(game, tier,
+                              {{"tier", tier},
+                               {"prize", moneyJson(game.currency, game.prizes[t])},
+                               {"max_winners", game.maxWinners[t]},
+                               {"winning_tickets", game.winningTickets[t]}}));
+        tierViews.push_back(
+            {{"prize", prizes[t]},
+             {"odds", tier == 0 || game.winningTickets[t] == 0
+                          ? std::string()
+                          : render::ticketOddsFigure(game.allTickets, game.winningTickets[t])}});
+    }
+    return Json{{"name", game.name},
+                {"currency", game.currency.code},
+                {"decimals", game.currency.decimals},
+                {"ticket_price", moneyJson(game.currency, game.ticketPrice)},
+                {"all_tickets", game.allTickets},
+                {"tickets_formula", game.ticketsFormula},
+                {"top_prizes_text", render::topPrizesText(game)},
+                {"builtin_draws", game.builtinDraws},
+                {"limited", limited},
+                {"tiers", tiers},
+                {"view",
+                 {{"ticket_price", money(game, game.ticketPrice)},
+                  {"tiers", tierViews},
+                  {"any_prize", winning > 0 ? render::ticketOddsFigure(game.allTickets, winning)
+                                            : std::string()}}}}
+        .dump();
+}
+
+std::string exactAnswerJson(const StudyReport& report) {
+    return Json{{"report_json", render::jsonReport(report)},
+                {"law", lawJson(report.game, report.law)},
+                {"view", exactView(report)}}
+        .dump();
+}
+
+std::string budgetJson(const GameModel& game, const LawSummary& law) {
+    Json entry = Json::parse(render::budgetJson(game, law));
+    entry["view"] = budgetView(game, law);
+    return entry.dump();
+}
+
+std::string simulationAnswerJson(const StudyReport& report) {
+    const SimulationReport& simulation = *report.simulation;
+    const bool any = simulation.summary.runs > 0;
+    return Json{
+        {"report_json", render::jsonReport(report)},
+        {"svg", any ? render::svgChart(simulation.histogram,
+                                       static_cast<double>(report.odds.roiPercent),
+                                       report.game.currency)
+                    : std::string()},
+        {"seconds", simulation.seconds},
+        {"view", simulationView(report)}}
+        .dump();
+}
+
+std::string runJson(const GameModel& game, std::uint64_t seed, std::int64_t run,
+                    std::int64_t tickets, const DrawnNumbers& draw, const RunTally& tally) {
+    const std::int64_t stake = game.stakeOf(tickets);
+    const std::int64_t returns = tally.returns;
+    const bool accepted = tally.accepted;
+    // The console's two lines, or its one refusal line.
+    // The simulator's own formats, whose %d fmt writes for any whole number.
+    std::string text;
+    if (accepted) {
+        for (int tier = 1; tier < game.tierCount(); ++tier)
+            text += fmt::sprintf(tier + 1 < game.tierCount() ? lottery::tierCountFormat
+                                                             : lottery::lastTierCountFormat,
+                                 game.tierNames[static_cast<std::size_t>(tier)],
+                                 tally.tiers[static_cast<std::size_t>(tier)]);
+        const double roi = static_cast<double>(returns) / static_cast<double>(stake) * 100.0;
+        // A game counted in cents says its amounts in its units, in the line's own shape.
+        if (game.currency.decimals == 0)
+            text += fmt::sprintf(lottery::returnsFormat, returns, stake, roi);
+        else
+            text += fmt::sprintf("Total returns = %s (out of %s investments) ROI=%.2f%%\n",
+                                 lottery::unitsText(returns, game.currency.decimals),
+                                 lottery::unitsText(stake, game.currency.decimals), roi);
+    } else {
+        text = std::string(lottery::refusalLine) + "\n";
+    }
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    Json tiers = Json::array();
+    for (int tier = 0; tier < game.tierCount(); ++tier)
+        tiers.push_back(tally.tiers[static_cast<std::size_t>(tier)]);
+    Json numbers = {{"winning", draw.winning}, {"special", draw.special}};
+    if (!game.builtinDraws)
+        numbers["second"] = draw.second;
+    return Json{{"seed", std::to_string(seed)},
+                {"run", run},
+                {"tickets", tickets},
+                {"stake", moneyJson(game.currency, stake)},
+                {"draw", numbers},
+                {"tally", tiers},
+                {"accepted", accepted},
+                {"returns", moneyJson(game.currency, returns)},
+                {"lines", lines}}
+        .dump();
+}
+
+std::string errorJson(const std::string& message, const std::string& field) {
+    Json error = {{"error", message}};
+    if (!field.empty())
+        error["field"] = field;
+    return error.dump();
+}
+
+std::string problemJson(const SetupProblem& problem) {
+    return errorJson(problem.message, problem.field);
+}
+
+} // namespace web
