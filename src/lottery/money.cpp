@@ -19,6 +19,74 @@ std::string named(const Currency& currency) {
     return currency.code.empty() ? std::string() : " " + currency.code;
 }
 
+// What a player who wrote "1.2B", "1.2e9", "$1,200,000,000" or "2.5 million" meant, as it is to
+// be written ("1,200,000,000"), or empty when it reads as nothing of the kind.
+std::string meant(std::string_view text, const Currency& currency) {
+    std::string rest(text);
+    bool read = false; // a sign, a code, a word or a power of ten was taken off
+    const auto strip = [&](std::string_view part) {
+        if (rest.starts_with(part))
+            rest.erase(0, part.size());
+        else if (rest.ends_with(part))
+            rest.erase(rest.size() - part.size());
+        else
+            return;
+        read = true;
+    };
+    for (const std::string_view sign : {"$", "\u20ac", "\u00a3", "\u00a5"})
+        strip(sign);
+    if (!currency.code.empty())
+        strip(currency.code);
+    while (!rest.empty() && rest.front() == ' ')
+        rest.erase(0, 1);
+    while (!rest.empty() && rest.back() == ' ')
+        rest.pop_back();
+    // Words and letters for thousands, millions and billions.
+    static constexpr struct {
+        std::string_view suffix;
+        int zeros;
+    } scales[] = {{"billion", 9}, {"million", 6}, {"thousand", 3}, {"bn", 9}, {"B", 9},
+                  {"b", 9},       {"M", 6},       {"m", 6},        {"K", 3},  {"k", 3}};
+    int zeros = 0;
+    for (const auto& scale : scales)
+        if (rest.size() > scale.suffix.size() && rest.ends_with(scale.suffix)) {
+            rest.erase(rest.size() - scale.suffix.size());
+            while (!rest.empty() && rest.back() == ' ')
+                rest.pop_back();
+            zeros = scale.zeros;
+            read = true;
+            break;
+        }
+    if (const std::size_t e = rest.find_first_of("eE"); e != std::string::npos && zeros == 0) {
+        const std::string power = rest.substr(e + 1);
+        if (power.empty() || power.size() > 2 ||
+            power.find_first_not_of("0123456789") != std::string::npos)
+            return {};
+        zeros = std::stoi(power);
+        rest.erase(e);
+        read = true;
+    }
+    if (!read)
+        return {};
+    std::erase(rest, ',');
+    std::erase(rest, '_');
+    const std::size_t point = rest.find('.');
+    std::string digits = rest.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : rest.substr(point + 1);
+    if (digits.empty() ||
+        (digits + fraction).find_first_not_of("0123456789") != std::string::npos ||
+        (point != std::string::npos && fraction.empty()))
+        return {};
+    // Move the point `zeros` places to the right.
+    for (; zeros > 0; --zeros) {
+        digits += fraction.empty() ? '0' : fraction.front();
+        if (!fraction.empty())
+            fraction.erase(0, 1);
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+    return digits + (fraction.empty() ? "" : "." + fraction);
+}
+
 } // namespace
 
 std::optional<int> knownDecimals(std::string_view code) {
@@ -85,8 +153,12 @@ std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& cu
     for (const char c : decimals)
         valid = valid && c >= '0' && c <= '9';
     if (!valid) {
+        const std::string meaning = meant(text, currency);
         error = "\"" + shown(text) + "\" is not an amount" +
-                (currency.code.empty() ? "" : " of " + currency.code) + ": " + how;
+                (currency.code.empty() ? "" : " of " + currency.code) + ": " +
+                (meaning.empty() ? how
+                                 : "for " + groupedDigits(meaning) + named(currency) + ", write " +
+                                       meaning + " or " + groupedDigits(meaning));
         return std::nullopt;
     }
     if (decimals.size() > static_cast<std::size_t>(currency.decimals)) {
@@ -110,8 +182,9 @@ std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& cu
         if (c >= '0' && c <= '9')
             addDigit(c);
     for (int i = 0; i < currency.decimals; ++i)
-        addDigit(static_cast<std::size_t>(i) < decimals.size() ? decimals[static_cast<std::size_t>(i)]
-                                                               : '0');
+        addDigit(static_cast<std::size_t>(i) < decimals.size()
+                     ? decimals[static_cast<std::size_t>(i)]
+                     : '0');
     if (!inRange) {
         error = "\"" + shown(text) + "\" is more than the largest amount, " +
                 groupedDigits(unitsText(largest, currency.decimals)) + named(currency);

@@ -49,8 +49,12 @@ TEST(StudySetup, RefusesEachSettingByItsField) {
         {"loto6", with(&T::jackpot, "1.5"), "jackpot", "amounts of JPY have: they are whole"},
         {"builtin", with(&T::taxFree, "0.5"), "tax_free", "whole amounts have"},
         {"powerball", with(&T::jackpot, "1_0000"), "jackpot", "is not an amount of USD: write"},
-        {"powerball", with(&T::jackpot, "1.2B"), "jackpot", "(1,200,000 or 2.50)"},
-        {"powerball", with(&T::jackpot, "$1,200,000,000"), "jackpot", "is not an amount of USD"},
+        {"powerball", with(&T::jackpot, "1.2B"), "jackpot",
+         "for 1,200,000,000 USD, write 1200000000 or 1,200,000,000"},
+        {"powerball", with(&T::jackpot, "1.2e9"), "jackpot", "for 1,200,000,000 USD, write"},
+        {"powerball", with(&T::jackpot, "$1,200,000,000"), "jackpot",
+         "for 1,200,000,000 USD, write"},
+        {"powerball", with(&T::jackpot, "junk"), "jackpot", "(1,200,000 or 2.50)"},
         {"powerball", with(&T::jackpot, "10,000,000,000.01"), "jackpot",
          "more than the largest amount, 10,000,000,000 USD"},
         {"builtin", with(&T::taxFree, "abc"), "tax_free", "\"abc\" is not an amount: write"},
@@ -103,8 +107,8 @@ TEST(StudySetup, CountsMoneyInMinorUnits) {
     EXPECT_EQ(game.paid(1, 3), 14'200'000'000);
 
     // 6aus49 in euros: 10 million is 10 million EUR, and a ticket 1.20.
-    const engine::GameSetup german = setUp("lotto6aus49", with(&engine::SetupText::jackpot,
-                                                               "10,000,000"));
+    const engine::GameSetup german =
+        setUp("lotto6aus49", with(&engine::SetupText::jackpot, "10,000,000"));
     ASSERT_TRUE(german.model);
     EXPECT_EQ(german.model->advertised[1], 1'000'000'000);
     EXPECT_EQ(german.model->ticketPrice, 120);

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <thread>
@@ -56,6 +58,109 @@ CLI::Validator fileName() {
             return "";
         },
         "");
+}
+
+// Edits that turn a into b: insertions, deletions and substitutions.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The option a mistyped name most likely means: the nearest within a few edits, or the only one
+// it begins.
+std::string nearestOption(std::string_view typed, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t bestDistance = std::max<std::size_t>(2, typed.size() / 3) + 1;
+    for (const std::string& name : names) {
+        const std::size_t distance = editDistance(typed, name);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = name;
+        }
+    }
+    if (!best.empty())
+        return best;
+    std::vector<std::string> begun;
+    for (const std::string& name : names)
+        if (name.starts_with(typed))
+            begun.push_back(name);
+    return begun.size() == 1 ? begun.front() : std::string();
+}
+
+// What is wrong with the command line's shape, said in this program's words: an option that is
+// none (with the one it likely means), a value with no option, an option with no value, or one
+// given twice. Empty when its shape is sound; CLI11 then reads the values.
+std::string mistakeIn(const CLI::App& app, int argc, char** argv) {
+    std::vector<std::string> names;
+    std::vector<bool> takesValue, repeats;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            names.push_back("--" + name);
+            takesValue.push_back(option->get_items_expected_max() > 0);
+            repeats.push_back(option->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll);
+        }
+        for (const std::string& name : option->get_snames()) {
+            names.push_back("-" + name);
+            takesValue.push_back(option->get_items_expected_max() > 0);
+            repeats.push_back(false);
+        }
+    }
+    std::vector<std::string> given(names.size());
+    std::string lastOption; // the last that took a value
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const auto known = std::find(names.begin(), names.end(), name);
+        if (argument.size() < 2 || argument[0] != '-' || known == names.end()) {
+            if (argument.size() > 1 && argument[0] == '-' && !std::isdigit(argument[1])) {
+                const std::string nearest = nearestOption(name, names);
+                return name + " is not an option" +
+                       (nearest.empty() ? "" : "; did you mean " + nearest + "?") +
+                       " (lotteryStudy --help lists them)";
+            }
+            return argument + " is a value with no option before it" +
+                   (lastOption.empty() ? "" : " (" + lastOption + " takes one value)") +
+                   "; lotteryStudy --help lists the options";
+        }
+        const auto index = static_cast<std::size_t>(known - names.begin());
+        std::string value;
+        if (takesValue[index] && equals == std::string::npos) {
+            const bool last = i + 1 >= argc;
+            const std::string next = last ? std::string() : std::string(argv[i + 1]);
+            if (last || (next.starts_with("--") &&
+                         std::find(names.begin(), names.end(), next.substr(0, next.find('='))) !=
+                             names.end()))
+                return name + " wants a value" + (last ? "" : ", before " + next);
+            value = next;
+            ++i;
+        } else if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+            if (value.empty() && takesValue[index])
+                return name + " wants a value";
+        }
+        if (takesValue[index])
+            lastOption = name;
+        if (!repeats[index] && takesValue[index] && !given[index].empty())
+            return name + " is given twice" +
+                   (takesValue[index] ? " (" + given[index] + " and " + value + ")" : "") +
+                   ": give it once";
+        given[index] = takesValue[index] ? value : "yes";
+        if (given[index].empty())
+            given[index] = "\"\"";
+    }
+    return {};
 }
 
 } // namespace
@@ -133,6 +238,8 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                                           std::to_string(render::reportSchema) +
                                           "\ngame file format " +
                                           std::to_string(lottery::gameFileFormat));
+    if (const std::string mistake = mistakeIn(app, argc, argv); !mistake.empty())
+        return usageError(mistake);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& helpOrVersion) {
