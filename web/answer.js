@@ -43,8 +43,9 @@ export function cancelAnswer() {
 
 export async function computeAnswer() {
     const counts = validateTickets();
-    if (counts === null) return;
-    const { tickets } = counts;
+    if (counts === null || !state.game) return;
+    // The tickets a budget bought, as the engine read it with the game.
+    const tickets = counts.budget ? state.game.budget_tickets : counts.tickets;
     if (state.study.busy('answer')) state.study.end({ restart: true });
     stopSimulation({ abandon: true });
     state.settings.tickets = tickets;
@@ -149,6 +150,7 @@ function showSummary(report, view, t) {
         [t.typical, view.median, t.typicalHow(view.median)],
         [view.gain ? t.gain : t.lose, view.difference, t.loseHow(view.expected, view.roi)],
         [t.back, oneInOf(view.back, t), t.backHow(view.back.percent)],
+        [t.anyPrize, oneInOf(view.any_prize, t), t.anyPrizeHow(view.any_prize.percent)],
     ]);
     const first = report.exact.tiers.find((tier) => tier.tier === 1);
     const needed = view.top_tickets.filter((row) => row.tickets !== null);
@@ -165,6 +167,7 @@ function showSummary(report, view, t) {
                 row.draws,
                 view.tickets,
                 view.tickets_count,
+                row.years,
             );
             list.append(item);
         }

@@ -22,6 +22,8 @@ export const messages = {
         answerHeading: 'What your tickets give back',
         ticketsLabel: 'Tickets in each draw (1 to 1000000)',
         drawsLabel: 'Draws you play them in',
+        budgetLabel: 'Or a budget for each draw',
+        yearsLabel: 'Or years of draws',
         termsHeading: 'How prizes are paid',
         termsWords:
             'Leave a field empty for the game as it is stated. A jackpot is shared among the ' +
@@ -49,6 +51,8 @@ export const messages = {
             sold: 'other tickets sold',
             draws: 'draws',
             tickets: 'tickets',
+            budget: 'budget',
+            years: 'years',
         },
         spend: 'You spend',
         // The tickets and draws as texts, their count beside for the plural; no draws for one.
@@ -69,11 +73,14 @@ export const messages = {
         oddsTop: (name, oneIn) => `the ${name} ${oneIn}`,
         oddsAny: (oneIn) => `any prize ${oneIn}`,
         topTickets: (name) => `Tickets needed for a chance of the ${name}`,
-        topTicketsRow: (chance, tickets, draws, perDraw, perDrawCount) =>
+        topTicketsRow: (chance, tickets, draws, perDraw, perDrawCount, years) =>
             `${chance}: ${tickets} tickets` +
             (draws
-                ? ` (${draws} draws of your ${perDraw} ${perDrawCount === 1 ? 'ticket' : 'tickets'})`
+                ? ` (${draws} draws of your ${perDraw} ${perDrawCount === 1 ? 'ticket' : 'tickets'}` +
+                  (years ? `, ${years} ${years === '1.0' ? 'year' : 'years'})` : ')')
                 : ''),
+        anyPrize: 'Chance of winning any prize at all',
+        anyPrizeHow: (share) => `${share} of the runs win at least one prize of some tier.`,
         plainWords: (a) =>
             `You spend ${a.stake}. Half of the runs return ${a.median} or less, and 9 in 10 ` +
             `between ${a.q5} and ${a.q95}. On average a run returns ${a.expected}, ${a.roi} of ` +
@@ -288,6 +295,8 @@ export const messages = {
         answerHeading: '您的彩券能拿回多少',
         ticketsLabel: '每期購買的張數（1 到 1000000）',
         drawsLabel: '購買的期數',
+        budgetLabel: '或每期的預算',
+        yearsLabel: '或購買的年數',
         termsHeading: '獎金如何支付',
         termsWords: '留空即依遊戲公告的方式。只有填入售出張數時，頭獎才由該期的中獎者均分。',
         jackpotLabel: '公告的頭獎金額',
@@ -310,6 +319,8 @@ export const messages = {
             sold: '其他售出的彩券',
             draws: '期數',
             tickets: '張數',
+            budget: '預算',
+            years: '年數',
         },
         spend: '您花費',
         spendHow: (tickets, count, draws, price) =>
@@ -328,8 +339,11 @@ export const messages = {
         oddsTop: (name, oneIn) => `${name} ${oneIn}`,
         oddsAny: (oneIn) => `任何獎項 ${oneIn}`,
         topTickets: (name) => `要有機會中${name}所需的張數`,
-        topTicketsRow: (chance, tickets, draws, perDraw) =>
-            `${chance}：${tickets} 張` + (draws ? `（每期 ${perDraw} 張，共 ${draws} 期）` : ''),
+        topTicketsRow: (chance, tickets, draws, perDraw, perDrawCount, years) =>
+            `${chance}：${tickets} 張` +
+            (draws ? `（每期 ${perDraw} 張，共 ${draws} 期${years ? `，${years} 年` : ''}）` : ''),
+        anyPrize: '中任何獎項的機率',
+        anyPrizeHow: (share) => `${share} 的情況至少中一個獎項。`,
         plainWords: (a) =>
             `您花費 ${a.stake}。一半的情況拿回 ${a.median} 或更少，十次中有九次落在 ${a.q5} 到 ` +
             `${a.q95} 之間。平均拿回 ${a.expected}，是花費的 ${a.roi}：比一般情況多，因為罕見的大獎把平均值撐高了。` +

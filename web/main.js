@@ -78,9 +78,15 @@ async function selectGame(name, text, terms) {
         hideAnswer();
         return false;
     }
-    const { draws, ...rest } = terms;
-    state.settings.draws = draws ? Number(draws) : 1;
+    const { budget, years, ...rest } = terms;
+    delete rest.draws;
+    // The draws as the engine made them, from years too; the tickets a budget bought.
+    state.settings.draws = value.draws;
+    state.settings.budget = budget || '';
+    state.settings.years = years || '';
     state.settings.terms = rest;
+    if (budget) $('tickets').value = String(value.budget_tickets);
+    if (years) $('draws').value = String(value.draws);
     state.applied = JSON.stringify([name, state.settings.gameText, terms]);
     state.game = value;
     state.simulation = null;
@@ -96,7 +102,9 @@ async function applySettings() {
     const name = $('game').value;
     const text = name === 'custom' ? $('game-text').value : '';
     const terms = readTerms();
-    if (counts.draws !== 1) terms.draws = String(counts.draws);
+    if (counts.draws !== null && counts.draws !== 1) terms.draws = String(counts.draws);
+    if (counts.budget) terms.budget = counts.budget;
+    if (counts.years) terms.years = counts.years;
     if (JSON.stringify([name, text, terms]) !== state.applied)
         if (!(await selectGame(name, text, terms))) return;
     await computeAnswer();
@@ -115,7 +123,7 @@ function wire() {
         clearTimeout(answerTimer);
         applySettings();
     });
-    for (const id of ['tickets', 'draws'])
+    for (const id of ['tickets', 'draws', 'budget', 'years'])
         $(id).addEventListener('input', () => {
             clearTimeout(answerTimer);
             if (validateTickets() !== null) answerTimer = setTimeout(applySettings, 500);
@@ -207,6 +215,8 @@ function start() {
     const defaults = addressSetsStudy(address) ? commandDefaults : opening;
     $('tickets').value = address.tickets !== null ? address.tickets : defaults.tickets;
     $('draws').value = address.draws !== null ? address.draws : defaults.draws;
+    $('budget').value = address.budget || '';
+    $('years').value = address.years || '';
     writeTerms(address.terms);
     if (address.runs !== null) $('runs').value = address.runs;
     $('sim-seed').value = address.seed !== null ? address.seed : randomSeed();

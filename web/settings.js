@@ -3,20 +3,28 @@
 import { $, setError } from './dom.js';
 import { limits, state, termFields, whole, words } from './state.js';
 
-// The tickets in each draw and the draws, or null (with the message beside the fields).
+// The tickets in each draw and the draws, or null (with the message beside the fields). A budget
+// buys the tickets, and years make the draws: the engine reads them with the game (null here,
+// and the fields they replace are not read).
 export function validateTickets() {
     const t = words();
-    const tickets = whole($('tickets').value, 1, limits.tickets);
-    const draws = whole($('draws').value, 1, limits.tickets);
+    const budget = $('budget').value.trim();
+    const years = $('years').value.trim();
+    $('tickets').disabled = budget !== '';
+    $('draws').disabled = years !== '';
+    const tickets = budget ? null : whole($('tickets').value, 1, limits.tickets);
+    const draws = years ? null : whole($('draws').value, 1, limits.tickets);
     let message = '';
-    if (tickets === null) message = t.badTickets;
-    else if (draws === null) message = t.badDraws;
-    else if (tickets * draws > limits.tickets) message = t.tooManyTickets(tickets * draws);
+    if (!budget && tickets === null) message = t.badTickets;
+    else if (!years && draws === null) message = t.badDraws;
+    else if (tickets !== null && draws !== null && tickets * draws > limits.tickets)
+        message = t.tooManyTickets(tickets * draws);
     setError('tickets-error', message);
-    const ticketsWrong = tickets === null || (draws !== null && tickets * draws > limits.tickets);
+    const ticketsWrong =
+        !budget && (tickets === null || (draws !== null && tickets * draws > limits.tickets));
     $('tickets').setAttribute('aria-invalid', ticketsWrong ? 'true' : 'false');
-    $('draws').setAttribute('aria-invalid', draws === null ? 'true' : 'false');
-    return message ? null : { tickets, draws };
+    $('draws').setAttribute('aria-invalid', !years && draws === null ? 'true' : 'false');
+    return message ? null : { tickets, draws, budget, years };
 }
 
 // The panel's terms as the engine's request names them, the empty fields left out.
@@ -69,7 +77,7 @@ export function showGameDescription() {
 export function showGameError(error, field = null) {
     const t = words();
     const term = termFields.find(({ key }) => key === field);
-    const ofTickets = field === 'tickets' || field === 'draws';
+    const ofTickets = ['tickets', 'draws', 'budget', 'years'].includes(field);
     const gameError = error && !term && !ofTickets ? `${t.badGame} ${error}` : '';
     setError('game-error', gameError);
     setError('terms-error', term ? `${t.badTerms} ${t.termName[field]}: ${error}` : '');
@@ -77,6 +85,7 @@ export function showGameError(error, field = null) {
     $('game-text').setAttribute('aria-invalid', gameError ? 'true' : 'false');
     for (const { option, key } of termFields)
         $(`term-${option}`).setAttribute('aria-invalid', key === field ? 'true' : 'false');
-    if (field === 'draws') $('draws').setAttribute('aria-invalid', 'true');
+    for (const id of ['draws', 'budget', 'years'])
+        if (field === id) $(id).setAttribute('aria-invalid', 'true');
     if (term) $('terms-panel').open = true;
 }

@@ -35,6 +35,8 @@ export const state = {
         gameText: '',
         tickets: 6000,
         draws: 1,
+        budget: '', // money for each draw, as typed: it buys the tickets
+        years: '', // years of play, as typed: they make the draws
         terms: {}, // key -> the field's text, as the engine's request names it; empty ones left out
         runs: null,
         seed: null,
@@ -102,6 +104,8 @@ export function readAddress() {
         terms,
         draws: query.get('draws'),
         tickets: query.get('tickets'),
+        budget: query.get('budget'),
+        years: query.get('years'),
         runs: query.get('runs'),
         seed: query.get('seed'),
         game: query.get('game'),
@@ -119,7 +123,7 @@ export function selectedTerms() {
 
 // Whether the address sets anything of the study, which then starts from lotteryStudy's defaults.
 export function addressSetsStudy(address) {
-    const keys = ['game', 'gameText', 'tickets', 'draws', 'runs', 'seed'];
+    const keys = ['game', 'gameText', 'tickets', 'draws', 'budget', 'years', 'runs', 'seed'];
     return Object.keys(address.terms).length > 0 || keys.some((key) => address[key] !== null);
 }
 
@@ -128,8 +132,12 @@ export function writeAddress() {
     const query = new URLSearchParams();
     if (settings.game !== 'builtin') query.set('game', settings.game);
     if (settings.game === 'custom') query.set('gametext', settings.gameText);
-    query.set('tickets', String(settings.tickets));
-    if (settings.draws !== 1) query.set('draws', String(settings.draws));
+    // A budget and years stand in the address as the player gave them, in place of what they
+    // make.
+    if (settings.budget) query.set('budget', settings.budget);
+    else query.set('tickets', String(settings.tickets));
+    if (settings.years) query.set('years', settings.years);
+    else if (settings.draws !== 1) query.set('draws', String(settings.draws));
     for (const { option, key } of termFields)
         if (settings.terms[key]) query.set(option, settings.terms[key]);
     if (settings.runs !== null) {

@@ -17,6 +17,7 @@ GameModel makeBuiltinModel() {
     using namespace lottery;
     GameModel model;
     model.ticketPrice = ticketPrice;
+    model.drawsPerWeekThousandths = 2000; // as builtin.toml says
     model.allTickets = allTickets;
     model.ticketsFormula = "C(" + std::to_string(poolSize) + "," + std::to_string(ticketSize) + ")";
     model.winningTickets.assign(tierSlots, 0);
@@ -92,6 +93,7 @@ GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms)
     model.source = game.source;
     model.currency = game.currency;
     model.ticketPrice = game.ticketPrice;
+    model.drawsPerWeekThousandths = game.drawsPerWeekThousandths;
     model.allTickets = counts->total;
     model.ticketsFormula =
         "C(" + std::to_string(game.main.numbers) + "," + std::to_string(game.main.pick) + ")";
@@ -139,6 +141,7 @@ GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms)
     if (model.builtinDraws && model.tierNames == builtin.tierNames &&
         model.prizes == builtin.prizes && model.maxWinners == builtin.maxWinners &&
         model.ticketPrice == builtin.ticketPrice && model.currency == lottery::Currency{} &&
+        model.drawsPerWeekThousandths == builtin.drawsPerWeekThousandths &&
         model.terms == lottery::PaymentTerms{})
         return builtin;
     return model;

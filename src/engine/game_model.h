@@ -38,6 +38,7 @@ struct GameModel {
     std::vector<bool> pools;     // shared equally among all the draw's winning tickets of the tier
     std::vector<bool> annuities; // advertised as an annuity, paid at the cash value
     lottery::PaymentTerms terms; // the cash value, tax, other tickets sold and draws
+    std::int64_t drawsPerWeekThousandths = 0; // how often the game is drawn; 0: not stated
     // The drums: a ticket holds mainPick of 1..mainNumbers and secondPick of 1..secondNumbers; a
     // draw is mainPick winning numbers and `special` special numbers from the main drum, and
     // secondPick numbers from the second.

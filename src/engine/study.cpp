@@ -25,7 +25,8 @@ std::vector<std::int64_t> budgetCurveTickets() {
 }
 
 double StudyReport::errorBound() const {
-    double bound = std::max(exact.errorBound, static_cast<double>(odds.refusalErrorBound));
+    double bound = std::max({exact.errorBound, static_cast<double>(odds.refusalErrorBound),
+                             static_cast<double>(odds.anyPrizeErrorBound)});
     if (budgets)
         for (const LawSummary& budget : *budgets)
             bound = std::max(bound, budget.errorBound);

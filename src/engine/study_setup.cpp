@@ -37,6 +37,28 @@ std::string noPool(const lottery::Game& game) {
            " is a pool shared among its winners (pool = true in a game file)";
 }
 
+// Years of draws as a player writes them: "20", "2.5", at most two decimals.
+std::optional<SetupProblem> readYears(const lottery::Game& game, const SetupText& text,
+                                      lottery::PaymentTerms& terms) {
+    if (!text.draws.empty())
+        return problem("years", "give the years or the draws, not both");
+    std::string error;
+    const auto hundredths = lottery::parseMoney(text.years, {"", 2}, 100'000'000, error);
+    if (!hundredths || *hundredths == 0)
+        return problem("years", "wants a number of years such as 20 or 2.5, not " +
+                                    lottery::printable(text.years));
+    if (game.drawsPerWeekThousandths == 0)
+        return problem("years", "the game does not say how often it is drawn (draws_per_week in "
+                                "its file): give the draws instead");
+    const std::int64_t draws = drawsInYears(*hundredths, game.drawsPerWeekThousandths);
+    if (draws < 1 || draws > mostTickets)
+        return problem("years", lottery::printable(text.years) + " years make " +
+                                    std::to_string(draws) + " draws: from 1 to " +
+                                    std::to_string(mostTickets));
+    terms.draws = draws;
+    return std::nullopt;
+}
+
 // The terms the text gives, checked against the game.
 std::optional<SetupProblem> readTerms(const lottery::Game& game, const SetupText& text,
                                       lottery::PaymentTerms& terms) {
@@ -78,6 +100,8 @@ std::optional<SetupProblem> readTerms(const lottery::Game& game, const SetupText
                                         lottery::printable(text.draws));
         terms.draws = draws;
     }
+    if (!text.years.empty())
+        return readYears(game, text, terms);
     return std::nullopt;
 }
 
@@ -110,11 +134,34 @@ GameSetup setUpGame(lottery::Game game, const SetupText& text) {
                                std::string_view(prize).substr(equals + 1), error))
             return fail(problem("prize", lottery::printable(prize) + ": " + error));
     }
+    if (!text.budget.empty()) {
+        const auto budget =
+            lottery::parseMoney(text.budget, game.currency, lottery::maxAmount, error);
+        if (!budget)
+            return fail(problem("budget", error));
+        const std::int64_t tickets = *budget / game.ticketPrice;
+        if (tickets == 0)
+            return fail(
+                problem("budget", lottery::amountText(game, *budget) + " buys no ticket at " +
+                                      lottery::amountText(game, game.ticketPrice) + " a ticket"));
+        if (tickets > mostTickets)
+            return fail(problem("budget", lottery::amountText(game, *budget) + " buys " +
+                                              std::to_string(tickets) + " tickets: at most " +
+                                              std::to_string(mostTickets)));
+        setup.tickets = tickets;
+    }
     GameModel model = modelOf(game, terms);
     if (std::string issue = model.poolsIssue(); !issue.empty())
         return fail(problem("sold", issue));
     setup.model = std::move(model);
     return setup;
+}
+
+std::int64_t drawsInYears(std::int64_t yearsHundredths, std::int64_t drawsPerWeekThousandths) {
+    // years 365.25 / 7 draws = (years 100)(36525)(draws 1000) / (100 100 7 1000).
+    __extension__ using int128 = __int128;
+    const int128 numerator = static_cast<int128>(yearsHundredths) * 36525 * drawsPerWeekThousandths;
+    return static_cast<std::int64_t>(numerator / (static_cast<int128>(100) * 100 * 7 * 1000));
 }
 
 std::optional<SetupProblem> ticketsProblem(std::int64_t tickets, std::int64_t draws) {

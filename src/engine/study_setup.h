@@ -24,10 +24,14 @@ inline constexpr std::int64_t mostSold = 1'000'000'000'000;
 struct SetupText {
     std::string jackpot, cash, tax, taxFree, sold, draws;
     std::vector<std::string> prizes; // TIER=AMOUNT, in the order given
+    // Money to spend in each draw, which buys the tickets, and years of draws, which make the
+    // draws from how often the game is drawn (--budget, --years).
+    std::string budget, years;
 };
 
 // What is wrong with a setting: the field it is about ("jackpot", "cash", "tax", "tax_free",
-// "sold", "draws", "prize", "tickets"), and one line that says what, without the field's name.
+// "sold", "draws", "prize", "budget", "years", "tickets"), and one line that says what, without
+// the field's name.
 struct SetupProblem {
     std::string field;
     std::string message;
@@ -37,8 +41,13 @@ struct SetupProblem {
 // then the jackpot, then the prizes.
 struct GameSetup {
     std::optional<GameModel> model;
-    SetupProblem problem; // when there is no model
+    SetupProblem problem;                // when there is no model
+    std::optional<std::int64_t> tickets; // in each draw, when a budget bought them
 };
+
+// Draws in `years` years of a game drawn so often: floor(years 365.25 / 7 draws a week), exactly.
+// The years in hundredths, the draws a week in thousandths.
+std::int64_t drawsInYears(std::int64_t yearsHundredths, std::int64_t drawsPerWeekThousandths);
 GameSetup setUpGame(lottery::Game game, const SetupText& text);
 
 // What is wrong with a study of `tickets` tickets in each of `draws` draws: too many in all.

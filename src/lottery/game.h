@@ -57,6 +57,8 @@ struct Game {
     std::int64_t ticketPrice = 0;
     // What the cash option pays of an annuity's advertised amount; empty: not stated.
     std::optional<Fraction> cashValue;
+    // How many draws a week the game holds, in thousandths (2000: twice a week); 0: not stated.
+    std::int64_t drawsPerWeekThousandths = 0;
     Drum main, second;
     std::vector<Tier> tiers; // tier 1 is tiers[0]; tier 0 means no prize
 

@@ -194,6 +194,7 @@ class GameReader {
     bool readFlag(const Scope& scope, std::string_view key, bool& value);
     bool readFraction(const Scope& scope, std::string_view key, std::optional<Fraction>& value);
     bool readCurrency(const Scope& scope, Currency& currency);
+    bool readDrawsPerWeek(const Scope& scope, std::int64_t& thousandths);
     bool readMoney(const Scope& scope, std::string_view key, const Currency& currency,
                    std::int64_t& value);
     bool readDrum(const toml::table& root, std::string_view key, Drum& drum);
@@ -306,6 +307,23 @@ bool GameReader::readFraction(const Scope& scope, std::string_view key,
         return fail(lineOf(*node), prefix(scope) + std::string(key) +
                                        " must be a number from 0 to 1 with at most six decimal "
                                        "places, such as 0.52");
+    return true;
+}
+
+// A number of draws a week: whole, or with up to three decimals (0.5 for every other week).
+bool GameReader::readDrawsPerWeek(const Scope& scope, std::int64_t& thousandths) {
+    const toml::node* node = find(scope, "draws_per_week", false);
+    if (!node)
+        return true;
+    if (!node->is_number())
+        return fail(lineOf(*node), "draws_per_week must be a number, not " + typeName(*node));
+    const double number = node->is_integer() ? static_cast<double>(node->as_integer()->get())
+                                             : node->as_floating_point()->get();
+    const std::optional<std::int64_t> read = minorOfDouble(number, 3);
+    if (!read || *read <= 0 || *read > 14'000)
+        return fail(lineOf(*node), "draws_per_week must be more than 0 and at most 14, with at "
+                                   "most three decimals");
+    thousandths = *read;
     return true;
 }
 
@@ -506,12 +524,13 @@ std::optional<Game> GameReader::read(std::string_view text) {
     const Scope top{root, "", 1};
     Game game;
     if (!knownKeys(top, {"name", "ticket_price", "currency", "decimals", "source", "note",
-                         "cash_value", "main", "second", "tiers"}) ||
+                         "cash_value", "draws_per_week", "main", "second", "tiers"}) ||
         !readText(top, "name", true, game.name) || !readCurrency(top, game.currency) ||
         !readMoney(top, "ticket_price", game.currency, game.ticketPrice) ||
         !readText(top, "source", false, game.source) || !readText(top, "note", false, game.note) ||
-        !readFraction(top, "cash_value", game.cashValue) || !readDrum(root, "main", game.main) ||
-        !readDrum(root, "second", game.second))
+        !readFraction(top, "cash_value", game.cashValue) ||
+        !readDrawsPerWeek(top, game.drawsPerWeekThousandths) ||
+        !readDrum(root, "main", game.main) || !readDrum(root, "second", game.second))
         return std::nullopt;
 
     const toml::node* tiers = root.get("tiers");

@@ -10,6 +10,7 @@
 //                          # decimals, up to 10^12 of its minor units
 //   source = "..."         # optional: where the rules and prizes come from, and as of when
 //   note = "..."           # optional
+//   draws_per_week = 2     # optional: how often the game is drawn, for --years (0.5: fortnightly)
 //
 //   [main]                 # required: the drum the ticket's numbers come from
 //   numbers = 49           # the drum holds 1..numbers, 1 to 99

@@ -78,6 +78,10 @@ std::string chanceText(double probability) {
     requireFinite(probability, "a probability");
     if (!(probability > 0))
         return "none";
+    // Three digits of a chance so near certainty would read as certainty, and a double so near
+    // one may be one.
+    if (probability > 0.999)
+        return "more than 99.9%";
     if (probability >= 0.5)
         return percentOfChance(probability);
     const std::string oneIn = "1 in " + oneInFigure(probability);
@@ -112,6 +116,23 @@ std::vector<std::string> amountColumn(const lottery::Currency& currency,
     for (const std::int64_t amount : amounts)
         column.push_back(amountText(currency, amount, cents));
     return column;
+}
+
+std::optional<double> yearsOfDraws(std::int64_t draws, std::int64_t drawsPerWeekThousandths) {
+    if (drawsPerWeekThousandths <= 0)
+        return std::nullopt;
+    return static_cast<double>(draws) * 7 * 1000 /
+           (365.25 * static_cast<double>(drawsPerWeekThousandths));
+}
+
+std::string yearsFigure(double years) {
+    requireFinite(years, "a number of years");
+    return years >= 9.95 ? grouped(fmt::format("{:.0f}", years)) : fmt::format("{:.1f}", years);
+}
+
+std::string yearsText(double years) {
+    const std::string figure = yearsFigure(years);
+    return figure + (figure == "1.0" ? " year" : " years");
 }
 
 std::string ticketRateText(double ticketsPerSecond) {

@@ -7,6 +7,7 @@
 #include "lottery/money.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ std::string probabilityText(double probability);
 // A chance in percent, three significant digits: "0.714%", "99.3%".
 std::string percentOfChance(double probability);
 
-// A chance as a player reads it: "1 in 140.1 (0.714%)", "99.3%", "1 in 13,983,816", "none".
+// A chance as a player reads it: "1 in 140.1 (0.714%)", "99.3%", "1 in 13,983,816", "none",
+// and above 99.9% "more than 99.9%".
 std::string chanceText(double probability);
 
 // A share in percent, with its decimals: "33.96%".
@@ -44,6 +46,15 @@ std::string ticketOddsFigure(std::int64_t allTickets, std::int64_t winningTicket
 // Amounts for a column: each with every decimal when any of them has one, so that they align.
 std::vector<std::string> amountColumn(const lottery::Currency& currency,
                                       const std::vector<std::int64_t>& amounts);
+
+// The years that `draws` draws of a game drawn so often take (draws a week in thousandths), or
+// nothing when the game does not say how often it is drawn.
+std::optional<double> yearsOfDraws(std::int64_t draws, std::int64_t drawsPerWeekThousandths);
+
+// Years as a player reads them: "0.4", "9.5", "15,490" (a decimal below ten), and with their
+// word: "0.4 years", "1.0 year", "15,490 years".
+std::string yearsFigure(double years);
+std::string yearsText(double years);
 
 // A rate of tickets a second in a unit that reads well: "512 million", "3.40 thousand", "870".
 std::string ticketRateText(double ticketsPerSecond);

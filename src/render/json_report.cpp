@@ -1,5 +1,6 @@
 #include "render/json_report.h"
 
+#include "render/figures.h"
 #include "render/json_money.h"
 #include "render/text_report.h"
 
@@ -106,6 +107,10 @@ std::string jsonReport(const StudyReport& report) {
                         {"ticket_price", money(currency, report.game.ticketPrice)},
                         {"currency", currency.code},
                         {"decimals", currency.decimals},
+                        {"draws_per_week",
+                         report.game.drawsPerWeekThousandths > 0
+                             ? Json(static_cast<double>(report.game.drawsPerWeekThousandths) / 1000)
+                             : Json(nullptr)},
                         {"source", report.game.source}};
     json["tickets"] = odds.tickets;
     json["stake"] = money(currency, odds.stake);
@@ -152,12 +157,14 @@ std::string jsonReport(const StudyReport& report) {
     Json ticketsForTopPrize = Json::array();
     for (std::size_t i = 0; i < report.ticketsForTopPrize.size(); ++i) {
         const std::optional<std::int64_t>& tickets = report.ticketsForTopPrize[i];
+        const std::int64_t draws = tickets ? (*tickets + odds.tickets - 1) / odds.tickets : 0;
+        const std::optional<double> years =
+            yearsOfDraws(draws, report.game.drawsPerWeekThousandths);
         ticketsForTopPrize.push_back(
             {{"chance", topPrizeChances[i]},
              {"tickets", tickets ? Json(*tickets) : Json(nullptr)},
-             {"draws", tickets && terms.draws > 1
-                           ? Json((*tickets + odds.tickets - 1) / odds.tickets)
-                           : Json(nullptr)}});
+             {"draws", tickets && terms.draws > 1 ? Json(draws) : Json(nullptr)},
+             {"years", tickets && years ? Json(*years) : Json(nullptr)}});
     }
     json["exact"] = {
         {"expected_return", money(currency, static_cast<double>(odds.expectedReturn))},
@@ -165,6 +172,7 @@ std::string jsonReport(const StudyReport& report) {
         {"roi_sd_percent", static_cast<double>(odds.roiStandardDeviation)},
         {"p_return_at_least_stake", law.atLeastStake},
         {"p_top_prize", law.topPrize},
+        {"p_any_prize", static_cast<double>(odds.anyPrizeProbability)},
         {"p_refused", static_cast<double>(odds.refusalProbability)},
         {"error_bound", report.errorBound()},
         {"quantiles", quantiles(currency, law.quantiles, law.stake)},

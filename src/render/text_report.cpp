@@ -200,6 +200,8 @@ std::string answerText(const StudyReport& report) {
         fmt::format("- On average a run gets back {}: {}.", money(game, mean), difference(mean)));
     out += wrapped(fmt::format("- The chance of getting back at least the stake: {}.",
                                chanceText(law.atLeastStake)));
+    out += wrapped(fmt::format("- The chance of winning any prize at all: {}.",
+                               chanceText(static_cast<double>(report.odds.anyPrizeProbability))));
     out += wrapped(fmt::format("- At most one run in a hundred gets back more than {}.",
                                money(game, quantile(99))));
     // "9,692,843 tickets give a 50% chance, 32,198,926 a 90% chance and ..."
@@ -209,9 +211,13 @@ std::string answerText(const StudyReport& report) {
         std::string need = tickets ? grouped(*tickets) : "more than 4.6e+18";
         if (i == 0)
             need += " tickets";
-        if (tickets && game.terms.draws > 1)
-            need += fmt::format(
-                " ({} draws)", grouped((*tickets + report.odds.tickets - 1) / report.odds.tickets));
+        // The draws of the run's tickets that so many take, and the years those draws take.
+        const std::int64_t draws =
+            tickets ? (*tickets + report.odds.tickets - 1) / report.odds.tickets : 0;
+        const std::optional<double> years = yearsOfDraws(draws, game.drawsPerWeekThousandths);
+        if (tickets && (game.terms.draws > 1 || years))
+            need += " (" + grouped(draws) + (draws == 1 ? " draw" : " draws") +
+                    (years ? ", " + yearsText(*years) : std::string()) + ")";
         needs.push_back(fmt::format("{} {} {:g}% chance", need, i == 0 ? "give a" : "a",
                                     topPrizeChances[i] * 100));
     }

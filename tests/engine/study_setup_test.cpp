@@ -63,6 +63,13 @@ TEST(StudySetup, RefusesEachSettingByItsField) {
         {"builtin", prize("jackpot"), "prize", "wants TIER=AMOUNT, not jackpot"},
         {"powerball", prize("Jackpot=1.001"), "prize", "more decimals than USD's 2"},
         {"powerball", prize("Nothing=5"), "prize", "no tier is named or numbered \"Nothing\""},
+        // A budget buys the tickets, years make the draws.
+        {"ozlotto", with(&T::budget, "1"), "budget", "1 AUD buys no ticket at 1.50 AUD a ticket"},
+        {"powerball", with(&T::budget, "2.001"), "budget", "more decimals than USD's 2"},
+        {"powerball", with(&T::budget, "3,000,000"), "budget", "buys 1500000 tickets: at most"},
+        {"powerball", with(&T::years, "twenty"), "years", "wants a number of years such as 20"},
+        {"powerball", with(&T::years, "0"), "years", "wants a number of years"},
+        {"powerball", with(&T::years, "10000"), "years", "10000 years make 1565357 draws"},
         // What the player typed is quoted with its control and format characters as '?'.
         {"powerball", with(&T::jackpot, "1\x1b[31mRED"), "jackpot", "\"1?[31mRED\""},
         {"powerball", with(&T::taxFree, "\u202e5000"), "tax_free", "\"?5000\""},
@@ -112,6 +119,25 @@ TEST(StudySetup, CountsMoneyInMinorUnits) {
     ASSERT_TRUE(german.model);
     EXPECT_EQ(german.model->advertised[1], 1'000'000'000);
     EXPECT_EQ(german.model->ticketPrice, 120);
+}
+
+// Money a draw buys whole tickets; years make the draws a game holds in them, 365.25 days to a
+// year.
+TEST(StudySetup, TakesABudgetAndYears) {
+    engine::SetupText text;
+    text.budget = "10.50";
+    text.years = "20";
+    const engine::GameSetup powerball = setUp("powerball", text);
+    ASSERT_TRUE(powerball.model) << powerball.problem.message;
+    EXPECT_EQ(powerball.tickets, 5);
+    EXPECT_EQ(powerball.model->terms.draws, 3130);     // 20 x 365.25 / 7 x 3 = 3130.7
+    EXPECT_EQ(engine::drawsInYears(2800, 1000), 1461); // 28 years of weekly draws, exactly
+    EXPECT_EQ(engine::drawsInYears(50, 500), 13);      // half a year, fortnightly: 13.04
+    engine::SetupText both = text;
+    both.draws = "10";
+    const engine::GameSetup refused = setUp("powerball", both);
+    EXPECT_EQ(refused.problem.field, "years");
+    EXPECT_EQ(refused.problem.message, "give the years or the draws, not both");
 }
 
 TEST(StudySetup, LimitsTheTicketsInAll) {

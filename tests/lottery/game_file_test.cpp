@@ -185,6 +185,10 @@ TEST(GameFile, CountsMoneyInTheCurrencysMinorUnits) {
     EXPECT_EQ(mills.currency, (Currency{"XTS", 3}));
     EXPECT_EQ(mills.ticketPrice, 125);
     EXPECT_EQ(describeGame(euros), "A: 3 of 1..10, 1.20 EUR a ticket");
+    // Draws a week, for years of play: fortnightly is 0.5.
+    EXPECT_EQ(game("name = \"A\"\nticket_price = 1\ndraws_per_week = 0.5", "5")
+                  .drawsPerWeekThousandths,
+              500);
 }
 
 // The bad files are this one with one edit each; the lines are numbered for reading the table.
@@ -246,7 +250,7 @@ const BadFile badFiles[] = {
     // Unknown keys.
     {"misspelt top-level key", "ticket_price = 2", "ticket_price = 2\ncurrancy = \"EUR\"",
      "bad.toml:3: unknown key \"currancy\" at the top level; expected name, ticket_price, "
-     "currency, decimals, source, note, cash_value, main, second or tiers"},
+     "currency, decimals, source, note, cash_value, draws_per_week, main, second or tiers"},
     {"misspelt drum key", "pick = 3", "pik = 3",
      "bad.toml:6: [main]: unknown key \"pik\"; expected numbers, pick or special"},
     {"misspelt tier key", "prize = 1000", "prise = 1000",
@@ -273,6 +277,10 @@ const BadFile badFiles[] = {
      "currency is \"EUR cents\"; or write currency = \"EUR\" and amounts such as 2.50"},
     {"decimals out of range", "ticket_price = 2", "ticket_price = 2\ndecimals = 4",
      "bad.toml:3: decimals must be from 0 to 3"},
+    {"no draws a week", "ticket_price = 2", "ticket_price = 2\ndraws_per_week = 0",
+     "bad.toml:3: draws_per_week must be more than 0 and at most 14, with at most three decimals"},
+    {"draws a week as text", "ticket_price = 2", "ticket_price = 2\ndraws_per_week = \"2\"",
+     "bad.toml:3: draws_per_week must be a number, not text"},
     {"cents of a currency that has none", "ticket_price = 2",
      "ticket_price = 2\ncurrency = \"JPY cents\"",
      "bad.toml:3: currency = \"JPY cents\" counts in cents, and JPY has none: give decimals = 2"},
@@ -355,7 +363,7 @@ const BadFile badFiles[] = {
     {"format character quoted in a message", "ticket_price = 2",
      "ticket_price = 2\n\"x\\u202Ey\" = 1",
      "bad.toml:3: unknown key \"x?y\" at the top level; expected name, ticket_price, currency, "
-     "decimals, source, note, cash_value, main, second or tiers"},
+     "decimals, source, note, cash_value, draws_per_week, main, second or tiers"},
     {"empty game name", "\"Small\"", "\"\"", "bad.toml:1: the game needs a name"},
 };
 

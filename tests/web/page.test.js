@@ -191,6 +191,11 @@ test('the JSON the page offers is lotteryStudy --json for the same tickets and g
         },
         { query: '?tickets=100000', args: ['--tickets', '100000'] },
         { query: '?game=powerball&tickets=100', args: ['--game', 'powerball', '--tickets', '100'] },
+        // Money a draw and years, as the options take them.
+        {
+            query: '?game=powerball&budget=10.50&years=2.5',
+            args: ['--game', 'powerball', '--budget', '10.50', '--years', '2.5'],
+        },
         // A game's name in any case, as lotteryStudy takes it; amounts to the cent.
         { query: '?game=Powerball&tickets=5', args: ['--game', 'powerball', '--tickets', '5'] },
         {
@@ -716,11 +721,13 @@ test('the answer in plain words, the payment terms, the pools and the tiers in E
             items.map((item) => item.textContent),
         );
         const grouped = (n) => n.toLocaleString('en-US');
+        // The years at Powerball's three draws a week, as the report's JSON has them.
         assert.deepEqual(
             needed,
             json.exact.tickets_for_top_prize.map(
                 (row) =>
-                    `${row.chance * 100}%: ${grouped(row.tickets)} tickets (${grouped(row.draws)} draws of your 6,000 tickets)`,
+                    `${row.chance * 100}%: ${grouped(row.tickets)} tickets (${grouped(row.draws)} ` +
+                    `draws of your 6,000 tickets, ${grouped(Math.round(row.years))} years)`,
             ),
         );
         // The pool's expected payment and the break-even jackpot, as the report words them.

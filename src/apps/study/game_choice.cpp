@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::string& error) {
+std::optional<engine::GameModel> chooseGame(StudyOptions& options, std::string& error) {
     lottery::Game game;
     const std::string name = options.game.empty() ? "builtin" : options.game;
     if (const lottery::BuiltinGame* shipped = lottery::findBuiltinGame(name)) {
@@ -26,8 +26,11 @@ std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::st
         error = problemText(setup.problem);
         return std::nullopt;
     }
+    if (setup.tickets)
+        options.tickets = *setup.tickets;
     if (const auto tooMany = engine::ticketsProblem(options.tickets, setup.model->terms.draws)) {
-        error = "--tickets and --draws: " + tooMany->message;
+        error = std::string(options.setup.budget.empty() ? "--tickets" : "--budget") + " and " +
+                (options.setup.years.empty() ? "--draws" : "--years") + ": " + tooMany->message;
         return std::nullopt;
     }
     return std::move(setup.model);

@@ -10,7 +10,8 @@
 
 // The model of the game the options name, or empty with error set to one line: a game file's
 // "FILE:LINE: what is wrong", or what is wrong with a --prize.
-std::optional<engine::GameModel> chooseGame(const StudyOptions& options, std::string& error);
+// A --budget sets the options' tickets to those it buys.
+std::optional<engine::GameModel> chooseGame(StudyOptions& options, std::string& error);
 
 // The shipped games, one line each, for --list-games.
 std::string shippedGamesText();

@@ -231,6 +231,13 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                    "Draws the tickets are bought for, each (10 a week for ten years: --tickets "
                    "10 --draws 520)")
         ->type_name("DRAWS");
+    app.add_option("--budget", setup.budget,
+                   "Money to spend in each draw, in the game's currency: as many tickets as it "
+                   "buys (in place of --tickets)")
+        ->type_name("AMOUNT");
+    app.add_option("--years", setup.years,
+                   "Years of play: the draws the game holds in them (in place of --draws)")
+        ->type_name("YEARS");
     app.add_flag("--list-games", options.listGames, "List the shipped games and end");
     // The formats' versions too: a script that reads the JSON, or one that writes game files, goes
     // by them rather than by the release.
@@ -247,6 +254,9 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }
+    options.ticketsGiven = app.count("--tickets") > 0;
+    if (options.ticketsGiven && !setup.budget.empty())
+        return usageError("--budget buys the tickets: give --budget or --tickets, not both");
     if (options.runs == 0 && (!options.csvPath.empty() || !options.svgPath.empty()))
         return usageError("--csv and --svg show simulated runs, and --runs 0 asks for none");
     return std::nullopt;

@@ -16,6 +16,7 @@ inline constexpr std::int64_t maximumRuns = 1'000'000'000'000;
 struct StudyOptions {
     std::int64_t runs = 100000;
     std::int64_t tickets = 6000;
+    bool ticketsGiven = false;         // --tickets, rather than the default or a --budget
     std::optional<std::uint64_t> seed; // from the clock when not given
     int threads = 1;
     std::string csvPath, svgPath, jsonPath; // empty when not asked for

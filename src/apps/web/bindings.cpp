@@ -1,8 +1,8 @@
 // The page's engine as JavaScript sees it (embind): one StudyPage per worker, its methods as plain
 // functions of numbers and strings that return JSON text (page_protocol.h says which). Progress
 // goes to a JavaScript function, which the worker turns into messages to the page.
-#include "apps/web/study_page.h"
 #include "apps/web/page_protocol.h"
+#include "apps/web/study_page.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -53,6 +53,8 @@ std::string selectGame(const std::string& name, const std::string& text,
     fields.taxFree = field("tax_free");
     fields.sold = field("sold");
     fields.draws = field("draws");
+    fields.budget = field("budget");
+    fields.years = field("years");
     return page().selectGame(name, text, fields);
 }
 

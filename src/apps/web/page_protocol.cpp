@@ -186,8 +186,9 @@ Json tiersView(const StudyReport& report) {
             {{"tier", tier},
              {"prize", tier == 0 ? std::string() : prizes[t]},
              {"winning", render::grouped(odds.winningTickets[t])},
-             {"odds", tier == 0 ? std::string()
-                                : render::ticketOddsFigure(game.allTickets, odds.winningTickets[t])},
+             {"odds", tier == 0
+                          ? std::string()
+                          : render::ticketOddsFigure(game.allTickets, odds.winningTickets[t])},
              {"expected",
               render::expectedCountText(tickets * static_cast<double>(odds.probability[t]))}}));
     }
@@ -203,21 +204,26 @@ Json exactView(const StudyReport& report) {
     const double mean = static_cast<double>(odds.expectedReturn);
     const double difference = static_cast<double>(odds.stake) - mean;
     Json quantiles = Json::array();
-    const std::vector<std::string> returns = render::amountColumn(
-        game.currency, {std::begin(law.quantiles), std::end(law.quantiles)});
+    const std::vector<std::string> returns =
+        render::amountColumn(game.currency, {std::begin(law.quantiles), std::end(law.quantiles)});
     for (int i = 0; i < quantileCount; ++i)
-        quantiles.push_back({{"p", fmt::format("{}%", quantilePercents[i])},
-                             {"return", returns[static_cast<std::size_t>(i)]},
-                             {"roi", render::percentText(roiPercent(law.quantiles[i], law.stake))}});
+        quantiles.push_back(
+            {{"p", fmt::format("{}%", quantilePercents[i])},
+             {"return", returns[static_cast<std::size_t>(i)]},
+             {"roi", render::percentText(roiPercent(law.quantiles[i], law.stake))}});
     Json topTickets = Json::array();
     for (std::size_t i = 0; i < report.ticketsForTopPrize.size(); ++i) {
         const std::optional<std::int64_t>& tickets = report.ticketsForTopPrize[i];
-        const bool draws = tickets && game.terms.draws > 1;
+        const std::int64_t drawsNeeded = tickets ? (*tickets + odds.tickets - 1) / odds.tickets : 0;
+        const std::optional<double> years =
+            render::yearsOfDraws(drawsNeeded, game.drawsPerWeekThousandths);
         topTickets.push_back(
             {{"chance", fmt::format("{:g}%", topPrizeChances[i] * 100)},
              {"tickets", tickets ? Json(render::grouped(*tickets)) : Json(nullptr)},
-             {"draws", draws ? Json(render::grouped((*tickets + odds.tickets - 1) / odds.tickets))
-                             : Json(nullptr)}});
+             {"draws", tickets && (game.terms.draws > 1 || years)
+                           ? Json(render::grouped(drawsNeeded))
+                           : Json(nullptr)},
+             {"years", tickets && years ? Json(render::yearsFigure(*years)) : Json(nullptr)}});
     }
     Json pools = Json::array();
     for (int tier = 1; tier < game.tierCount(); ++tier) {
@@ -249,6 +255,7 @@ Json exactView(const StudyReport& report) {
         {"gain", difference < 0},
         {"roi", render::percentText(static_cast<double>(odds.roiPercent))},
         {"back", chance(law.atLeastStake)},
+        {"any_prize", chance(static_cast<double>(odds.anyPrizeProbability))},
         {"bound", render::boundText(report.errorBound())},
         {"top_tickets", topTickets},
         {"details",
@@ -267,9 +274,10 @@ Json exactView(const StudyReport& report) {
     if (game.firstPool() > 0) {
         Json ranges = Json::array();
         for (const JackpotRange& range : report.breakEvenJackpots)
-            ranges.push_back({{"from", money(game, range.from)},
-                              {"to", range.to == lottery::maxAmount ? Json(nullptr)
-                                                                    : Json(money(game, range.to))}});
+            ranges.push_back(
+                {{"from", money(game, range.from)},
+                 {"to",
+                  range.to == lottery::maxAmount ? Json(nullptr) : Json(money(game, range.to))}});
         view["break_even"] = ranges;
     }
     return view;
@@ -314,19 +322,19 @@ Json simulationView(const StudyReport& report) {
     if (summary.runs == 0)
         return view;
     view["mean_roi"] = percent(summary.meanRoi);
-    view["ci"] = summary.runs > 1
-                     ? Json::array({percent(summary.confidenceLow), percent(summary.confidenceHigh)})
-                     : Json(nullptr);
+    view["ci"] =
+        summary.runs > 1
+            ? Json::array({percent(summary.confidenceLow), percent(summary.confidenceHigh)})
+            : Json(nullptr);
     view["exact_roi"] = percent(static_cast<double>(odds.roiPercent));
-    view["roi_sd"] =
-        summary.runs > 1 ? Json(fmt::format("{:.2f}", summary.roiStandardDeviation)) : Json(nullptr);
+    view["roi_sd"] = summary.runs > 1 ? Json(fmt::format("{:.2f}", summary.roiStandardDeviation))
+                                      : Json(nullptr);
     view["exact_roi_sd"] = fmt::format("{:.2f}", static_cast<double>(odds.roiStandardDeviation));
     view["refused"] = render::grouped(summary.refusedRuns);
     view["expected_refused"] = fmt::format("{:.2f}", summary.expectedRefusedRuns);
     view["at_least"] = render::grouped(summary.runsAtLeastStake);
-    view["share_at_least"] =
-        fmt::format("{:.4f}%", static_cast<double>(summary.runsAtLeastStake) /
-                                   static_cast<double>(summary.runs) * 100);
+    view["share_at_least"] = fmt::format("{:.4f}%", static_cast<double>(summary.runsAtLeastStake) /
+                                                        static_cast<double>(summary.runs) * 100);
     view["exact_share"] = fmt::format("{:.4f}%", report.exact.atLeastStake * 100);
     // Every draw's tickets of every run.
     const double tickets = static_cast<double>(summary.runs) * static_cast<double>(odds.tickets) *
@@ -421,14 +429,13 @@ std::string budgetJson(const GameModel& game, const LawSummary& law) {
 std::string simulationAnswerJson(const StudyReport& report) {
     const SimulationReport& simulation = *report.simulation;
     const bool any = simulation.summary.runs > 0;
-    return Json{
-        {"report_json", render::jsonReport(report)},
-        {"svg", any ? render::svgChart(simulation.histogram,
-                                       static_cast<double>(report.odds.roiPercent),
-                                       report.game.currency)
-                    : std::string()},
-        {"seconds", simulation.seconds},
-        {"view", simulationView(report)}}
+    return Json{{"report_json", render::jsonReport(report)},
+                {"svg", any ? render::svgChart(simulation.histogram,
+                                               static_cast<double>(report.odds.roiPercent),
+                                               report.game.currency)
+                            : std::string()},
+                {"seconds", simulation.seconds},
+                {"view", simulationView(report)}}
         .dump();
 }
 

@@ -23,7 +23,6 @@ using namespace engine;
 
 namespace {
 
-
 // The error the page shows for the exception in flight while the exact law of `tickets` tickets
 // was computed; a stop goes on to the caller. Called from a catch block.
 std::string lawErrorJson(std::int64_t tickets) {
@@ -66,6 +65,7 @@ StudyPage::~StudyPage() = default;
 std::string StudyPage::selectGame(std::string_view name, std::string_view text,
                                   const PageTerms& fields) {
     std::optional<GameModel> model;
+    std::optional<std::int64_t> budgetTickets;
     try {
         std::string error;
         lottery::Game game;
@@ -83,6 +83,7 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text,
         if (!setup.model)
             return problemJson(setup.problem);
         model = std::move(setup.model);
+        budgetTickets = setup.tickets;
     } catch (const std::exception& failure) {
         return errorJson(std::string("game.toml: ") + failure.what());
     }
@@ -90,7 +91,11 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text,
     exact_.reset();
     lastRuns_.reset();
     game_ = std::move(*model);
-    return gameJson(game_);
+    // The tickets a budget buys and the draws the years make, for the page to ask for.
+    nlohmann::ordered_json reply = nlohmann::ordered_json::parse(gameJson(game_));
+    reply["draws"] = game_.terms.draws;
+    reply["budget_tickets"] = budgetTickets ? nlohmann::ordered_json(*budgetTickets) : nullptr;
+    return reply.dump();
 }
 
 const StudyReport& StudyPage::computeExact(std::int64_t tickets, const WorkControl& control) {
@@ -159,9 +164,9 @@ std::int64_t StudyPage::simulate(std::int64_t runs) {
         return 0;
     Simulation& simulation = *simulation_;
     const auto start = std::chrono::steady_clock::now();
-    const RunCounts part = simulatePart(
-        game_, simulation.seed, simulation.tickets, simulation.counts.runs,
-        std::clamp<std::int64_t>(runs, 0, simulation.runs - simulation.counts.runs));
+    const RunCounts part =
+        simulatePart(game_, simulation.seed, simulation.tickets, simulation.counts.runs,
+                     std::clamp<std::int64_t>(runs, 0, simulation.runs - simulation.counts.runs));
     simulation.seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     simulation.counts.merge(part);

@@ -38,8 +38,9 @@ class StudyPage {
 
     // Selects a shipped game by name ("builtin" is the game lotteryStudy computes without --game),
     // or with name "custom" the game file's text, its prizes paid on the terms given. Returns the
-    // game's facts (gameJson), or {"error": "..."}: "game.toml:LINE: what is wrong" for
-    // a refused file, or the option's line as lotteryStudy says it ("--tax: wants ...").
+    // game's facts (gameJson) with the draws the terms make ("draws") and the tickets a budget
+    // buys ("budget_tickets", or null), or {"error": "...", "field"}: "game.toml:LINE: what is
+    // wrong" for a refused file, or what is wrong with a setting and the setting it is about.
     std::string selectGame(std::string_view name, std::string_view text,
                            const PageTerms& terms = {});
 

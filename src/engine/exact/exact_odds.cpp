@@ -417,12 +417,34 @@ std::optional<std::int64_t> ticketsForChance(double probability, double chance) 
     return static_cast<std::int64_t>(tickets);
 }
 
+namespace {
+
+// Every ticket of every draw wins a prize of some tier, or none, independently of the others: no
+// prize in all is (1 - q)^n for q the share of tickets that win one. The power's error, relative
+// to it (binomialTermError, whose 10 n q units cover the share's own rounding), and the
+// difference's.
+void addAnyPrize(const GameModel& game, ExactOdds& odds) {
+    std::int64_t winning = 0;
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (game.advertised[static_cast<std::size_t>(tier)] > 0)
+            winning += game.winningTickets[static_cast<std::size_t>(tier)];
+    const Real share = static_cast<Real>(winning) / static_cast<Real>(game.allTickets);
+    const std::int64_t n = odds.tickets * game.terms.draws;
+    const Real none = complementPower(share, n).value();
+    odds.anyPrizeProbability = 1 - none;
+    odds.anyPrizeErrorBound =
+        none * static_cast<Real>(binomialTermError(n, 0, share)) + 2 * unitRoundoff;
+}
+
+} // namespace
+
 ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
     ExactOdds odds;
     odds.tickets = tickets;
     odds.stake = game.stakeOf(tickets);
     countWinningTickets(game, odds);
     addMoments(game, odds);
+    addAnyPrize(game, odds);
     addRefusal(game, odds, control);
     if (game.terms.draws > 1 && odds.refusalProbability > 0) {
         // A run is refused when any of its draws is; the draws are independent.

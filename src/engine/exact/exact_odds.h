@@ -28,6 +28,9 @@ struct ExactOdds {
     Real roiWithoutTopPercent = 0; // expected ROI when the rare top prizes never win
     Real refusalProbability = 0;   // that a tier has more winners than the table allows
     Real refusalErrorBound = 0;    // how far refusalProbability may lie from the truth
+    // That some ticket of the run wins a prize of any tier, and how far that may lie from the
+    // truth.
+    Real anyPrizeProbability = 0, anyPrizeErrorBound = 0;
     // Per tier, for a pool shared among the draw's winners (0 elsewhere): what one winning ticket
     // is expected to be paid, the other tickets' winners binomial, and the chance that it shares.
     std::vector<Real> expectedPayment;
