@@ -10,9 +10,12 @@ namespace lottery {
 
 namespace {
 
-// What was typed, quoted in a message: printable, and cut short past 40 bytes.
-std::string shown(std::string_view text) {
-    return printable(text.substr(0, 40)) + (text.size() > 40 ? "..." : "");
+// What was typed, quoted in a message: printable, and cut short past 40 bytes. Appended:
+// mingw-w64's GCC 12 at -O3 warns falsely (-Wrestrict) of a literal before a temporary.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    out.append(printable(text.substr(0, 40))).append(text.size() > 40 ? "...\"" : "\"");
+    return out;
 }
 
 std::string named(const Currency& currency) {
@@ -85,12 +88,12 @@ std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& cu
     for (const char c : decimals)
         valid = valid && c >= '0' && c <= '9';
     if (!valid) {
-        error = "\"" + shown(text) + "\" is not an amount" +
+        error = quoted(text) + " is not an amount" +
                 (currency.code.empty() ? "" : " of " + currency.code) + ": " + how;
         return std::nullopt;
     }
     if (decimals.size() > static_cast<std::size_t>(currency.decimals)) {
-        error = "\"" + shown(text) + "\" has more decimals than " +
+        error = quoted(text) + " has more decimals than " +
                 (currency.decimals == 0
                      ? (currency.code.empty() ? std::string("whole amounts have")
                                               : "amounts of " + currency.code + " have")
@@ -113,7 +116,7 @@ std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& cu
         addDigit(static_cast<std::size_t>(i) < decimals.size() ? decimals[static_cast<std::size_t>(i)]
                                                                : '0');
     if (!inRange) {
-        error = "\"" + shown(text) + "\" is more than the largest amount, " +
+        error = quoted(text) + " is more than the largest amount, " +
                 groupedDigits(unitsText(largest, currency.decimals)) + named(currency);
         return std::nullopt;
     }
