@@ -1,4 +1,5 @@
 #include "lottery/builtin_games.h"
+#include "lottery/game_edits.h"
 #include "lottery/game_file.h"
 #include "lottery/game_file_invariants.h"
 #include "lottery/prize_table.h"

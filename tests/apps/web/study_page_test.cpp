@@ -6,7 +6,7 @@
 
 #include "engine/simulation/simulation.h"
 #include "lottery/builtin_games.h"
-#include "lottery/game_file.h"
+#include "lottery/game_edits.h"
 #include "lottery/prize_table.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
