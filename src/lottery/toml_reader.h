@@ -29,12 +29,10 @@ static_assert(TOML_LIB_MAJOR == 3 && TOML_LIB_MINOR == 3,
 // the key parser, which then reports the error itself), so here they are neither: a broken one is
 // noted and the file refused, while toml++ goes on as it does in a release build.
 namespace lottery {
-namespace {
-thread_local bool tomlExpectationBroken = false;
-void noteTomlExpectationBroken() {
+inline thread_local bool tomlExpectationBroken = false;
+inline void noteTomlExpectationBroken() {
     tomlExpectationBroken = true;
 }
-} // namespace
 } // namespace lottery
 #undef TOML_ASSERT
 #undef TOML_ASSERT_ASSUME

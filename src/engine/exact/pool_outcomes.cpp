@@ -12,8 +12,6 @@
 
 namespace engine {
 
-using std::fabs;
-
 std::vector<TopPrize> topPrizes(const GameModel& game, const ExactOdds& odds) {
     std::vector<TopPrize> top;
     for (const int tier : topTiers(game)) {
