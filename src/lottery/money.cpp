@@ -123,8 +123,9 @@ std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& cu
         if (isDigit(c))
             addDigit(c);
     for (int i = 0; i < currency.decimals; ++i)
-        addDigit(static_cast<std::size_t>(i) < decimals.size() ? decimals[static_cast<std::size_t>(i)]
-                                                               : '0');
+        addDigit(static_cast<std::size_t>(i) < decimals.size()
+                     ? decimals[static_cast<std::size_t>(i)]
+                     : '0');
     if (!inRange) {
         error = quoted(text) + " is more than the largest amount, " +
                 groupedDigits(unitsText(largest, currency.decimals)) + named(currency);

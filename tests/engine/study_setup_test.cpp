@@ -103,8 +103,8 @@ TEST(StudySetup, CountsMoneyInMinorUnits) {
     EXPECT_EQ(game.paid(1, 3), 14'200'000'000);
 
     // 6aus49 in euros: 10 million is 10 million EUR, and a ticket 1.20.
-    const engine::GameSetup german = setUp("lotto6aus49", with(&engine::SetupText::jackpot,
-                                                               "10,000,000"));
+    const engine::GameSetup german =
+        setUp("lotto6aus49", with(&engine::SetupText::jackpot, "10,000,000"));
     ASSERT_TRUE(german.model);
     EXPECT_EQ(german.model->advertised[1], 1'000'000'000);
     EXPECT_EQ(german.model->ticketPrice, 120);

@@ -166,8 +166,8 @@ class DrawOutcomes {
 
   private:
     // The split of `left` top prizes among the amounts from `next` on.
-    void compositions(std::size_t next, std::int64_t left, Real share, Real weight,
-                      double relative, std::int64_t count) {
+    void compositions(std::size_t next, std::int64_t left, Real share, Real weight, double relative,
+                      std::int64_t count) {
         if (next + 1 >= top_.size()) {
             counts_[next] = left;
             std::int64_t payment = 0;
@@ -277,8 +277,8 @@ struct ProductPlan {
 
 ProductPlan planProduct(const Block& x, const Block& y) {
     ProductPlan plan;
-    plan.direct = static_cast<std::int64_t>(x.end - x.begin) *
-                  static_cast<std::int64_t>(y.end - y.begin);
+    plan.direct =
+        static_cast<std::int64_t>(x.end - x.begin) * static_cast<std::int64_t>(y.end - y.begin);
     plan.cost = plan.direct;
     const std::int64_t spread = (x.highest - x.lowest) + (y.highest - y.lowest) + 1;
     if (plan.direct < 4096 || spread > std::int64_t{1} << 22)
@@ -401,8 +401,8 @@ class Product {
                         const ProductPlan product = planProduct(bx, by);
                         additions_[c] += product.transformSize > 0
                                              ? 1
-                                             : static_cast<std::int64_t>(std::min(
-                                                   bx.end - bx.begin, by.end - by.begin));
+                                             : static_cast<std::int64_t>(
+                                                   std::min(bx.end - bx.begin, by.end - by.begin));
                         work += product.cost;
                     }
                 if (work > maxProducts)
@@ -435,8 +435,8 @@ class Product {
                 for (const Block& by : bBlocks_[pair.j])
                     addBlocks(x, bx, y, by, add);
         }
-        sum_.error += countWeight * static_cast<Real>(static_cast<double>(additions_[c] + 2) *
-                                                      unit * roundedUp);
+        sum_.error += countWeight *
+                      static_cast<Real>(static_cast<double>(additions_[c] + 2) * unit * roundedUp);
         std::vector<PaidOutcome>& out = sum_.byCount[c];
         if (dense) {
             for (std::size_t k = 0; k < weight.size(); ++k)
@@ -491,9 +491,8 @@ class Product {
             for (std::size_t k = 0; k < sum_.byCount[c].size(); ++k)
                 lightest.push_back({sum_.byCount[c][k].weight, c, k});
         std::sort(lightest.begin(), lightest.end(), [](const Light& x, const Light& y) {
-            return x.weight < y.weight ||
-                   (x.weight == y.weight &&
-                    std::pair(x.count, x.index) < std::pair(y.count, y.index));
+            return x.weight < y.weight || (x.weight == y.weight && std::pair(x.count, x.index) <
+                                                                       std::pair(y.count, y.index));
         });
         Real dropped = 0;
         for (const Light& light : lightest) {
