@@ -8,13 +8,15 @@
 # report's JSON against its schema, and the tests of the exact law take kissfft's header-only FFT.
 # The packages and their tests need dpkg-dev (dpkg-shlibdeps) and file for the Debian package,
 # man-db to render the manual pages and bash-completion to load the completion as installed.
+# clang-format and clang-tidy, both of LLVM 14, check the C++ (scripts/check_format.sh and
+# check_tidy.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev faketime
           libcli11-dev libboost-math-dev libfmt-dev nlohmann-json3-dev libtomlplusplus-dev
           libkissfft-dev libxml2-utils locales python3-jsonschema
-          dpkg-dev file man-db bash-completion)
+          dpkg-dev file man-db bash-completion clang-format-14 clang-tidy-14)
 web=false
 for option in "$@"; do
     case "$option" in

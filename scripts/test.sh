@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, the web page's in Chromium among them when emscripten
-# and Chromium are installed (scripts/setup.sh --web). With --sanitize, builds and tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer instead. Warnings, and prettier's and eslint's complaints about the
-# page's scripts, are fatal when CI is set.
+# Builds everything and runs every test, the web page's in Chromium among them when emscripten and
+# Chromium are installed (scripts/setup.sh --web). With --sanitize, builds and tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer instead. Warnings, prettier's and eslint's
+# complaints about the page's scripts, and C++ that clang-format would change, are fatal when CI is
+# set; then clang-tidy runs too (scripts/check_tidy.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -29,6 +30,14 @@ cmake --build build
 if ! tests/web/lint.sh && [[ -n "${CI:-}" ]]; then
     echo "test: prettier or eslint complained about the page's scripts (tests/web/lint.sh)" >&2
     exit 1
+fi
+# The C++ as clang-format writes it, fatal when CI is set; and, in CI only (it takes a minute or
+# two on 2 cores), clang-tidy's checks over src/.
+if ! scripts/check_format.sh && [[ -n "${CI:-}" ]]; then
+    exit 1
+fi
+if [[ -n "${CI:-}" ]]; then
+    scripts/check_tidy.sh build
 fi
 # The web page, for its browser tests (which skip, saying why, when the site is not built).
 if ! command -v em++ >/dev/null; then

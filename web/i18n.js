@@ -258,7 +258,7 @@ export const messages = {
         shareAtLeastStake: 'Runs that got back at least the stake',
         speed: (rate) => `${rate} million tickets per second`,
         // The runs' chart's words, for the engine that draws it (its own title in English).
-        runsChartWords: () => ({
+        runsChartWords: (_runs, _tickets, _stake) => ({
             runs_simulated: 'runs simulated',
             runs_expected: 'runs the exact law expects',
             roi_axis: 'ROI per run (% of the stake)',

@@ -1,6 +1,6 @@
 // What one simulated run leaves: its tickets in each tier, what they are paid and whether the
-// prize table takes them, and the counts that many runs leave behind. Shared by the simulation, which makes tallies,
-// and the statistics, which compare their counts with the exact figures.
+// prize table takes them, and the counts that many runs leave behind. Shared by the simulation,
+// which makes tallies, and the statistics, which compare their counts with the exact figures.
 #pragma once
 
 #include "engine/game_model.h"

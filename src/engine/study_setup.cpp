@@ -2,7 +2,7 @@
 
 #include "lottery/fraction.h"
 #include "lottery/game_check.h"
-#include "lottery/game_file.h"
+#include "lottery/game_edits.h"
 
 #include <algorithm>
 #include <charconv>

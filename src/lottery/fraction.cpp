@@ -52,22 +52,17 @@ std::optional<Fraction> fractionOfDouble(double value) {
 std::optional<std::int64_t> parseCount(std::string_view text, std::int64_t largest,
                                        std::string& error) {
     const std::string shown = printable(text.substr(0, 40)) + (text.size() > 40 ? "..." : "");
-    // Digits, each separator between two digits and followed by a group of exactly three.
+    const bool valid = isGroupedDigits(text);
     std::int64_t value = 0;
-    bool valid = !text.empty(), inRange = true;
-    for (std::size_t i = 0; valid && i < text.size(); ++i) {
+    bool inRange = true;
+    for (std::size_t i = 0; valid && inRange && i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '_' || c == ',') {
-            const std::size_t next = text.find_first_of("_,", i + 1);
-            const std::size_t group = (next == std::string_view::npos ? text.size() : next) - i - 1;
-            valid = i > 0 && group == 3;
-        } else if (c >= '0' && c <= '9') {
-            inRange = inRange && value <= (largest - (c - '0')) / 10;
-            if (inRange)
-                value = value * 10 + (c - '0');
-        } else {
-            valid = false;
-        }
+        if (c == '_' || c == ',')
+            continue;
+        // largest - digit may be negative, and then the quotient rounds up to 0.
+        inRange = largest >= c - '0' && value <= (largest - (c - '0')) / 10;
+        if (inRange)
+            value = value * 10 + (c - '0');
     }
     if (!valid || !inRange) {
         error = "\"" + shown + "\" is not a whole number from 0 to " +

@@ -317,6 +317,19 @@ std::string printable(std::string_view text) {
     return result;
 }
 
+std::string excerpt(std::string_view text) {
+    std::string shown = printable(text);
+    int characters = 0;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        const bool starts = (static_cast<unsigned char>(shown[at]) & 0xC0) != 0x80;
+        if (starts && ++characters > 40) {
+            shown.resize(at);
+            return shown + "...";
+        }
+    }
+    return shown;
+}
+
 std::string tierLabel(const Game& game, int index) {
     std::string label = "tier " + std::to_string(index + 1);
     const std::string& name = game.tiers[static_cast<std::size_t>(index)].name;

@@ -34,4 +34,7 @@ std::string amountText(const Game& game, std::int64_t minor);
 // stays on one line and reads as written.
 std::string printable(std::string_view text);
 
+// What the user wrote, quoted in a message: printable, and cut short past 40 characters ("...").
+std::string excerpt(std::string_view text);
+
 } // namespace lottery

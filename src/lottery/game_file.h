@@ -73,14 +73,4 @@ std::optional<Game> readGame(std::string_view text, std::string_view fileName, s
 // The same for the file at path; a file that cannot be read gives "PATH: why".
 std::optional<Game> readGameFile(const std::string& path, std::string& error);
 
-// Sets the prize of a tier, named exactly (UTF-8) or by its number from 1, to amount, in the
-// game's currency as a player writes it ("1,000,000", "2.50"). On failure, error says why in one
-// line and the game is unchanged.
-bool setPrize(Game& game, std::string_view tierNameOrNumber, std::string_view amount,
-              std::string& error);
-
-// Sets the amount of the game's first pool tier (its jackpot), in minor units. On failure (no tier
-// is a pool), error says why in one line and the game is unchanged.
-bool setJackpot(Game& game, std::int64_t amount, std::string& error);
-
 } // namespace lottery

@@ -10,9 +10,16 @@ namespace lottery {
 
 namespace {
 
-// What was typed, quoted in a message: printable, and cut short past 40 bytes.
-std::string shown(std::string_view text) {
-    return printable(text.substr(0, 40)) + (text.size() > 40 ? "..." : "");
+// What was typed, quoted in a message: printable, and cut short past 40 bytes. Appended:
+// mingw-w64's GCC 12 at -O3 warns falsely (-Wrestrict) of a literal before a temporary.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    out.append(printable(text.substr(0, 40))).append(text.size() > 40 ? "...\"" : "\"");
+    return out;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 std::string named(const Currency& currency) {
@@ -124,6 +131,23 @@ std::string unitsText(std::int64_t minor, int decimals, bool everyDecimal) {
     return text;
 }
 
+bool isGroupedDigits(std::string_view text) {
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), isDigit);
+    };
+    const std::size_t first = text.find_first_of("_,");
+    if (first == std::string_view::npos)
+        return digits(text);
+    if (first > 3 || !digits(text.substr(0, first)))
+        return false;
+    // Each separator then stands before three digits, and the next separator or the end.
+    for (std::size_t at = first; at < text.size(); at += 4)
+        if (text.size() - at < 4 || (text[at] != '_' && text[at] != ',') ||
+            !digits(text.substr(at + 1, 3)))
+            return false;
+    return true;
+}
+
 std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& currency,
                                        std::int64_t largest, std::string& error) {
     const std::string example = currency.decimals > 0 ? "1,200,000 or 2.50" : "1,200,000";
@@ -137,24 +161,12 @@ std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& cu
     const std::string_view whole = text.substr(0, point);
     const std::string_view decimals =
         point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    // Digits, each separator between two digits and followed by a group of exactly three.
-    bool valid = !whole.empty() && (point == std::string_view::npos || !decimals.empty());
-    for (std::size_t i = 0; valid && i < whole.size(); ++i) {
-        const char c = whole[i];
-        if (c == '_' || c == ',') {
-            const std::size_t next = whole.find_first_of("_,", i + 1);
-            const std::size_t group =
-                (next == std::string_view::npos ? whole.size() : next) - i - 1;
-            valid = i > 0 && group == 3;
-        } else {
-            valid = c >= '0' && c <= '9';
-        }
-    }
+    bool valid = isGroupedDigits(whole) && (point == std::string_view::npos || !decimals.empty());
     for (const char c : decimals)
-        valid = valid && c >= '0' && c <= '9';
+        valid = valid && isDigit(c);
     if (!valid) {
         const std::string meaning = meant(text, currency);
-        error = "\"" + shown(text) + "\" is not an amount" +
+        error = quoted(text) + " is not an amount" +
                 (currency.code.empty() ? "" : " of " + currency.code) + ": " +
                 (meaning.empty() ? how
                                  : "for " + groupedDigits(meaning) + named(currency) + ", write " +
@@ -162,7 +174,7 @@ std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& cu
         return std::nullopt;
     }
     if (decimals.size() > static_cast<std::size_t>(currency.decimals)) {
-        error = "\"" + shown(text) + "\" has more decimals than " +
+        error = quoted(text) + " has more decimals than " +
                 (currency.decimals == 0
                      ? (currency.code.empty() ? std::string("whole amounts have")
                                               : "amounts of " + currency.code + " have")
@@ -174,19 +186,20 @@ std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& cu
     std::int64_t value = 0;
     bool inRange = true;
     const auto addDigit = [&](char c) {
-        inRange = inRange && value <= (largest - (c - '0')) / 10;
+        // largest - digit may be negative, and then the quotient rounds up to 0.
+        inRange = inRange && largest >= c - '0' && value <= (largest - (c - '0')) / 10;
         if (inRange)
             value = value * 10 + (c - '0');
     };
     for (const char c : whole)
-        if (c >= '0' && c <= '9')
+        if (isDigit(c))
             addDigit(c);
     for (int i = 0; i < currency.decimals; ++i)
         addDigit(static_cast<std::size_t>(i) < decimals.size()
                      ? decimals[static_cast<std::size_t>(i)]
                      : '0');
     if (!inRange) {
-        error = "\"" + shown(text) + "\" is more than the largest amount, " +
+        error = quoted(text) + " is more than the largest amount, " +
                 groupedDigits(unitsText(largest, currency.decimals)) + named(currency);
         return std::nullopt;
     }

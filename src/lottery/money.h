@@ -39,6 +39,10 @@ std::string unitsText(std::int64_t minor, int decimals, bool everyDecimal = fals
 std::optional<std::int64_t> parseMoney(std::string_view text, const Currency& currency,
                                        std::int64_t largest, std::string& error);
 
+// Whether text is digits as a player groups them: all together, or a first group of one to three
+// digits and then groups of three, with '_' or ',' before each ("1200000", "1,200,000").
+bool isGroupedDigits(std::string_view text);
+
 // The amount a decimal number of units stands for, from the double a TOML file gave: the whole
 // minor units nearest to it when the number had at most `decimals` decimals (the double nearest to
 // that many minor units divided by 10^decimals is the number read); else empty.

@@ -84,7 +84,7 @@ std::string chanceText(double probability) {
         return "more than 99.9%";
     if (probability >= 0.5)
         return percentOfChance(probability);
-    const std::string oneIn = "1 in " + oneInFigure(probability);
+    std::string oneIn = "1 in " + oneInFigure(probability);
     if (probability < 1e-3)
         return oneIn;
     return oneIn + " (" + percentOfChance(probability) + ")";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lottery/game_check.h"
+#include "lottery/game_edits.h"
 #include "lottery/game_file.h"
 #include "lottery/ticket_classes.h"
 

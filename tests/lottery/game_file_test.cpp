@@ -1,4 +1,5 @@
 #include "lottery/builtin_games.h"
+#include "lottery/game_edits.h"
 #include "lottery/game_file.h"
 #include "lottery/game_file_invariants.h"
 #include "lottery/prize_table.h"
@@ -186,9 +187,9 @@ TEST(GameFile, CountsMoneyInTheCurrencysMinorUnits) {
     EXPECT_EQ(mills.ticketPrice, 125);
     EXPECT_EQ(describeGame(euros), "A: 3 of 1..10, 1.20 EUR a ticket");
     // Draws a week, for years of play: fortnightly is 0.5.
-    EXPECT_EQ(game("name = \"A\"\nticket_price = 1\ndraws_per_week = 0.5", "5")
-                  .drawsPerWeekThousandths,
-              500);
+    EXPECT_EQ(
+        game("name = \"A\"\nticket_price = 1\ndraws_per_week = 0.5", "5").drawsPerWeekThousandths,
+        500);
 }
 
 // The bad files are this one with one edit each; the lines are numbered for reading the table.

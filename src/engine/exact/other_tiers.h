@@ -19,7 +19,6 @@
 
 namespace engine {
 
-
 inline constexpr Real unitRoundoff = 0x1p-64L; // of a Real operation
 
 // One ticket's prize among the other tiers: an amount in units of the amounts' greatest common

@@ -12,8 +12,6 @@
 
 namespace engine {
 
-using std::fabs;
-
 std::vector<TopPrize> topPrizes(const GameModel& game, const ExactOdds& odds) {
     std::vector<TopPrize> top;
     for (const int tier : topTiers(game)) {
@@ -193,8 +191,8 @@ class DrawOutcomes {
 
   private:
     // The split of `left` top prizes among the amounts from `next` on.
-    void compositions(std::size_t next, std::int64_t left, Real share, Real weight,
-                      double relative, std::int64_t count) {
+    void compositions(std::size_t next, std::int64_t left, Real share, Real weight, double relative,
+                      std::int64_t count) {
         if (next + 1 >= top_.size()) {
             counts_[next] = left;
             std::int64_t payment = 0;
@@ -304,8 +302,8 @@ struct ProductPlan {
 
 ProductPlan planProduct(const Block& x, const Block& y) {
     ProductPlan plan;
-    plan.direct = static_cast<std::int64_t>(x.end - x.begin) *
-                  static_cast<std::int64_t>(y.end - y.begin);
+    plan.direct =
+        static_cast<std::int64_t>(x.end - x.begin) * static_cast<std::int64_t>(y.end - y.begin);
     plan.cost = plan.direct;
     const std::int64_t spread = (x.highest - x.lowest) + (y.highest - y.lowest) + 1;
     if (plan.direct < 4096 || spread > std::int64_t{1} << 22)
@@ -433,8 +431,8 @@ class Product {
                         const ProductPlan product = planProduct(bx, by);
                         additions_[k] += product.transformSize > 0
                                              ? 1
-                                             : static_cast<std::int64_t>(std::min(
-                                                   bx.end - bx.begin, by.end - by.begin));
+                                             : static_cast<std::int64_t>(
+                                                   std::min(bx.end - bx.begin, by.end - by.begin));
                         work += product.cost;
                     }
                 if (work > maxProducts)
@@ -467,8 +465,8 @@ class Product {
                 for (const Block& by : bBlocks_[pair.j])
                     addBlocks(x, bx, y, by, add);
         }
-        sum_.error += partWeight * static_cast<Real>(static_cast<double>(additions_[k] + 2) *
-                                                     unit * roundedUp);
+        sum_.error += partWeight *
+                      static_cast<Real>(static_cast<double>(additions_[k] + 2) * unit * roundedUp);
         std::vector<PaidOutcome>& out = sum_.parts[k].outcomes;
         if (dense) {
             for (std::size_t x = 0; x < weight.size(); ++x)
@@ -523,8 +521,8 @@ class Product {
             for (std::size_t x = 0; x < sum_.parts[k].outcomes.size(); ++x)
                 lightest.push_back({sum_.parts[k].outcomes[x].weight, k, x});
         std::sort(lightest.begin(), lightest.end(), [](const Light& x, const Light& y) {
-            return x.weight < y.weight ||
-                   (x.weight == y.weight && std::pair(x.part, x.index) < std::pair(y.part, y.index));
+            return x.weight < y.weight || (x.weight == y.weight &&
+                                           std::pair(x.part, x.index) < std::pair(y.part, y.index));
         });
         Real dropped = 0;
         for (const Light& light : lightest) {

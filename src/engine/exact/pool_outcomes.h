@@ -41,10 +41,10 @@ struct TopPart {
 };
 
 struct TopOutcomes {
-    std::vector<TopPart> parts; // by ascending total, then counts
+    std::vector<TopPart> parts;      // by ascending total, then counts
     std::int64_t mostPrizes() const; // the largest total of a part
-    Real error = 0;   // at least the sum of |held - true| over the outcomes held
-    Real omitted = 0; // the weight of the outcomes left out
+    Real error = 0;                  // at least the sum of |held - true| over the outcomes held
+    Real omitted = 0;                // the weight of the outcomes left out
 };
 
 // The outcomes of a run of `tickets` tickets in each of the terms' draws (topProbability: that

@@ -18,8 +18,6 @@
 
 namespace engine {
 
-using std::fabs;
-using std::ldexp;
 using std::sqrt;
 
 namespace {} // namespace

@@ -95,7 +95,7 @@ template <class L, int mainWords, int secondWords> struct GameLaneState {
     // One ticket per lane from the lanes' next words: the shift of 1 that counts its class,
     // 8 * (class - firstPrizeClass), and all ones where the ticket is rejected.
     [[gnu::always_inline]] LaneTicket<L> nextTicket(const GameTickets& game, const GameDraw& draw) {
-        LaneNumbers<L, mainWords> main{}; // every lane starts it at the first pick
+        LaneNumbers<L, mainWords> main{};     // every lane starts it at the first pick
         LaneNumbers<L, secondWords> second{}; // empty when the game has no second drum
         V rejected = L::splat(0), high = L::splat(0), low = L::splat(0);
         int pick = 0;

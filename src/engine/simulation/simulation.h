@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/parallel.h"
-#include "engine/runs.h"
 #include "engine/run_tally.h"
+#include "engine/runs.h"
 #include "engine/work_control.h"
 
 #include <atomic>
@@ -13,7 +13,6 @@
 #include <functional>
 
 namespace engine {
-
 
 // Runs per block of work: about a million tickets, a millisecond or two, so that the threads end
 // together and a stop is quick.

@@ -6,7 +6,7 @@
 
 #include "engine/runs.h"
 #include "lottery/builtin_games.h"
-#include "lottery/game_file.h"
+#include "lottery/game_edits.h"
 #include "lottery/prize_table.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
@@ -247,7 +247,8 @@ TEST(Games, PaidOnTheTermsAsTheCommandLinePaysThem) {
              Refusal{"powerball", with(&web::PageTerms::cash, "x"), "cash", "wants a fraction"},
              Refusal{"powerball", with(&web::PageTerms::sold, "12.5"), "sold",
                      "\"12.5\" is not a whole"},
-             Refusal{"powerball", with(&web::PageTerms::taxFree, "-1"), "tax_free", "\"-1\" is not"},
+             Refusal{"powerball", with(&web::PageTerms::taxFree, "-1"), "tax_free",
+                     "\"-1\" is not"},
              Refusal{"powerball", with(&web::PageTerms::draws, "0"), "draws", "wants a whole"},
              Refusal{"powerball", with(&web::PageTerms::jackpot, "1e9"), "jackpot",
                      "\"1e9\" is not"},

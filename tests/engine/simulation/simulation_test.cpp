@@ -68,7 +68,8 @@ TEST(SimulateRuns, SameSeedSameRunsWhateverTheThreads) {
 
     RunCounts counts(builtinModel());
     for (const RunTally& tally : one.streamed) {
-        EXPECT_EQ(std::accumulate(tally.tiers.begin(), tally.tiers.end(), std::int64_t{0}), tickets);
+        EXPECT_EQ(std::accumulate(tally.tiers.begin(), tally.tiers.end(), std::int64_t{0}),
+                  tickets);
         counts.add(tally);
     }
     EXPECT_EQ(counts.runsByReturn, one.result.counts.runsByReturn);
