@@ -258,6 +258,7 @@ export const messages = {
         shareAtLeastStake: 'Runs that got back at least the stake',
         speed: (rate) => `${rate} million tickets per second`,
         // The runs' chart's words, for the engine that draws it (its own title in English).
+        // The engine titles the chart in English; the arguments are the other languages'.
         runsChartWords: (_runs, _tickets, _stake) => ({
             runs_simulated: 'runs simulated',
             runs_expected: 'runs the exact law expects',

@@ -35,7 +35,7 @@ export default [
     },
     {
         rules: {
-            'no-unused-vars': ['error', { args: 'after-used' }],
+            'no-unused-vars': ['error', { args: 'after-used', argsIgnorePattern: '^_' }],
             eqeqeq: 'error',
             'prefer-const': 'error',
             'no-var': 'error',
