@@ -20,14 +20,9 @@ ALLOWED = {
     "engine/simulation": {"engine", "engine/simulation", "lottery"},
     "engine": ENGINE | {"lottery"},
     "render": ENGINE | {"render", "lottery"},
-    "apps/web": set(LAYERS),
-    "apps": set(LAYERS),
-}
-# Rules the tree does not meet yet: reported, not failed on, until they are.
-PENDING = {
     # The web front-end speaks to the engine through its public headers alone.
-    ("apps/web", "engine/exact"): "the web front-end uses only the engine's public headers",
-    ("apps/web", "engine/simulation"): "the web front-end uses only the engine's public headers",
+    "apps/web": set(LAYERS) - {"engine/exact", "engine/simulation"},
+    "apps": set(LAYERS),
 }
 # toml++ changes its own inline functions by macros (lottery/toml_reader.h): a second file
 # including it would define them twice, differently.
@@ -45,7 +40,7 @@ def layer_of(path):
 
 
 def check(src):
-    faults, pending = [], []
+    faults = []
     for file in sorted(src.rglob("*")):
         if file.suffix not in {".h", ".cpp"}:
             continue
@@ -72,17 +67,13 @@ def check(src):
             elif target not in ALLOWED[layer]:
                 faults.append(f"{where}: {layer}/ includes {header}: {layer}/ includes only "
                               f"{', '.join(sorted(l + '/' for l in ALLOWED[layer]))}")
-            elif (layer, target) in PENDING:
-                pending.append(f"{where}: includes {header}: {PENDING[(layer, target)]}")
-    return faults, pending
+    return faults
 
 
 def main():
     here = pathlib.Path(__file__).resolve().parent
     src = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else here.parent / "src"
-    faults, pending = check(src)
-    for line in pending:
-        print(f"layers: not yet enforced: {line}")
+    faults = check(src)
     for line in faults:
         print(f"layers: {line}", file=sys.stderr)
     if faults:

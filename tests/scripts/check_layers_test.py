@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """scripts/check_layers.py on a small tree that breaks each rule once, beside includes that keep
-them: it names each fault by its line, fails, and reports the rule not yet enforced without
-failing on it."""
+them: it names each fault by its line, and fails."""
 import pathlib
 import subprocess
 import sys
@@ -25,6 +24,8 @@ FILES = {
 
 EXPECTED_FAULTS = [
     "layers: src/apps/study/main.cpp:2: includes \"options.h\" without its folder from src/",
+    "layers: src/apps/web/page.cpp:2: apps/web/ includes engine/simulation/runs.h: apps/web/ "
+    "includes only apps/, apps/web/, engine/, lottery/, render/",
     "layers: src/engine/exact/odds.cpp:2: engine/exact/ includes engine/simulation/runs.h: "
     "engine/exact/ includes only engine/, engine/exact/, lottery/",
     "layers: src/engine/simulation/runs.cpp:1: engine/simulation/ includes engine/exact/odds.h: "
@@ -50,10 +51,7 @@ with tempfile.TemporaryDirectory() as folder:
     if run.returncode != 1 or faults[:-1] != EXPECTED_FAULTS:
         print(f"exit {run.returncode}; faults:", *faults, sep="\n  ")
         failed = True
-    if run.stdout.splitlines() != [
-        "layers: not yet enforced: src/apps/web/page.cpp:2: includes engine/simulation/runs.h: "
-        "the web front-end uses only the engine's public headers"
-    ]:
+    if run.stdout:
         print("reported:", run.stdout)
         failed = True
     sys.exit(1 if failed else 0)
