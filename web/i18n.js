@@ -35,6 +35,35 @@ export const messages = {
         soldLabel: 'Other tickets sold in each draw',
         moreHeading: 'The whole law, and the odds of each prize',
         detailsHeading: 'Details',
+        compareHeading: 'Which game gives most back?',
+        compareWords:
+            'Every shipped game with your tickets, or your budget in its own money, for your ' +
+            'draws or years, with your cash value and tax; each game keeps its own jackpot and ' +
+            'prizes.',
+        compareButton: 'Compare every game',
+        compareProgress: (percent) => `Comparing the games: ${percent}%`,
+        compareTable: 'Every game side by side',
+        compareColumns: [
+            'Game',
+            'Tickets a draw',
+            'Draws',
+            'Stake',
+            'Back on average',
+            'Share of the stake',
+            'Any prize',
+            'Stake back',
+            'Top prize',
+            'Break-even jackpot',
+        ],
+        compareBest: (back, any, stake) =>
+            `Most back on average: ${back}. Best chance of any prize: ${any}; of the stake ` +
+            `back: ${stake}.`,
+        compareLeftOut: (game, why) => `${game} is left out: ${why}.`,
+        compareNote:
+            "The top prize is each game's rare large prizes, as its own answer names them; the " +
+            'break-even jackpot is the advertised jackpot from which a ticket is worth its price.',
+        compareStale: 'Out of date: the settings have changed since; compare again.',
+        moreThan: (percent) => `more than ${percent}`,
         staleNote: 'Out of date: the answer for your new settings is being computed.',
         cancelledNote:
             'Out of date: this answer is for your earlier settings; the answer for the new ones ' +
@@ -307,6 +336,32 @@ export const messages = {
         soldLabel: '每期售出的其他彩券張數',
         moreHeading: '完整分布與各獎項的機率',
         detailsHeading: '細節',
+        compareHeading: '哪一種彩券拿回最多？',
+        compareWords:
+            '每一種內附的彩券，用你的張數，或以各自貨幣計的預算，買你的期數或年數，' +
+            '依你的年金現值與稅率；各遊戲保留自己的頭獎與獎金。',
+        compareButton: '比較所有遊戲',
+        compareProgress: (percent) => `比較中：${percent}%`,
+        compareTable: '所有遊戲並列',
+        compareColumns: [
+            '遊戲',
+            '每期張數',
+            '期數',
+            '本金',
+            '平均拿回',
+            '占本金',
+            '中任何獎',
+            '拿回本金',
+            '頭獎',
+            '損益兩平頭獎',
+        ],
+        compareBest: (back, any, stake) =>
+            `平均拿回最多：${back}。中任何獎機會最大：${any}；拿回本金機會最大：${stake}。`,
+        compareLeftOut: (game, why) => `未列入 ${game}：${why}。`,
+        compareNote:
+            '頭獎指各遊戲自己的答案所列的罕見大獎；損益兩平頭獎是使一張彩券值回票價的最低廣告頭獎金額。',
+        compareStale: '已過時：設定已改變，請再比較一次。',
+        moreThan: (percent) => `高於 ${percent}`,
         staleNote: '已過時：正在計算新設定的結果。',
         cancelledNote: '已過時：這是先前設定的結果；新設定的計算已取消（按「計算」重新計算）。',
         badDraws: '請輸入 1 到 1000000 之間的整數期數。',

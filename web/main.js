@@ -10,6 +10,7 @@ import {
     showOdds,
 } from './answer.js';
 import { resetBudgets, showBudgets } from './budgets.js';
+import { compareGames, showComparison } from './compare.js';
 import { $, markScrollingTables, setError } from './dom.js';
 import { makeCsv, showDownloads } from './downloads.js';
 import { EngineClient } from './engine_client.js';
@@ -52,6 +53,7 @@ function applyLanguage() {
     showOdds();
     showAnswer();
     showBudgets();
+    showComparison();
     showSimulation();
     showRun();
     showRunWords();
@@ -105,6 +107,7 @@ async function applySettings() {
     if (counts.draws !== null && counts.draws !== 1) terms.draws = String(counts.draws);
     if (counts.budget) terms.budget = counts.budget;
     if (counts.years) terms.years = counts.years;
+    showComparison();
     if (JSON.stringify([name, text, terms]) !== state.applied)
         if (!(await selectGame(name, text, terms))) return;
     await computeAnswer();
@@ -129,6 +132,7 @@ function wire() {
             if (validateTickets() !== null) answerTimer = setTimeout(applySettings, 500);
         });
     $('answer-cancel').addEventListener('click', cancelAnswer);
+    $('compare').addEventListener('click', compareGames);
     $('game').addEventListener('change', () => {
         const name = $('game').value;
         showGameDescription();
@@ -196,6 +200,9 @@ window.lotteryPage = {
     },
     get budgets() {
         return state.budgets.points;
+    },
+    get comparison() {
+        return state.comparison && state.comparison.reply;
     },
 };
 

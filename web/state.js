@@ -55,6 +55,7 @@ export const state = {
         generation: 0, // a new game starts a new curve
         error: '',
     },
+    comparison: null, // {engine, key: the request as JSON text, reply}: every game side by side
     run: null, // the one run shown
     simulation: null, // {report, reportJson, svg, seconds, fitCells, tickets, seed}
     simulationPhase: null, // 'law' or 'runs' while a simulation is under way

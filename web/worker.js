@@ -4,7 +4,8 @@
 // progress, with the runs completed. A computation that cannot stop itself (an exact law) is
 // cancelled by the page, which ends this worker and starts another.
 //
-// Messages in: {id, type, ...}, type one of game, exact, budget, run, simulate, chart, csv; and
+// Messages in: {id, type, ...}, type one of game, exact, compare, budget, run, simulate, chart,
+// csv; and
 // {type: 'stop', id} for a simulation or a CSV under way.
 // Messages out: {type: 'ready', games, grid} once; {id, type: 'progress', phase, done, total};
 // {id, type: 'result', value} where value is the engine's reply (with `error` when refused), its
@@ -106,6 +107,14 @@ async function handle(message) {
             );
         case 'exact':
             return withReport(engine.exactAnswer(message.tickets, progressOf(message.id, 'law')));
+        case 'compare':
+            return withReport(
+                engine.compareGames(
+                    message.terms || {},
+                    message.tickets,
+                    progressOf(message.id, 'compare'),
+                ),
+            );
         case 'budget':
             return JSON.parse(engine.budgetPoint(message.tickets));
         case 'run':

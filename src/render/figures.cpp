@@ -74,20 +74,37 @@ std::string percentOfChance(double probability) {
     return fmt::format("{:#.3g}%", probability * 100);
 }
 
-std::string chanceText(double probability) {
+ChanceForm chanceForm(double probability) {
     requireFinite(probability, "a probability");
     if (!(probability > 0))
-        return "none";
-    // Three digits of a chance so near certainty would read as certainty, and a double so near
-    // one may be one.
+        return {};
     if (probability > 0.999)
-        return "more than 99.9%";
+        return {ChanceForm::moreThan, "99.9%"};
     if (probability >= 0.5)
-        return percentOfChance(probability);
-    std::string oneIn = "1 in " + oneInFigure(probability);
+        return {ChanceForm::percent, percentOfChance(probability)};
+    return {ChanceForm::oneIn, oneInFigure(probability)};
+}
+
+std::string chanceText(double probability) {
+    const ChanceForm form = chanceForm(probability);
+    switch (form.kind) {
+    case ChanceForm::none:
+        return "none";
+    case ChanceForm::moreThan:
+        return "more than " + form.figure;
+    case ChanceForm::percent:
+        return form.figure;
+    case ChanceForm::oneIn:
+        break;
+    }
     if (probability < 1e-3)
-        return oneIn;
-    return oneIn + " (" + percentOfChance(probability) + ")";
+        return "1 in " + form.figure;
+    return "1 in " + form.figure + " (" + percentOfChance(probability) + ")";
+}
+
+std::string chanceFigure(double probability) {
+    const std::string text = chanceText(probability);
+    return text.substr(0, text.find(" ("));
 }
 
 std::string percentText(double percent, int decimals) {

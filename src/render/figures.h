@@ -30,9 +30,22 @@ std::string probabilityText(double probability);
 // A chance in percent, three significant digits: "0.714%", "99.3%".
 std::string percentOfChance(double probability);
 
-// A chance as a player reads it: "1 in 140.1 (0.714%)", "99.3%", "1 in 13,983,816", "none",
-// and above 99.9% "more than 99.9%".
+// How a player reads a chance: none; "1 in X" below one half, X in `figure`; a percentage from
+// there ("99.3%"); and above 99.9%, "more than" its `figure` 99.9%, for three digits so near
+// certainty would read as certainty.
+struct ChanceForm {
+    enum Kind { none, oneIn, percent, moreThan } kind = none;
+    std::string figure;
+};
+ChanceForm chanceForm(double probability);
+
+// A chance as a player reads it, by its form: "1 in 140.1 (0.714%)" (the percentage beside a
+// chance from 1 in 1000), "99.3%", "1 in 13,983,816", "none", "more than 99.9%".
 std::string chanceText(double probability);
+
+// A chance for a table's column, without the percentage beside "1 in X": "1 in 140.1", "99.3%",
+// "more than 99.9%", "none".
+std::string chanceFigure(double probability);
 
 // A share in percent, with its decimals: "33.96%".
 std::string percentText(double percent, int decimals = 2);

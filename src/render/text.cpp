@@ -80,6 +80,38 @@ std::string meanMoneyText(const lottery::Currency& currency, double minor) {
            (currency.code.empty() ? "" : " " + currency.code);
 }
 
+std::string tableText(const std::vector<std::vector<std::string>>& rows, std::size_t leftColumns,
+                      int width) {
+    std::vector<int> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (std::size_t column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], displayWidth(row[column]));
+    }
+    int total = 0;
+    for (const int column : widths)
+        total += column + 2;
+    const std::string gap = total - 2 > width ? " " : "  ";
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            const bool runsOn = column + 1 == row.size() && row.size() < widths.size();
+            const int pad = runsOn ? 0 : std::max(0, widths[column] - displayWidth(row[column]));
+            if (column > 0)
+                line += gap;
+            if (column < leftColumns)
+                line += row[column] + std::string(static_cast<std::size_t>(pad), ' ');
+            else
+                line += std::string(static_cast<std::size_t>(pad), ' ') + row[column];
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line + "\n";
+    }
+    return out;
+}
+
 std::string xmlEscaped(std::string_view text) {
     std::string out;
     for (const char c : text) {

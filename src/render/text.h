@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace render {
 
@@ -50,6 +51,12 @@ std::string moneyText(const lottery::Currency& currency, std::int64_t minor,
                       bool everyDecimal = false);
 // An average amount of minor units, to the hundredth of a unit at least: "0.58 USD", "101,891.43".
 std::string meanMoneyText(const lottery::Currency& currency, double minor);
+
+// Rows as a table: each column as wide as its widest entry, the first `leftColumns` aligned left
+// and the others right, two spaces apart, or one where two would pass `width` columns. A row
+// with fewer entries than the others lets its last one run on, unpadded.
+std::string tableText(const std::vector<std::vector<std::string>>& rows,
+                      std::size_t leftColumns = 0, int width = 80);
 
 // Text with the characters that XML reserves in text escaped (&, <, >): an SVG label.
 std::string xmlEscaped(std::string_view text);

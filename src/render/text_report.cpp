@@ -447,29 +447,7 @@ std::string budgetsReport(const StudyReport& report) {
                         fmt::format("{:6.2f}% to {:6.2f}%", at(5), at(95)),
                         oneIn(budget.topPrize)});
     }
-    std::vector<int> widths(rows[0].size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t column = 0; column < row.size(); ++column)
-            widths[column] = std::max(widths[column], displayWidth(row[column]));
-    // Two spaces between the columns, or one where two would pass 80 columns.
-    int total = 0;
-    for (const int width : widths)
-        total += width + 2;
-    const std::string gap = total - 2 > 80 ? " " : "  ";
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            // "out of reach" spans the columns after the stake.
-            const bool last = column + 1 == row.size();
-            const int width = last && row.size() < widths.size() ? 0 : widths[column];
-            line +=
-                (column == 0 ? "" : gap) +
-                std::string(
-                    static_cast<std::size_t>(std::max(0, width - displayWidth(row[column]))), ' ') +
-                row[column];
-        }
-        out += line + "\n";
-    }
+    out += tableText(rows);
     if (!named)
         append(out, "Top prize: a {}.\n", top);
     // Why, once for each reason: "The laws of 1000 and 6000 tickets are out of reach: each ...".

@@ -632,6 +632,37 @@ test("the answer's figures are lotteryStudy's for the same settings", async (t) 
     });
 });
 
+test('every game side by side is lotteryStudy --compare for the same settings', async () => {
+    const page = await openPage('?game=powerball&budget=10&years=1&tax=24%25');
+    await waitForAnswer(page);
+    await press(page, '#compare');
+    await page.waitForFunction(() => window.lotteryPage.comparison, { timeout: waitLimit });
+    const reply = await page.evaluate(() => window.lotteryPage.comparison);
+    const args = ['--compare', '--budget', '10', '--years', '1', '--tax', '24%'];
+    assert.equal(reply.report_json, lotteryStudy(...args, '--json', '-'));
+    const rows = await tableRows(page, 'compare-table');
+    const compared = reply.report.compare.filter((row) => !row.problem);
+    assert.equal(rows.length, compared.length);
+    // The table's figures are the text's: Powerball's stake and mean, as lotteryStudy prints them.
+    const text = lotteryStudy(...args);
+    const powerball = rows.find((row) => row[0].startsWith('Powerball'));
+    assert.match(text, new RegExp(`powerball +5 +156 +${powerball[3]} +${powerball[4]}`));
+    const leftOut = await page.$$eval('#compare-left-out li', (items) =>
+        items.map((item) => item.textContent),
+    );
+    assert.ok(
+        leftOut.some((line) => line.includes('10 JPY buys no ticket')),
+        leftOut.join(),
+    );
+    // The settings changed: the table says it is out of date.
+    await page.$eval('#years', (input) => {
+        input.value = '2';
+        input.dispatchEvent(new Event('input'));
+    });
+    await page.waitForSelector('#comparison.stale', { timeout: waitLimit });
+    await closePage(page);
+});
+
 test("a law the engine refuses, or that comes without its error bound, is the answer's error", async (t) => {
     const cases = [
         {

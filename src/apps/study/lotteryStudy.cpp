@@ -8,9 +8,11 @@
 #include "apps/study/study_console.h"
 #include "apps/study/study_options.h"
 #include "apps/study/text_output.h"
+#include "engine/comparison.h"
 #include "engine/simulation/ticket_kernel.h"
 #include "engine/study.h"
 #include "lottery/game_check.h"
+#include "render/comparison.h"
 #include "render/csv.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
@@ -18,6 +20,7 @@
 #include "render/text.h"
 #include "render/text_report.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -222,6 +225,57 @@ int study(const StudyOptions& options, const engine::GameModel& game, Outputs& o
     return interruptReceived() ? statusInterrupted : EXIT_SUCCESS;
 }
 
+// Every shipped game side by side: the tables on stdout (stderr when the JSON takes stdout), the
+// JSON to its file.
+int compare(const StudyOptions& options, std::string& work) {
+    if (const auto refused = engine::comparisonProblem(options.setup)) {
+        std::fprintf(stderr, "lotteryStudy: %s\n", problemText(*refused).c_str());
+        return usageStatus;
+    }
+    std::string error;
+    OutputFile json;
+    {
+        const InterruptibleWrites interruptible;
+        if (!claimOutputs({{options.jsonPath, &json}}, error)) {
+            if (interruptReceived())
+                return statusInterrupted;
+            std::fprintf(stderr, "lotteryStudy: %s\n", lottery::printable(error).c_str());
+            return usageStatus;
+        }
+    }
+    work = "the comparison";
+    engine::WorkControl control;
+    control.stop = &stopRequested;
+    const std::vector<engine::ComparedGame> rows =
+        engine::compareGames(options.setup, options.tickets, control);
+    // Settings that fit no game at all (an amount that is none) are a mistake on the command line.
+    if (std::none_of(rows.begin(), rows.end(),
+                     [](const engine::ComparedGame& row) { return row.report.has_value(); })) {
+        std::fprintf(stderr, "lotteryStudy: %s (in every game)\n",
+                     lottery::printable(problemText(rows.front().problem)).c_str());
+        return usageStatus;
+    }
+    const InterruptibleWrites interruptible;
+    std::FILE* text = json.isStandardOutput() ? stderr : stdout;
+    int textError = 0;
+    writeText(text, render::comparisonReport(rows, options.setup, options.tickets), textError);
+    if (json.stream() != nullptr)
+        json.write(render::comparisonJson(rows));
+    bool written = true;
+    if (json.stream() != nullptr && !json.commit(error)) {
+        std::fprintf(stderr, "lotteryStudy: %s\n", lottery::printable(error).c_str());
+        written = false;
+    }
+    if (text == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        std::fprintf(stderr, "lotteryStudy: cannot write the comparison to standard output: %s\n",
+                     std::strerror(textError != 0 ? textError : EIO));
+        written = false;
+    }
+    if (!written)
+        return EXIT_FAILURE;
+    return interruptReceived() ? statusInterrupted : EXIT_SUCCESS;
+}
+
 // LOTTERY_KERNEL=portable (or avx2, avx512) picks a ticket kernel by name, for comparisons; a
 // name that no kernel here answers to is reported, and the widest is used.
 void chooseKernelFromEnvironment() {
@@ -251,6 +305,8 @@ int main(int argc, char** argv) {
             std::fputs(shippedGamesText().c_str(), stdout);
             return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
         }
+        if (options.compare)
+            return compare(options, work);
         std::string error;
         std::optional<engine::GameModel> game;
         {

@@ -239,6 +239,9 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                    "Years of play: the draws the game holds in them (in place of --draws)")
         ->type_name("YEARS");
     app.add_flag("--list-games", options.listGames, "List the shipped games and end");
+    app.add_flag("--compare", options.compare,
+                 "Every shipped game side by side, exactly, with the same --budget or --tickets, "
+                 "--years or --draws, --cash and --tax");
     // The formats' versions too: a script that reads the JSON, or one that writes game files, goes
     // by them rather than by the release.
     app.set_version_flag("--version", "lotteryStudy " LOTTERY_VERSION "\nreport JSON schema " +
@@ -259,6 +262,14 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
         return usageError("--budget buys the tickets: give --budget or --tickets, not both");
     if (options.runs == 0 && (!options.csvPath.empty() || !options.svgPath.empty()))
         return usageError("--csv and --svg show simulated runs, and --runs 0 asks for none");
+    if (options.compare) {
+        // A comparison is exact and of every shipped game; it simulates nothing.
+        for (const char* other : {"--game", "--runs", "--seed", "--budgets", "--csv", "--svg"})
+            if (app.count(other) > 0)
+                return usageError(std::string("--compare takes every shipped game, exactly: "
+                                              "leave out ") +
+                                  other);
+    }
     return std::nullopt;
 }
 

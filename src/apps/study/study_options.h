@@ -23,6 +23,7 @@ struct StudyOptions {
     bool budgets = false;
     std::string game; // a shipped game's name or a game file; empty: the built-in
     bool listGames = false;
+    bool compare = false; // every shipped game side by side, exactly
     // The prizes, and how they are paid: the first pool's amount, the cash value of annuities,
     // tax, the other tickets sold in each draw, and the draws the tickets are bought for; read
     // against the game (engine/study_setup.h).

@@ -38,8 +38,7 @@ std::int64_t whole(double value) {
 }
 
 // The terms as the page's panel gives them: an object of texts, any of them left out.
-std::string selectGame(const std::string& name, const std::string& text,
-                       const emscripten::val& terms) {
+web::PageTerms termsOf(const emscripten::val& terms) {
     web::PageTerms fields;
     const auto field = [&](const char* key) {
         if (terms.isUndefined() || terms.isNull())
@@ -55,7 +54,17 @@ std::string selectGame(const std::string& name, const std::string& text,
     fields.draws = field("draws");
     fields.budget = field("budget");
     fields.years = field("years");
-    return page().selectGame(name, text, fields);
+    return fields;
+}
+
+std::string selectGame(const std::string& name, const std::string& text,
+                       const emscripten::val& terms) {
+    return page().selectGame(name, text, termsOf(terms));
+}
+
+// Every shipped game with these tickets, or what a budget buys, on these terms.
+std::string compareGames(const emscripten::val& terms, double tickets, emscripten::val progress) {
+    return page().compareGames(termsOf(terms), whole(tickets), progressTo(progress));
 }
 
 std::string exactAnswer(double tickets, emscripten::val progress) {
@@ -131,6 +140,7 @@ EMSCRIPTEN_BINDINGS(lottery_study) {
     emscripten::function("budgetGrid", &budgetGrid);
     emscripten::function("selectGame", &selectGame);
     emscripten::function("exactAnswer", &exactAnswer);
+    emscripten::function("compareGames", &compareGames);
     emscripten::function("budgetPoint", &budgetPoint);
     emscripten::function("oneRun", &oneRun);
     emscripten::function("startSimulation", &startSimulation);

@@ -2,6 +2,7 @@
 
 #include "lottery/builtin_games.h"
 #include "lottery/valuation.h"
+#include "render/comparison.h"
 #include "render/figures.h"
 #include "render/json_money.h"
 #include "render/json_report.h"
@@ -33,6 +34,16 @@ constexpr double lightestNamedPiece = 1e-12;
 Json chance(double probability) {
     return {{"one_in", probability > 0 ? Json(render::oneInFigure(probability)) : Json(nullptr)},
             {"percent", render::percentOfChance(probability)}};
+}
+
+// A chance for a table's cell, in the form a player reads it (render::chanceForm).
+Json tableChance(double probability) {
+    const render::ChanceForm form = render::chanceForm(probability);
+    if (form.kind == render::ChanceForm::none)
+        return {{"one_in", nullptr}};
+    if (form.kind == render::ChanceForm::oneIn)
+        return {{"one_in", form.figure}};
+    return {{"percent", form.figure}, {"more_than", form.kind == render::ChanceForm::moreThan}};
 }
 
 // A probability as the details give it: its six digits, and X of "1 in X" beside it when it is
@@ -436,6 +447,49 @@ std::string simulationAnswerJson(const StudyReport& report) {
                             : std::string()},
                 {"seconds", simulation.seconds},
                 {"view", simulationView(report)}}
+        .dump();
+}
+
+std::string comparisonAnswerJson(const std::vector<ComparedGame>& rows) {
+    Json list = Json::array();
+    for (const ComparedGame& row : rows) {
+        const lottery::BuiltinGame* shipped = lottery::findBuiltinGame(row.name);
+        Json entry = {{"game", row.name},
+                      {"description", shipped ? shipped->description : std::string()}};
+        if (!row.report) {
+            entry["problem"] = row.problem.message;
+            list.push_back(entry);
+            continue;
+        }
+        const StudyReport& report = *row.report;
+        const render::ComparedFigures figures = render::comparedFigures(report);
+        const bool jackpot = report.game.firstPool() > 0;
+        entry["view"] = {
+            {"tickets", figures.tickets},
+            {"draws", figures.draws},
+            {"stake", figures.stake},
+            {"back", figures.back},
+            {"share", figures.share},
+            {"any_prize", tableChance(static_cast<double>(report.odds.anyPrizeProbability))},
+            {"stake_back", tableChance(report.exact.atLeastStake)},
+            {"top_prize", tableChance(report.exact.topPrize)},
+            {"top_prizes_text", render::topPrizesText(report.game)},
+            {"break_even", !jackpot                           ? Json(nullptr)
+                           : report.breakEvenJackpots.empty() ? Json("")
+                                                              : Json(figures.breakEven)},
+        };
+        list.push_back(entry);
+    }
+    const render::BestGames best = render::bestGames(rows);
+    const auto name = [&](const std::optional<std::size_t>& row) {
+        return row ? Json(rows[*row].name) : Json(nullptr);
+    };
+    return Json{{"report_json", render::comparisonJson(rows)},
+                {"rows", list},
+                {"best",
+                 {{"back", name(best.back)},
+                  {"any_prize", name(best.anyPrize)},
+                  {"stake_back", name(best.stakeBack)}}}}
         .dump();
 }
 

@@ -6,12 +6,14 @@
 // language and formats nothing that a rule decides.
 #pragma once
 
+#include "engine/comparison.h"
 #include "engine/runs.h"
 #include "engine/study.h"
 #include "engine/study_setup.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace web {
 
@@ -38,6 +40,14 @@ std::string budgetJson(const engine::GameModel& game, const engine::LawSummary& 
 // "view": the figures against the exact ones, the chi-square tests, the histogram's rows}. The
 // report must hold a simulation.
 std::string simulationAnswerJson(const engine::StudyReport& report);
+
+// Every shipped game side by side: {"report_json": as lotteryStudy --compare --json writes it,
+// "rows": [{"game", "description", and "problem" for a game left out, else "view": {"tickets",
+// "draws", "stake", "back", "share", "any_prize", "stake_back", "top_prize", "top_prizes_text",
+// "break_even" (null where the game has no jackpot, "" where none breaks even)}}], "best":
+// {"back", "any_prize", "stake_back"}: the names of the games that do best}. The chances are
+// table cells: {"one_in": X or null for none} or {"percent", "more_than"}.
+std::string comparisonAnswerJson(const std::vector<engine::ComparedGame>& rows);
 
 // One run as the console program reports it: {"seed" (as text: it has 64 bits), "run",
 // "tickets", "stake", "draw": {"winning", "special", "second"}, "tally", "accepted", "returns",

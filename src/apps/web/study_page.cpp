@@ -123,6 +123,21 @@ std::string StudyPage::exactAnswer(std::int64_t tickets, const WorkControl& cont
     }
 }
 
+std::string StudyPage::compareGames(const PageTerms& terms, std::int64_t tickets,
+                                    const WorkControl& control) const {
+    if (const auto refused = comparisonProblem(terms))
+        return problemJson(*refused);
+    try {
+        return comparisonAnswerJson(engine::compareGames(terms, tickets, control));
+    } catch (const std::bad_alloc&) {
+        return errorJson("not enough memory for the comparison");
+    } catch (const Stopped&) {
+        throw;
+    } catch (const std::exception& failure) {
+        return errorJson(failure.what());
+    }
+}
+
 std::string StudyPage::budgetPoint(std::int64_t tickets, const WorkControl& control) {
     if (const auto tooMany = ticketsProblem(tickets, game_.terms.draws))
         return problemJson(*tooMany);

@@ -50,6 +50,12 @@ class StudyPage {
     // More than mostTickets tickets over the game's draws is refused, as lotteryStudy refuses it.
     std::string exactAnswer(std::int64_t tickets, const engine::WorkControl& control = {});
 
+    // Every shipped game side by side, with `tickets` tickets or what the terms' budget buys, on
+    // the terms' draws or years, cash value and tax (comparisonAnswerJson); terms that a
+    // comparison does not take are refused by field. Progress counts the games.
+    std::string compareGames(const PageTerms& terms, std::int64_t tickets,
+                             const engine::WorkControl& control = {}) const;
+
     // One point of what the budget changes: the law's answers for `tickets` tickets, as an entry
     // of the report's budgets (budgetJson).
     std::string budgetPoint(std::int64_t tickets, const engine::WorkControl& control = {});

@@ -630,4 +630,73 @@ TEST_F(StudyFiles, EveryShippedGameFitsEightyColumns) {
     EXPECT_LE(widestLine(shared.out), 80) << shared.out;
 }
 
+// Every shipped game side by side: each row is what that game's own report says, figure for
+// figure; a game the budget buys nothing in is left out, saying why; the text fits 80 columns.
+TEST_F(StudyFiles, ComparesEveryShippedGameAsItsOwnReportDoes) {
+    const std::vector<std::string> terms = {"--budget", "10", "--years", "0.5", "--tax", "24%"};
+    std::vector<std::string> arguments = {"--compare", "--json", path("compare.json")};
+    arguments.insert(arguments.end(), terms.begin(), terms.end());
+    const ProcessResult result = runStudy(arguments);
+    ASSERT_EQ(result.exitCode(), 0) << result.err;
+    EXPECT_LE(widestLine(result.out), 80) << result.out;
+    EXPECT_NE(result.out.find("- loto6: 10 JPY buys no ticket at 200 JPY a ticket."),
+              std::string::npos)
+        << result.out;
+    std::ifstream file(path("compare.json"));
+    const nlohmann::json rows = nlohmann::json::parse(file)["compare"];
+    const ProcessResult list = runStudy({"--list-games"});
+    ASSERT_EQ(rows.size(),
+              static_cast<std::size_t>(std::count(list.out.begin(), list.out.end(), '\n')));
+    int compared = 0;
+    for (const nlohmann::json& row : rows) {
+        const std::string game = row["game"];
+        SCOPED_TRACE(game);
+        std::vector<std::string> own = {"--game", game, "--runs", "0", "--json", "-"};
+        own.insert(own.end(), terms.begin(), terms.end());
+        const ProcessResult alone = runStudy(own);
+        if (row.contains("problem")) {
+            EXPECT_EQ(alone.exitCode(), 2);
+            EXPECT_NE(alone.err.find(row["problem"].get<std::string>()), std::string::npos)
+                << alone.err;
+            continue;
+        }
+        ASSERT_EQ(alone.exitCode(), 0) << alone.err;
+        const nlohmann::json report = nlohmann::json::parse(alone.out);
+        const nlohmann::json& exact = report["exact"];
+        EXPECT_EQ(row["tickets"], report["tickets"]);
+        EXPECT_EQ(row["draws"], report["terms"]["draws"]);
+        EXPECT_EQ(row["stake"], report["stake"]);
+        for (const char* key : {"expected_return", "p_any_prize", "p_return_at_least_stake",
+                                "p_top_prize", "error_bound"})
+            EXPECT_EQ(row[key], exact[key]) << key;
+        EXPECT_EQ(row["break_even_jackpot"], exact.value("break_even_jackpot", nlohmann::json()));
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
+}
+
+// What a comparison cannot take is refused before any work, in one line.
+TEST(LotteryStudy, AComparisonRefusesWhatNoGameSharesInOneLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } refused[] = {
+        {{"--jackpot", "5000000"}, "--jackpot: each game keeps its own jackpot"},
+        {{"--sold", "1000000"}, "--sold: each game keeps its own sales"},
+        {{"--game", "powerball"}, "leave out --game"},
+        {{"--runs", "100"}, "leave out --runs"},
+        {{"--budget", "lots"}, "--budget: \"lots\" is not an amount"},
+        {{"--tickets", "1000", "--years", "20"}, "at most 1000000 (in every game)"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> arguments = {"--compare"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProcessResult result = runStudy(arguments);
+        EXPECT_EQ(result.exitCode(), 2) << c.arguments[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+}
+
 } // namespace

@@ -2,11 +2,12 @@
 """lotteryStudy --json against docs/report.schema.json, with Debian's python3-jsonschema: the
 exact report alone, with simulated runs (one, many), with budgets, for each shipped game and a game
 file, and with budgets some of which are out of reach; the renderer's fixture
-(tests/render/fixtures/report.json); and every key of the schema documented in
-docs/output-files.md. Exits 77, saying why, when jsonschema is missing (scripts/setup.sh installs
+(tests/render/fixtures/report.json); --compare --json against docs/compare.schema.json; and every
+key of both schemas documented in docs/output-files.md. Exits 77, saying why, when jsonschema is missing (scripts/setup.sh installs
 it).
 
-Usage: report_schema_check.py LOTTERY_STUDY SCHEMA GAME_FILE OUT_OF_REACH_GAME DOC [JSON_FILE...]
+Usage: report_schema_check.py LOTTERY_STUDY SCHEMA COMPARE_SCHEMA GAME_FILE OUT_OF_REACH_GAME DOC
+       [JSON_FILE...]
 """
 import json
 import subprocess
@@ -18,12 +19,19 @@ except ImportError:
     print("schema check skipped: python3-jsonschema is missing (scripts/setup.sh installs it)")
     sys.exit(77)
 
-study, schema_path, game_file, out_of_reach_game, doc_path = sys.argv[1:6]
-json_files = sys.argv[6:]
-with open(schema_path, encoding="utf-8") as file:
-    schema = json.load(file)
-jsonschema.Draft202012Validator.check_schema(schema)
-validator = jsonschema.Draft202012Validator(schema)
+study, schema_path, compare_schema_path, game_file, out_of_reach_game, doc_path = sys.argv[1:7]
+json_files = sys.argv[7:]
+
+
+def validator_of(path):
+    with open(path, encoding="utf-8") as file:
+        schema = json.load(file)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    return jsonschema.Draft202012Validator(schema)
+
+
+validator = validator_of(schema_path)
+compare_validator = validator_of(compare_schema_path)
 
 option_sets = [
     ["--runs", "0"],
@@ -42,30 +50,37 @@ option_sets = [
     # A break-even jackpot that pays, then not, then pays again.
     ["--game", "powerball", "--tax", "50%", "--tax-free", "400000000", "--runs", "0"],
 ]
+compare_sets = [
+    ["--compare"],
+    # Games left out: a budget that buys none of their tickets.
+    ["--compare", "--budget", "10", "--years", "2", "--cash", "50%", "--tax", "24%"],
+]
 
 
-def key_paths(node, path=""):
+def key_paths(schema, node, path=""):
     """Every key of the schema, as the documentation writes it: exact.tiers[].name."""
     while "$ref" in node:
         node = schema["$defs"][node["$ref"].split("/")[-1]]
     for key, value in node.get("properties", {}).items():
         yield f"{path}.{key}" if path else key
-        yield from key_paths(value, f"{path}.{key}" if path else key)
+        yield from key_paths(schema, value, f"{path}.{key}" if path else key)
     if "items" in node and node.get("type") == "array":
-        yield from key_paths(node["items"], path + "[]")
+        yield from key_paths(schema, node["items"], path + "[]")
 
 
 failures = 0
 with open(doc_path, encoding="utf-8") as file:
     doc = file.read()
-for key in key_paths(schema):
-    if f"`{key}`" not in doc:
-        print(f"{doc_path} does not document the key {key}")
-        failures += 1
-for options in option_sets:
+for checker in (validator, compare_validator):
+    for key in key_paths(checker.schema, checker.schema):
+        if f"`{key}`" not in doc:
+            print(f"{doc_path} does not document the key {key}")
+            failures += 1
+for options in option_sets + compare_sets:
     command = [study, *options, "--threads", "2", "--json", "-"]
     output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
-    errors = sorted(validator.iter_errors(json.loads(output)), key=lambda e: list(e.path))
+    checker = compare_validator if "--compare" in options else validator
+    errors = sorted(checker.iter_errors(json.loads(output)), key=lambda e: list(e.path))
     for error in errors:
         print(f"{' '.join(options)}: {'/'.join(map(str, error.path))}: {error.message}")
     failures += len(errors)
