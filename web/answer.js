@@ -93,7 +93,7 @@ export async function computeAnswer() {
 
 // A tier's name in the page's language: a built-in game's English name, with its own Chinese
 // beside it on the Chinese page.
-function tierName(tier) {
+export function tierName(tier) {
     if (!tier.name_en) return tier.name;
     return state.language === 'en' ? tier.name_en : `${tier.name}（${tier.name_en}）`;
 }
@@ -193,7 +193,7 @@ function showDetails(view, t) {
         [t.medianRoi, details.median_roi],
         [t.atLeastStake, probabilityOf(details.p_at_least, t)],
         [t.topPrize(game.top_prizes_text), probabilityOf(details.p_top, t)],
-        [t.roiSd, details.roi_sd],
+        [t.roiSd, t.spread(details.roi_sd)],
     ];
     if (game.limited) entries.push([t.refused, details.p_refused]);
     fillFigures('details-figures', entries);

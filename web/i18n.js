@@ -19,7 +19,7 @@ const gameTitlesZh = {
 
 export const messages = {
     en: {
-        answerHeading: 'What your tickets give back',
+        answerHeading: 'What do your tickets give back?',
         ticketsLabel: 'Tickets in each draw (1 to 1000000)',
         drawsLabel: 'Draws you play them in',
         budgetLabel: 'Or a budget for each draw',
@@ -33,7 +33,7 @@ export const messages = {
         taxLabel: 'Tax on prizes (0.24 or 24%)',
         taxFreeLabel: 'Largest prize paid untaxed',
         soldLabel: 'Other tickets sold in each draw',
-        moreHeading: 'The whole law, and the odds of each prize',
+        moreHeading: 'How likely is each return, and each prize?',
         detailsHeading: 'Details',
         compareHeading: 'Which game gives most back?',
         compareWords:
@@ -157,27 +157,27 @@ export const messages = {
         compute: 'Compute',
         cancel: 'Cancel',
         stop: 'Stop',
-        lawHeading: "The law of a run's return",
-        piecesHeading: 'Where the mean comes from',
-        quantilesHeading: 'Quantiles and tiers',
-        budgetsHeading: 'What the budget changes',
+        lawHeading: 'How often does each return come?',
+        piecesHeading: 'Where does the average come from?',
+        quantilesHeading: 'How much most of the time, and how likely each prize?',
+        budgetsHeading: 'What does a bigger budget change?',
         budgetsWords:
             'The chance of getting the stake back, and the median ROI with the middle 90% of ' +
             'runs, for 1 to a million tickets. The expected ROI is the same for every budget.',
-        runHeading: 'One run of the simulator',
+        runHeading: 'What does one play look like?',
         runWords:
             'A draw and 6000 random tickets, reported as the console program reports them. ' +
             'The same seed gives the same run.',
         seedLabel: 'Seed',
         newSeed: 'New seed',
         play: 'Play one run',
-        simulationHeading: 'Many runs',
+        simulationHeading: 'Does a simulation agree?',
         simulationWords:
             'Simulate many runs of your tickets and hold them against the exact law. The ' +
             'same seed gives the same runs, here and with lotteryStudy.',
         runsLabel: 'Runs',
         simulate: 'Simulate',
-        downloadsHeading: 'Downloads',
+        downloadsHeading: 'Want the figures in a file?',
         downloadJson: 'Download JSON',
         downloadSvg: 'Download SVG',
         makeCsv: 'Make the CSV',
@@ -279,9 +279,16 @@ export const messages = {
         exact: 'exact',
         runsDone: (done, asked) =>
             done < asked ? `${done} of ${asked} runs (stopped)` : `${done} runs`,
+        noInterval: ({ runs, wins, names, part, exact, without }) =>
+            `No confidence interval: prizes that ${runs} runs expect to win fewer than ${wins} ` +
+            `times in all (${names.join(', ')}) make ${part} of the exact ${exact}. So few wins ` +
+            "are far from normal: the runs' mean mostly falls short of the exact one, by chance " +
+            `alone, and a normal interval would mislead. Without those prizes the exact mean is ` +
+            `${without}.`,
         meanRoi: 'Mean ROI',
         confidence: (low, high) => `95% interval ${low} to ${high}`,
-        roiSd: 'Standard deviation of ROI',
+        roiSd: 'Standard deviation of the return',
+        spread: ({ amount, percent }) => `${amount} (${percent} of the stake)`,
         refusedRuns: 'Runs refused by the prize table',
         expectedCount: (x) => `expected ${x}`,
         shareAtLeastStake: 'Runs that got back at least the stake',
@@ -322,7 +329,7 @@ export const messages = {
         noSimulationYet: 'Simulate some runs for the SVG chart and the CSV.',
     },
     'zh-Hant': {
-        answerHeading: '您的彩券能拿回多少',
+        answerHeading: '您的彩券能拿回多少？',
         ticketsLabel: '每期購買的張數（1 到 1000000）',
         drawsLabel: '購買的期數',
         budgetLabel: '或每期的預算',
@@ -334,7 +341,7 @@ export const messages = {
         taxLabel: '獎金稅率（0.24 或 24%）',
         taxFreeLabel: '免稅的最高獎金',
         soldLabel: '每期售出的其他彩券張數',
-        moreHeading: '完整分布與各獎項的機率',
+        moreHeading: '各種報酬與各獎項的機會有多大？',
         detailsHeading: '細節',
         compareHeading: '哪一種彩券拿回最多？',
         compareWords:
@@ -448,24 +455,24 @@ export const messages = {
         compute: '計算',
         cancel: '取消',
         stop: '停止',
-        lawHeading: '一次購買的報酬分布',
-        piecesHeading: '平均值從何而來',
-        quantilesHeading: '分位數與各獎項',
-        budgetsHeading: '預算的影響',
+        lawHeading: '每種報酬多常出現？',
+        piecesHeading: '平均值從何而來？',
+        quantilesHeading: '多半拿回多少？各獎項機會多大？',
+        budgetsHeading: '預算加大會改變什麼？',
         budgetsWords:
             '從 1 張到一百萬張：拿回本金的機率，以及報酬率的中位數與中間 90% 的範圍。無論預算多少，期望報酬率都相同。',
-        runHeading: '模擬一次',
+        runHeading: '玩一次是什麼樣子？',
         runWords:
             '開獎一次並隨機買 6000 張彩券，結果以主控台程式的格式呈現。相同的種子會得到相同的結果。',
         seedLabel: '種子',
         newSeed: '換個種子',
         play: '模擬一次',
-        simulationHeading: '多次模擬',
+        simulationHeading: '模擬結果與精確答案相符嗎？',
         simulationWords:
             '模擬許多次購買，並與精確分布比較。相同的種子在這裡與 lotteryStudy 中得到相同的結果。',
         runsLabel: '次數',
         simulate: '開始模擬',
-        downloadsHeading: '下載',
+        downloadsHeading: '要把數字存成檔案嗎？',
         downloadJson: '下載 JSON',
         downloadSvg: '下載 SVG',
         makeCsv: '產生 CSV',
@@ -553,9 +560,14 @@ export const messages = {
         exact: '精確',
         runsDone: (done, asked) =>
             done < asked ? `${done} / ${asked} 次（已停止）` : `${done} 次`,
+        noInterval: ({ runs, wins, names, part, exact, without }) =>
+            `不給信賴區間：${runs} 次模擬合計預期中不到 ${wins} 次的獎（${names.join('、')}），` +
+            `占精確平均 ${exact} 中的 ${part}。中獎次數這麼少，遠非常態分布：模擬平均多半僅因運氣` +
+            `而低於精確平均，常態區間會誤導。扣除這些獎，精確平均為 ${without}。`,
         meanRoi: '平均報酬率',
         confidence: (low, high) => `95% 信賴區間 ${low} 至 ${high}`,
-        roiSd: '報酬率標準差',
+        roiSd: '報酬的標準差',
+        spread: ({ amount, percent }) => `${amount}（本金的 ${percent}）`,
         refusedRuns: '獎金表無法計算的次數',
         expectedCount: (x) => `期望 ${x}`,
         shareAtLeastStake: '拿回本金的次數',

@@ -1,6 +1,7 @@
 // "Many runs": K runs of the reader's tickets simulated in parts, with progress and a stop, then
 // the engine's own SVG histogram with the exact expectation marked, the figures against the exact
 // ones, and the two chi-square tests.
+import { tierName } from './answer.js';
 import { chartWidth } from './charts.js';
 import {
     $,
@@ -103,8 +104,20 @@ function figures(report, view, t) {
     const entries = [[t.runsLabel, t.runsDone(view.completed, view.asked)]];
     if (runs.completed === 0) return entries;
     const confidence = view.ci ? `${t.confidence(view.ci[0], view.ci[1])}; ` : '';
-    entries.push([t.meanRoi, `${view.mean_roi} (${confidence}${t.exact} ${view.exact_roi})`]);
-    entries.push([t.roiSd, `${view.roi_sd ?? '—'} (${t.exact} ${view.exact_roi_sd})`]);
+    const rare = view.rare;
+    const names = rare
+        ? rare.tiers.map((number) => {
+              const tier = state.game && state.game.tiers.find((entry) => entry.tier === number);
+              return tier ? tierName(tier) : String(number);
+          })
+        : [];
+    entries.push([
+        t.meanRoi,
+        `${view.mean_roi} (${confidence}${t.exact} ${view.exact_roi})`,
+        rare ? t.noInterval({ ...rare, names, exact: view.exact_roi }) : null,
+    ]);
+    const simulatedSpread = view.roi_sd ? t.spread(view.roi_sd) : '—';
+    entries.push([t.roiSd, `${simulatedSpread} (${t.exact} ${t.spread(view.exact_roi_sd)})`]);
     // A game whose table takes any number of winners refuses no run.
     if (state.game && state.game.limited)
         entries.push([

@@ -164,6 +164,30 @@ SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
     for (const std::int64_t count : counts.tierTickets)
         summary.simulatedFrequency.push_back(
             static_cast<double>(static_cast<Real>(count) / tickets));
+    // A random ticket's tier is independent of the draw, so a run's tickets win independently:
+    // the prizes that are not rare make a mean of the runs whose spread is sqrt(their variance a
+    // ticket, times the tickets of a run, over the runs).
+    const GameModel& game = *counts.game;
+    Real commonMean = 0, commonSquares = 0;
+    for (int tier = 1; tier < game.tierCount(); ++tier) {
+        const auto t = static_cast<std::size_t>(tier);
+        const Real value = game.sharesPools() && game.pools[t] ? odds.expectedPayment[t]
+                                                               : static_cast<Real>(game.prizes[t]);
+        const Real wins = tickets * odds.probability[t];
+        if (static_cast<double>(wins) >= rareWins || value == 0) {
+            commonMean += odds.probability[t] * value;
+            commonSquares += odds.probability[t] * value * value;
+            continue;
+        }
+        summary.rareTiers.push_back(tier);
+        summary.rareRoi += static_cast<double>(wins / n * value / stake * 100);
+    }
+    const Real commonVariance = std::max(commonSquares - commonMean * commonMean, Real(0));
+    const double spreadOfMean =
+        static_cast<double>(sqrt(commonVariance * tickets) / n / stake * 100);
+    // The runs' mean misses the rare part most of the time: an interval that is to hold 95% of
+    // the time can take a shift of a quarter of the mean's spread (it then holds 94%), no more.
+    summary.intervalHolds = counts.runs > 1 && summary.rareRoi <= 0.25 * spreadOfMean;
     summary.tierTest = tierGoodnessOfFit(counts.tierTickets, odds);
     summary.returnTest = returnGoodnessOfFit(summary.returns, law);
     return summary;

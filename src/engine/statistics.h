@@ -51,6 +51,13 @@ struct SimulationSummary {
     double meanRoi = 0;       // percent, every run valued with the fixed table
     double confidenceLow = 0; // 95% interval for the mean; equal to the mean for a single run
     double confidenceHigh = 0;
+    // The prizes that the runs together expect to win fewer than rareWins times: their tiers, and
+    // the part of the exact mean ROI they make, in percent of the stake. The runs' mean mostly
+    // misses that part, so where it is more than the interval's half-width a normal interval
+    // cannot hold, and intervalHolds is false.
+    std::vector<int> rareTiers;
+    double rareRoi = 0;
+    bool intervalHolds = true;
     double roiStandardDeviation = 0; // percentage points; 0 for a single run
     std::int64_t minimumReturn = 0, maximumReturn = 0;
     std::int64_t quantiles[quantileCount] = {}; // returns, at quantilePercents
@@ -61,6 +68,10 @@ struct SimulationSummary {
     FitTest returnTest;
     ReturnCounts returns;
 };
+
+// Fewer expected wins than this over all the runs make a prize rare: the count of its wins is then
+// too far from normal for the mean's interval to take it in.
+inline constexpr double rareWins = 10;
 
 SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
                                 const ReturnLaw& law);

@@ -112,6 +112,17 @@ std::string percentText(double percent, int decimals) {
     return fmt::format("{:.{}f}%", percent, decimals);
 }
 
+SpreadFigures spreadFigures(const lottery::Currency& currency, std::int64_t stake, double percent) {
+    requireFinite(percent, "a spread");
+    return {meanMoneyText(currency, percent / 100 * static_cast<double>(stake)),
+            grouped(fmt::format("{:.2f}", percent)) + "%"};
+}
+
+std::string spreadText(const lottery::Currency& currency, std::int64_t stake, double percent) {
+    const SpreadFigures figures = spreadFigures(currency, stake, percent);
+    return figures.amount + " (" + figures.percent + " of the stake)";
+}
+
 std::string expectedCountText(double count) {
     requireFinite(count, "an expected count");
     return fmt::format("{:#.6g}", count);

@@ -50,6 +50,14 @@ std::string chanceFigure(double probability);
 // A share in percent, with its decimals: "33.96%".
 std::string percentText(double percent, int decimals = 2);
 
+// A spread of a run's return, given in percent of the stake, as money and as that share:
+// "1,393.06 USD" and "13,930.60%", and in a phrase, "1,393.06 USD (13,930.60% of the stake)".
+struct SpreadFigures {
+    std::string amount, percent;
+};
+SpreadFigures spreadFigures(const lottery::Currency& currency, std::int64_t stake, double percent);
+std::string spreadText(const lottery::Currency& currency, std::int64_t stake, double percent);
+
 // Expected counts, six significant digits, so that 7.15112e-08 does not read as 0.000000.
 std::string expectedCountText(double count);
 

@@ -206,9 +206,11 @@ std::string jsonReport(const StudyReport& report) {
             const bool spread = summary.runs > 1; // one run has no spread to estimate
             simulation["roi_percent"] = summary.meanRoi;
             simulation["roi_ci95_percent"] =
-                spread ? Json::array({significant(summary.confidenceLow),
-                                      significant(summary.confidenceHigh)})
-                       : Json(nullptr);
+                summary.intervalHolds ? Json::array({significant(summary.confidenceLow),
+                                                     significant(summary.confidenceHigh)})
+                                      : Json(nullptr);
+            simulation["rare_prizes"] = {{"tiers", summary.rareTiers},
+                                         {"exact_roi_percent", summary.rareRoi}};
             simulation["roi_sd_percent"] =
                 spread ? Json(summary.roiStandardDeviation) : Json(nullptr);
             simulation["lowest_return"] = money(currency, summary.minimumReturn);

@@ -113,6 +113,7 @@ std::string terminalHistogram(const Histogram& histogram, double exactMeanRoi, i
     const int width = std::clamp(columns, 1, widestTerminal) - static_cast<int>(labelWidth) - 2;
     std::vector<std::string> tails;
     const int room = barRoom(rows, width, largest, tails);
+    out += "How do the runs' returns spread?\n";
     append(out, "ROI per run, in bins of {}% of the stake\n", histogram.binWidth);
     append(out, "\u2588 runs simulated; \u2502 or \u2591 runs the exact law expects\n");
     for (std::size_t i = 0; i < rows.size(); ++i)

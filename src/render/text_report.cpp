@@ -139,6 +139,15 @@ std::vector<std::string> tiersWhere(const GameModel& game, const std::vector<boo
     return names;
 }
 
+// The tickets of a run as its question names them: "6000 tickets", "10 tickets in each of 520
+// draws".
+std::string ticketsText(const StudyReport& report) {
+    std::string text = counted(report.odds.tickets, "ticket");
+    if (report.game.terms.draws > 1)
+        text += fmt::format(" in each of {} draws", grouped(report.game.terms.draws));
+    return text;
+}
+
 // What the run is, in a sentence: the tickets, the draws, the stake, and how prizes are paid
 // when that is not as advertised.
 std::string runSentence(const StudyReport& report) {
@@ -189,20 +198,22 @@ std::string answerText(const StudyReport& report) {
         return fmt::format("a {} of {} ({:.1f}% of the stake)", change < 0 ? "loss" : "gain",
                            money(game, change < 0 ? -change : change), share);
     };
-    std::string out = wrapped(runSentence(report));
+    std::string out = wrapped(fmt::format(
+        "What {} {} give back?", report.odds.tickets == 1 ? "does" : "do", ticketsText(report)));
+    out += wrapped(runSentence(report));
     const std::int64_t median = quantile(50);
-    out += wrapped(median == 0 ? std::string("- Half of the runs or more get nothing back.")
-                               : fmt::format("- Half of the runs get back {} or less: {} or {}.",
+    out += wrapped(median == 0 ? std::string("- At least half the time they get nothing back.")
+                               : fmt::format("- Half the time they get back {} or less: {} or {}.",
                                              money(game, median), difference(median),
                                              median < stake ? "more" : "less"));
     const double mean = static_cast<double>(report.odds.expectedReturn);
     out += wrapped(
-        fmt::format("- On average a run gets back {}: {}.", money(game, mean), difference(mean)));
+        fmt::format("- On average they get back {}: {}.", money(game, mean), difference(mean)));
     out += wrapped(fmt::format("- The chance of getting back at least the stake: {}.",
                                chanceText(law.atLeastStake)));
     out += wrapped(fmt::format("- The chance of winning any prize at all: {}.",
                                chanceText(static_cast<double>(report.odds.anyPrizeProbability))));
-    out += wrapped(fmt::format("- At most one run in a hundred gets back more than {}.",
+    out += wrapped(fmt::format("- At most one time in a hundred do they get back more than {}.",
                                money(game, quantile(99))));
     // "9,692,843 tickets give a 50% chance, 32,198,926 a 90% chance and ..."
     std::vector<std::string> needs;
@@ -323,12 +334,13 @@ std::string oddsTable(const StudyReport& report) {
         oddsWidth = std::max(oddsWidth, static_cast<int>(row.odds.size()));
         expected = std::max(expected, static_cast<int>(row.expected.size()));
     }
-    std::string out = fmt::format("Exact odds of one ticket, out of {} = {} tickets\n",
-                                  game.ticketsFormula, grouped(allTickets));
+    std::string out = "How likely is each prize?\n";
+    append(out, "Exact odds of one ticket, out of {} = {} tickets\n", game.ticketsFormula,
+           grouped(allTickets));
     append(out, "tier  {}  {:>{}}  {:>{}}  {:<{}}  {:>{}}\n", padded("name", name), "prize", prize,
            "winning", winning, "odds", oddsWidth, "expected", expected);
     append(out, "      {}  {:>{}}  {:>{}}  {:<{}}  {:>{}}\n", padded("", name), "", prize,
-           "tickets", winning, "", oddsWidth, "in a run", expected);
+           "tickets", winning, "", oddsWidth, "wins", expected);
     for (int step = 1; step <= tierCount; ++step) {
         const Row& row = rows[static_cast<std::size_t>(step - 1)];
         append(out, "{:4}  {}  {:>{}}  {:>{}}  {:<{}}  {:>{}}\n", step % tierCount,
@@ -370,8 +382,8 @@ std::string exactReport(const StudyReport& report) {
     out += '\n';
     out += oddsTable(report);
 
-    append(out, "\nWhat a run gets back, exactly: the return that p of the runs stay at or "
-                "below\n");
+    append(out, "\nHow much do they get back, most of the time?\n");
+    append(out, "The return that they stay at or below with a chance of p, exactly:\n");
     append(out, "    p       return       ROI\n");
     const std::vector<std::string> returns =
         amountColumn(game, {std::begin(law.quantiles), std::end(law.quantiles)});
@@ -389,8 +401,9 @@ std::string detailsReport(const StudyReport& report) {
     append(out, "Expected ROI: {:.2f}%; without the {}: {:.2f}%\n",
            static_cast<double>(odds.roiPercent), topPrizesText(game),
            static_cast<double>(odds.roiWithoutTopPercent));
-    append(out, "Standard deviation of one run's ROI: {:.2f} percentage points\n",
-           static_cast<double>(odds.roiStandardDeviation));
+    out += wrapped(
+        "Standard deviation of a run's return: " +
+        spreadText(game.currency, odds.stake, static_cast<double>(odds.roiStandardDeviation)));
     append(out, "P(return >= stake) = {:.6g}\n", report.exact.atLeastStake);
     if (anyLimit(game))
         append(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
@@ -398,8 +411,8 @@ std::string detailsReport(const StudyReport& report) {
     if (report.simulation && report.simulation->summary.runs > 0) {
         const SimulationSummary& summary = report.simulation->summary;
         if (summary.runs > 1)
-            append(out, "Simulated standard deviation of ROI: {:.2f} percentage points\n",
-                   summary.roiStandardDeviation);
+            out += wrapped("Simulated standard deviation: " +
+                           spreadText(game.currency, odds.stake, summary.roiStandardDeviation));
         appendFit(out, "the tier frequencies", summary.tierTest, "cell (rare tiers pooled)",
                   "cells (rare tiers pooled)", "too few tickets");
         appendFit(out, "the returns against the exact law", summary.returnTest,
@@ -415,9 +428,10 @@ std::string budgetsReport(const StudyReport& report) {
     const double expectedRoi = static_cast<double>(report.odds.roiPercent);
     const std::int64_t draws = report.game.terms.draws;
     std::string out;
+    out += "What does a bigger budget change?\n";
     out += wrapped(fmt::format(
-        "What the budget changes (the expected ROI is {:.2f}% whatever the budget{})", expectedRoi,
-        draws > 1 ? fmt::format("; tickets in each of {} draws", grouped(draws)) : ""));
+        "The expected ROI is {:.2f}% at any budget; the chances are not{}:", expectedRoi,
+        draws > 1 ? fmt::format(" (tickets in each of {} draws)", grouped(draws)) : ""));
     // The last column is headed by the top prizes' names over two lines ("first or second",
     // "prize"), or, when they are too long for it, "top prize" with the names under the table.
     const std::string top = topPrizesText(report.game);
@@ -474,6 +488,21 @@ std::string budgetsReport(const StudyReport& report) {
     return out;
 }
 
+std::string rareIntervalText(const StudyReport& report) {
+    const SimulationSummary& summary = report.simulation->summary;
+    std::vector<std::string> names;
+    for (const int tier : summary.rareTiers)
+        names.push_back(tierLabel(report.game, static_cast<std::size_t>(tier)));
+    const double exactRoi = static_cast<double>(report.odds.roiPercent);
+    return fmt::format(
+        "No confidence interval: prizes that {} expect to win fewer than {:g} times in all ({}) "
+        "make {:.2f}% of the exact {:.2f}%. So few wins are far from normal: the runs' mean mostly "
+        "falls short of the exact one, by chance alone, and a normal interval would mislead. "
+        "Without those prizes the exact mean is {:.2f}%.",
+        counted(summary.runs, "run"), rareWins, joined(names), summary.rareRoi, exactRoi,
+        exactRoi - summary.rareRoi);
+}
+
 std::string simulationReport(const StudyReport& report) {
     const SimulationReport& facts = *report.simulation;
     const SimulationSummary& summary = facts.summary;
@@ -481,7 +510,8 @@ std::string simulationReport(const StudyReport& report) {
     const LawSummary& law = report.exact;
     const GameModel& game = report.game;
     std::string out;
-    append(out, "Simulation: {} of {}, seed {}\n", counted(facts.runsAsked, "run"),
+    append(out, "Does a simulation agree?\n");
+    append(out, "Simulation: {}, each of {} at random, seed {}\n", counted(facts.runsAsked, "run"),
            counted(odds.tickets, "ticket"), facts.seed);
     if (facts.interrupted)
         append(out, "Interrupted: the figures below cover the {} completed.\n",
@@ -496,14 +526,16 @@ std::string simulationReport(const StudyReport& report) {
     if (summary.refusedRuns > 0)
         append(out,
                "Refused runs still count below, valued with the table, as in the exact law.\n");
-    if (summary.runs > 1)
+    const double exactRoi = static_cast<double>(odds.roiPercent);
+    if (summary.intervalHolds) {
         append(out,
                "Mean ROI: {:.2f}% (95% confidence interval {:.2f}% to {:.2f}%; exact {:.2f}%)\n",
-               summary.meanRoi, summary.confidenceLow, summary.confidenceHigh,
-               static_cast<double>(odds.roiPercent));
-    else
-        append(out, "Mean ROI: {:.2f}% (exact {:.2f}%)\n", summary.meanRoi,
-               static_cast<double>(odds.roiPercent));
+               summary.meanRoi, summary.confidenceLow, summary.confidenceHigh, exactRoi);
+    } else {
+        append(out, "Mean ROI: {:.2f}% (exact {:.2f}%)\n", summary.meanRoi, exactRoi);
+        if (summary.runs > 1)
+            out += wrapped(rareIntervalText(report));
+    }
     append(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n",
            amountText(game.currency, summary.minimumReturn),
            roiPercent(summary.minimumReturn, summary.stake),

@@ -27,6 +27,10 @@ std::string budgetsReport(const engine::StudyReport& report);
 // The simulated runs against the exact figures; the report must hold a simulation.
 std::string simulationReport(const engine::StudyReport& report);
 
+// Why the simulation's mean has no confidence interval: the part of the exact mean that prizes
+// too rare for the runs make (SimulationSummary::intervalHolds false), in a sentence.
+std::string rareIntervalText(const engine::StudyReport& report);
+
 // The rare large prizes that the law takes apart, as a report names them: "first or second
 // prize", "Jackpot or Match 5 prize".
 std::string topPrizesText(const engine::GameModel& game);

@@ -133,7 +133,8 @@ TEST(Render, SaysWhatAReaderWould) {
     const std::string text = render::exactReport(report) + render::simulationReport(report) +
                              render::detailsReport(report);
     for (const char* said :
-         {"1 ticket at 50 each: 50 staked.\n", "Simulation: 1 run of 1 ticket, seed 42\n",
+         {"1 ticket at 50 each: 50 staked.\n",
+          "Simulation: 1 run, each of 1 ticket at random, seed 42\n",
           "1  first prize    19,100,192         1  1 in 13,983,816  7.15112e-08\n",
           "- The chance of getting back at least the stake: 1 in 32.3 (3.10%).\n",
           "Expected ROI: 33.96%; without the first or second prize: 29.88%\n"})

@@ -706,11 +706,11 @@ test('the page speaks Traditional Chinese to a reader who asks for it, and switc
     const page = await openPage('', { languages: ['zh-TW', 'zh', 'en'] });
     await waitForAnswer(page);
     assert.equal(await page.$eval('html', (html) => html.lang), 'zh-Hant');
-    assert.equal(await page.$eval('#answer-heading', (h) => h.textContent), '您的彩券能拿回多少');
+    assert.equal(await page.$eval('#answer-heading', (h) => h.textContent), '您的彩券能拿回多少？');
     await page.click('#language');
     assert.equal(
         await page.$eval('#answer-heading', (h) => h.textContent),
-        'What your tickets give back',
+        'What do your tickets give back?',
     );
     assert.match(page.url(), /lang=en/);
     // The language chosen survives a link, whatever the browser asks for.

@@ -58,6 +58,12 @@ std::string money(const GameModel& game, std::int64_t minor) {
     return render::moneyText(game.currency, minor);
 }
 
+// A spread of the return as the page words it: {"amount", "percent"} of the stake.
+Json spread(const GameModel& game, std::int64_t stake, double percent) {
+    const render::SpreadFigures figures = render::spreadFigures(game.currency, stake, percent);
+    return {{"amount", figures.amount}, {"percent", figures.percent}};
+}
+
 std::string meanMoney(const GameModel& game, double minor) {
     return render::meanMoneyText(game.currency, minor);
 }
@@ -273,7 +279,8 @@ Json exactView(const StudyReport& report) {
          {{"median_roi", render::percentText(roiPercent(quantileAt(law, 50), law.stake))},
           {"p_at_least", probability(law.atLeastStake)},
           {"p_top", probability(law.topPrize)},
-          {"roi_sd", fmt::format("{:.2f}", static_cast<double>(odds.roiStandardDeviation))},
+          {"roi_sd",
+           spread(report.game, odds.stake, static_cast<double>(odds.roiStandardDeviation))},
           {"p_refused", fmt::format("{:.2e}", static_cast<double>(odds.refusalProbability))}}},
         {"terms", termsView(game)},
         {"pools", pools},
@@ -334,13 +341,25 @@ Json simulationView(const StudyReport& report) {
         return view;
     view["mean_roi"] = percent(summary.meanRoi);
     view["ci"] =
-        summary.runs > 1
+        summary.intervalHolds
             ? Json::array({percent(summary.confidenceLow), percent(summary.confidenceHigh)})
             : Json(nullptr);
+    // Why there is no interval: the prizes too rare for the runs, and the part of the mean they
+    // make (render::rareIntervalText).
+    view["rare"] =
+        !summary.intervalHolds && summary.runs > 1
+            ? Json{{"tiers", summary.rareTiers},
+                   {"runs", render::grouped(summary.runs)},
+                   {"wins", fmt::format("{:g}", rareWins)},
+                   {"part", percent(summary.rareRoi)},
+                   {"without", percent(static_cast<double>(odds.roiPercent) - summary.rareRoi)}}
+            : Json(nullptr);
     view["exact_roi"] = percent(static_cast<double>(odds.roiPercent));
-    view["roi_sd"] = summary.runs > 1 ? Json(fmt::format("{:.2f}", summary.roiStandardDeviation))
-                                      : Json(nullptr);
-    view["exact_roi_sd"] = fmt::format("{:.2f}", static_cast<double>(odds.roiStandardDeviation));
+    view["roi_sd"] = summary.runs > 1
+                         ? spread(report.game, odds.stake, summary.roiStandardDeviation)
+                         : Json(nullptr);
+    view["exact_roi_sd"] =
+        spread(report.game, odds.stake, static_cast<double>(odds.roiStandardDeviation));
     view["refused"] = render::grouped(summary.refusedRuns);
     view["expected_refused"] = fmt::format("{:.2f}", summary.expectedRefusedRuns);
     view["at_least"] = render::grouped(summary.runsAtLeastStake);

@@ -52,7 +52,8 @@ TEST_F(StudyFiles, SameSeedSameReportWhateverTheThreadsAndKernel) {
     };
     const ProcessResult one = run("1", "", "one.csv");
     EXPECT_EQ(one.exitCode(), 0) << one.err;
-    EXPECT_NE(one.out.find("Simulation: 3000 runs of 6000 tickets, seed 99\n"), std::string::npos);
+    EXPECT_NE(one.out.find("Simulation: 3000 runs, each of 6000 tickets at random, seed 99\n"),
+              std::string::npos);
     EXPECT_NE(one.out.find("Probability that the fixed prize table refuses a run: 3.40e-06\n"),
               std::string::npos);
     EXPECT_NE(one.err.find(" tickets a second on 1 thread"), std::string::npos) << one.err;
@@ -273,10 +274,11 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
     EXPECT_LE(exact["error_bound"].get<double>(), 1e-10);
     const std::string& out = result.out;
     EXPECT_NEAR(exact["expected_return"].get<double>(),
-                numberAfter(out, "On average a run gets back "), 0.005);
+                numberAfter(out, "On average they get back "), 0.005);
     EXPECT_NEAR(exact["roi_percent"].get<double>(), numberAfter(out, "Expected ROI: "), 0.005);
-    EXPECT_NEAR(exact["roi_sd_percent"].get<double>(),
-                numberAfter(out, "Standard deviation of one run's ROI: "), 0.005);
+    const std::string spread = "Standard deviation of a run's return: ";
+    const std::size_t share = out.find(" (", out.find(spread));
+    EXPECT_NEAR(exact["roi_sd_percent"].get<double>(), numberAfter(out.substr(share), " ("), 0.005);
     const double atLeastStake = exact["p_return_at_least_stake"];
     EXPECT_NEAR(atLeastStake, numberAfter(out, "P(return >= stake) = "), atLeastStake * 1e-5);
     EXPECT_NEAR(exact["p_refused"].get<double>(), numberAfter(out, "refuses a run: "),
@@ -284,7 +286,7 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
     ASSERT_EQ(exact["quantiles"].size(), 7u);
     const nlohmann::json& median = exact["quantiles"][3];
     EXPECT_EQ(median["p"], 0.5);
-    EXPECT_EQ(median["return"].get<long long>(), numberAfter(out, "Half of the runs get back "));
+    EXPECT_EQ(median["return"].get<long long>(), numberAfter(out, "Half the time they get back "));
     ASSERT_EQ(exact["tiers"].size(), std::size_t{tierSlots});
     EXPECT_EQ(exact["tiers"][1]["name"], tierNamesUtf8[1]);
     EXPECT_EQ(exact["tiers"][1]["winning_tickets"], 1);
@@ -299,10 +301,15 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
          {"roi_percent", "roi_sd_percent", "p_return_at_least_stake", "quantiles", "tiers"})
         EXPECT_TRUE(simulation.contains(key) && exact.contains(key)) << key;
     EXPECT_NEAR(simulation["roi_percent"].get<double>(), numberAfter(out, "Mean ROI: "), 0.005);
-    EXPECT_NEAR(simulation["roi_ci95_percent"][0].get<double>(),
-                numberAfter(out, "95% confidence interval "), 0.005);
+    // 3000 runs of 700 tickets expect far fewer than one first prize, which makes 2.7% of the
+    // mean: no interval, and the text says why.
+    EXPECT_TRUE(simulation["roi_ci95_percent"].is_null());
+    EXPECT_EQ(simulation["rare_prizes"]["tiers"], nlohmann::json::array({1, 2}));
+    EXPECT_NEAR(simulation["rare_prizes"]["exact_roi_percent"].get<double>(),
+                numberAfter(out, "(first prize and second prize) make "), 0.005);
+    const std::string simulatedSpread = "Simulated standard deviation: ";
     EXPECT_NEAR(simulation["roi_sd_percent"].get<double>(),
-                numberAfter(out, "Simulated standard deviation of ROI: "), 0.005);
+                numberAfter(out.substr(out.find(" (", out.find(simulatedSpread))), " ("), 0.005);
     EXPECT_NEAR(simulation["return_fit"]["p_value"].get<double>(),
                 numberAfter(out, "returns against the exact law: p = "), 0.0005);
     EXPECT_NEAR(simulation["tier_fit"]["p_value"].get<double>(),
@@ -338,6 +345,40 @@ TEST_F(StudyFiles, JsonHoldsTheReport) {
     EXPECT_EQ(budgets[3]["tickets"], 700);
     EXPECT_EQ(budgets[3]["p_return_at_least_stake"], atLeastStake);
     EXPECT_EQ(budgets[3]["quantiles"], exact["quantiles"]);
+}
+
+// The mean's confidence interval is given where the runs see the prizes that make the mean, and
+// withheld, saying why, where they expect to see one fewer than ten times.
+TEST_F(StudyFiles, TheMeansIntervalOnlyWhereTheRunsSeeThePrizes) {
+    std::ofstream(path("pick3.toml"))
+        << "name = \"Pick 3\"\nticket_price = 1\ncurrency = \"EUR\"\n[main]\nnumbers = 20\n"
+           "pick = 3\n[[tiers]]\nname = \"Three\"\nmain = 3\nprize = 500\n"
+           "[[tiers]]\nname = \"Two\"\nmain = 2\nprize = 5\n";
+    for (const char* runs : {"5000", "20"}) {
+        SCOPED_TRACE(runs);
+        const ProcessResult result =
+            runStudy({"--game", path("pick3.toml"), "--tickets", "10", "--runs", runs, "--seed",
+                      "4", "--json", path("runs.json")});
+        ASSERT_EQ(result.exitCode(), 0) << result.err;
+        std::ifstream file(path("runs.json"));
+        const nlohmann::json simulation = nlohmann::json::parse(file)["simulation"];
+        const nlohmann::json& interval = simulation["roi_ci95_percent"];
+        // 5000 runs of 10 tickets expect 44 wins of the Three; 20 runs, 0.18 of the Three and
+        // 8.9 of the Two.
+        if (runs == std::string("5000")) {
+            ASSERT_TRUE(interval.is_array());
+            EXPECT_NEAR(interval[0].get<double>(),
+                        numberAfter(result.out, "95% confidence interval "), 0.005);
+            EXPECT_EQ(simulation["rare_prizes"]["tiers"], nlohmann::json::array());
+        } else {
+            EXPECT_TRUE(interval.is_null());
+            EXPECT_EQ(simulation["rare_prizes"]["tiers"], nlohmann::json::array({1, 2}));
+            EXPECT_NE(result.out.find("No confidence interval: prizes that 20 runs expect to win "
+                                      "fewer than 10 times"),
+                      std::string::npos)
+                << result.out;
+        }
+    }
 }
 
 // A game file that is not sound is refused before any work, with its line named.
@@ -471,7 +512,7 @@ TEST_F(StudyFiles, ExactReportAlone) {
     const ProcessResult exact = runStudy({"--runs", "0", "--json", path("exact.json")});
     ASSERT_EQ(exact.exitCode(), 0) << exact.err;
     EXPECT_EQ(exact.out.find("Simulation"), std::string::npos);
-    EXPECT_NE(exact.out.find("What a run gets back, exactly"), std::string::npos);
+    EXPECT_NE(exact.out.find("How much do they get back, most of the time?"), std::string::npos);
     std::ifstream file(path("exact.json"));
     const nlohmann::json json = nlohmann::json::parse(file);
     EXPECT_FALSE(json.contains("simulation"));
@@ -549,12 +590,12 @@ TEST_F(StudyFiles, TheAnswerComesFirstAndSaysWhatTheJsonSays) {
             EXPECT_EQ(numberAfter(answer, " each: "), json["stake"].get<double>());
             const double median = exact["quantiles"][3]["return"];
             if (median == 0) {
-                EXPECT_NE(answer.find("- Half of the runs or more get nothing back."),
+                EXPECT_NE(answer.find("- At least half the time they get nothing back."),
                           std::string::npos);
             } else {
-                EXPECT_EQ(numberAfter(answer, "- Half of the runs get back "), median);
+                EXPECT_EQ(numberAfter(answer, "- Half the time they get back "), median);
             }
-            EXPECT_NEAR(numberAfter(answer, "- On average a run gets back "),
+            EXPECT_NEAR(numberAfter(answer, "- On average they get back "),
                         exact["expected_return"].get<double>(), 0.005);
             const double atLeast = exact["p_return_at_least_stake"];
             const std::string chance = "- The chance of getting back at least the stake: ";

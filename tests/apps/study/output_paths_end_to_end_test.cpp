@@ -87,7 +87,7 @@ TEST_F(OutputPaths, StdoutCarriesOnlyTheFileAndStderrTheReport) {
         const std::string out = c.stdoutToFile ? contentOf(path("out.txt")) : result.out;
         EXPECT_EQ(result.exitCode(), 0) << c.what << ": " << result.err;
         EXPECT_TRUE(c.isTheFile(out)) << c.what << ":\n" << out.substr(0, 300);
-        EXPECT_NE(result.err.find("Simulation: 50 runs of 6000 tickets, seed 5\n"),
+        EXPECT_NE(result.err.find("Simulation: 50 runs, each of 6000 tickets at random, seed 5\n"),
                   std::string::npos)
             << c.what << ": the report is not on stderr";
         EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
