@@ -2,7 +2,7 @@
 // budget (in each game's own money), its draws or years, and the panel's cash value and tax;
 // each game keeps its own jackpot and prizes. Computed in a worker of its own, ended once the
 // table is filled, so that the answer and the runs go on meanwhile.
-import { $, Progress, fillTable, setError } from './dom.js';
+import { $, Progress, bringIntoView, fillTable, setError } from './dom.js';
 import { EngineClient } from './engine_client.js';
 import { gameTitle, readTerms, validateTickets } from './settings.js';
 import { state, words } from './state.js';
@@ -32,7 +32,7 @@ export async function compareGames() {
     const comparison = { engine, key: JSON.stringify(message), reply: null };
     state.comparison = comparison;
     setError('compare-error', '');
-    $('compare-section').scrollIntoView({ block: 'start' });
+    bringIntoView('compare-section');
     progress.begin(t.working);
     const reply = await engine.request('compare', message, {
         progress: ({ done, total }) =>

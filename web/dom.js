@@ -4,6 +4,13 @@ import { state, words } from './state.js';
 
 export const $ = (id) => document.getElementById(id);
 
+// Scrolls a section to the top of the screen when its top is out of sight: on a phone the answer
+// stands above the form, and its progress and figures should come where the reader is.
+export function bringIntoView(id) {
+    const top = $(id).getBoundingClientRect().top;
+    if (top < 0 || top > window.innerHeight * 0.6) $(id).scrollIntoView({ block: 'start' });
+}
+
 export function setError(id, text) {
     $(id).textContent = text || '';
 }

@@ -89,14 +89,14 @@ export const messages = {
             draws
                 ? `${tickets} ${count === 1 ? 'ticket' : 'tickets'} in each of ${draws} draws, at ${price} each`
                 : `${tickets} ${count === 1 ? 'ticket' : 'tickets'} at ${price} each`,
-        typical: 'A typical run gives back',
-        typicalHow: (median) => `Half of the runs return ${median} or less.`,
+        typical: 'Half the time you get back at most',
+        typicalHow: (median) => `Half the time your tickets return ${median} or less.`,
         lose: 'You lose on average',
         gain: 'You gain on average',
         loseHow: (expected, roi) =>
-            `A run gives back ${expected} on average: ${roi} of what you spend.`,
+            `Your tickets give back ${expected} on average: ${roi} of what you spend.`,
         back: 'Chance of getting at least your money back',
-        backHow: (share) => `${share} of the runs return at least what they cost.`,
+        backHow: (share) => `${share} of the time they return at least what they cost.`,
         never: 'none',
         oddsLine: (parts) => `With each ticket: ${parts.join('; ')}.`,
         oddsTop: (name, oneIn) => `the ${name} ${oneIn}`,
@@ -109,12 +109,12 @@ export const messages = {
                   (years ? `, ${years} ${years === '1.0' ? 'year' : 'years'})` : ')')
                 : ''),
         anyPrize: 'Chance of winning any prize at all',
-        anyPrizeHow: (share) => `${share} of the runs win at least one prize of some tier.`,
+        anyPrizeHow: (share) => `${share} of the time at least one of them wins a prize.`,
         plainWords: (a) =>
-            `You spend ${a.stake}. Half of the runs return ${a.median} or less, and 9 in 10 ` +
-            `between ${a.q5} and ${a.q95}. On average a run returns ${a.expected}, ${a.roi} of ` +
-            `what it costs: more than a typical run, because rare large prizes hold the average ` +
-            `up. About ${a.oneIn} runs get back at least what they cost.`,
+            `You spend ${a.stake}. Half the time your tickets return ${a.median} or less, and 9 ` +
+            `times in 10 between ${a.q5} and ${a.q95}. On average they return ${a.expected}, ` +
+            `${a.roi} of what they cost: more than they typically do, because rare large prizes ` +
+            `hold the average up. About ${a.oneIn} times they get back at least what they cost.`,
         quantilesWords:
             'Each row is a return that a share p of the runs stay at or below: with p = 50% it is ' +
             'the median, the return that half the runs do not exceed; with p = 90%, the return ' +
@@ -148,8 +148,8 @@ export const messages = {
         gameDetails: (details) => details,
         title: 'What do lottery tickets give back?',
         lead:
-            'The exact odds and the exact law of what a run of tickets returns, computed in your ' +
-            'browser by the same engine as the lotteryStudy command.',
+            'The exact odds of every prize and of every return your tickets can bring, computed ' +
+            'in your browser by the same engine as the lotteryStudy command.',
         gameLabel: 'Game',
         customGame: 'Your own game (a game file)',
         gameTextLabel: 'Your game file (TOML)',

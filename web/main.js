@@ -11,7 +11,7 @@ import {
 } from './answer.js';
 import { resetBudgets, showBudgets } from './budgets.js';
 import { compareGames, showComparison } from './compare.js';
-import { $, markScrollingTables, setError } from './dom.js';
+import { $, bringIntoView, markScrollingTables, setError } from './dom.js';
 import { makeCsv, showDownloads } from './downloads.js';
 import { EngineClient } from './engine_client.js';
 import { preferredLanguage } from './i18n.js';
@@ -124,6 +124,7 @@ function wire() {
     $('settings').addEventListener('submit', (event) => {
         event.preventDefault();
         clearTimeout(answerTimer);
+        bringIntoView('answer-section');
         applySettings();
     });
     for (const id of ['tickets', 'draws', 'budget', 'years'])

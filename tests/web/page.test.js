@@ -923,6 +923,43 @@ async function checkBudgetBounds(page) {
     }
 }
 
+// On a phone from 360 to 390 px: every chart's text at least 11 px and nothing wider than the
+// screen, every game's table among them; Compute, pressed at the foot of the form, brings the
+// answer above it into view, with its progress.
+test('a phone from 360 to 390 px wide reads every chart, and Compute shows the answer', async (t) => {
+    for (const width of [360, 390]) {
+        await t.test(`${width} px`, async () => {
+            const viewport = { width, height: 780, isMobile: true, hasTouch: true };
+            const page = await openPage('?game=powerball&tickets=10&runs=2000&seed=1', {
+                viewport: { ...viewport, deviceScaleFactor: 2 },
+            });
+            await page.waitForSelector('#simulation-chart svg', { timeout: waitLimit });
+            await page.waitForSelector('#budgets-chart svg', { timeout: waitLimit });
+            await press(page, '#compare');
+            await page.waitForFunction(() => window.lotteryPage.comparison, {
+                timeout: waitLimit,
+            });
+            await new Promise((resolve) => setTimeout(resolve, 500));
+            assert.deepEqual(await layoutProblems(page), []);
+            // The foot of the form, the answer out of sight above it.
+            await page.$eval('#compute', (button) => button.scrollIntoView({ block: 'end' }));
+            await page.$eval('#tickets', (input) => {
+                input.value = '20';
+            });
+            assert.ok(
+                (await page.$eval('#answer-section', (s) => s.getBoundingClientRect().top)) < 0,
+            );
+            await press(page, '#compute');
+            const top = await page.$eval('#answer-section', (s) => s.getBoundingClientRect().top);
+            assert.ok(top >= 0 && top < 50, `the answer's top at ${top} px`);
+            await page.waitForFunction(() => window.lotteryPage.answer.report.tickets === 20, {
+                timeout: waitLimit,
+            });
+            await closePage(page);
+        });
+    }
+});
+
 // Each width is opened in one language, photographed, switched to the other and photographed
 // again: the budgets' curve is drawn once for both.
 test("screenshots at desktop and phone widths, in both languages; the laws' error bounds", async (t) => {
