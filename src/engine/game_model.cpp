@@ -101,6 +101,8 @@ GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms)
         model.ticketsFormula += " \u00d7 C(" + std::to_string(game.second.numbers) + "," +
                                 std::to_string(game.second.pick) + ")";
     model.terms = terms;
+    model.jackpotRules = game.jackpot;
+    model.sales = game.sales;
     if (!model.terms.cashValue) // the command line's cash value, else the game's
         model.terms.cashValue = game.cashValue;
     model.tierNames.push_back("none");

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "lottery/game.h"
+#include "lottery/jackpot.h"
 #include "lottery/payment.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,17 @@ struct GameModel {
     // The built-in game's drums and tiers, whose fast ticket kernels and streams then apply
     // (the prizes may differ).
     bool builtinDraws = false;
+    // How the jackpot (the first pool) moves, and the other tickets a draw sells at each jackpot,
+    // as the game file says; empty when it does not.
+    std::optional<lottery::JackpotRules> jackpotRules;
+    std::optional<lottery::SalesTable> sales;
+    // Where terms.sold comes from: --sold (empty for --sold 0, a pool paid whole), the sales
+    // table at the jackpot asked, or nowhere.
+    enum class Sold { none, given, fromSales };
+    Sold soldFrom = Sold::none;
+    // The tickets are bought for each of the terms' draws along the jackpot's cycle, from the
+    // jackpot asked (the first pool's advertised amount), rather than all at that jackpot.
+    bool cycle = false;
 
     int tierOf(int mainHits, int specialHits, int secondHits) const {
         return classTier[static_cast<std::size_t>(

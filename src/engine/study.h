@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/exact/exact_odds.h"
+#include "engine/exact/jackpot_cycle.h"
 #include "engine/exact/return_law.h"
 #include "engine/game_model.h"
 #include "engine/histogram.h"
@@ -28,6 +29,7 @@ struct StudyRequest {
     bool budgets = false; // also the exact answers for other numbers of tickets
     int histogramBins = 24;
     GameModel game = builtinModel();
+    bool jackpots = false; // also one draw's answer at each jackpot of the game's cycle
 };
 
 // The numbers of tickets whose exact answers a study with budgets compares: a fixed list from
@@ -39,7 +41,7 @@ std::vector<std::int64_t> budgetTicketsFor(std::int64_t tickets);
 std::vector<std::int64_t> budgetCurveTickets();
 
 // The study's phases, in order; a front-end hears of each as it begins.
-enum class StudyPhase { ExactLaw, Budgets, Simulation, Summary };
+enum class StudyPhase { ExactLaw, Budgets, Jackpots, Simulation, Summary };
 
 // How a front-end follows and steers the study; every member may be left empty. The functions may
 // be called from the working threads.
@@ -81,6 +83,8 @@ struct StudyReport {
     // (breakEvenJackpots).
     std::vector<JackpotRange> breakEvenJackpots;
     std::optional<std::vector<LawSummary>> budgets;
+    // One draw's answer at each jackpot of the cycle, when asked for.
+    std::optional<std::vector<JackpotRow>> jackpots;
     std::optional<SimulationReport> simulation; // when runs were asked for
 
     // Every exact probability of the report, the budgets' included, lies within this of the truth.

@@ -27,11 +27,15 @@ struct SetupText {
     // Money to spend in each draw, which buys the tickets, and years of draws, which make the
     // draws from how often the game is drawn (--budget, --years).
     std::string budget, years;
+    // The tickets are bought for every draw along the jackpot's cycle, from the jackpot asked (the
+    // game's start when none is), rather than all at one jackpot (--cycle); and one draw's answer
+    // is wanted at each jackpot of the cycle (--jackpots).
+    bool cycle = false, jackpots = false;
 };
 
 // What is wrong with a setting: the field it is about ("jackpot", "cash", "tax", "tax_free",
-// "sold", "draws", "prize", "budget", "years", "tickets"), and one line that says what, without
-// the field's name.
+// "sold", "draws", "prize", "budget", "years", "tickets", "cycle", "jackpots"), and one line that
+// says what, without the field's name.
 struct SetupProblem {
     std::string field;
     std::string message;

@@ -56,6 +56,8 @@ std::string workOf(engine::StudyPhase phase, std::int64_t tickets, std::int64_t 
                (draws > 1 ? " in each of " + std::to_string(draws) + " draws" : "");
     case engine::StudyPhase::Budgets:
         return "the exact laws of every budget (--budgets)";
+    case engine::StudyPhase::Jackpots:
+        return "one draw's exact law at each jackpot of the cycle (--jackpots)";
     case engine::StudyPhase::Simulation:
         return "the simulation";
     case engine::StudyPhase::Summary:
@@ -81,6 +83,7 @@ engine::StudyRequest requestOf(const StudyOptions& options, const engine::GameMo
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     request.threads = options.threads;
     request.budgets = options.budgets;
+    request.jackpots = options.setup.jackpots;
     return request;
 }
 

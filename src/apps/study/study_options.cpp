@@ -238,6 +238,11 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     app.add_option("--years", setup.years,
                    "Years of play: the draws the game holds in them (in place of --draws)")
         ->type_name("YEARS");
+    app.add_flag("--cycle", setup.cycle,
+                 "Play every draw along the jackpot's cycle, from --jackpot (default: the game's "
+                 "start): it grows while nobody wins it and starts again when somebody does");
+    app.add_flag("--jackpots", setup.jackpots,
+                 "Also give one draw's answer at each jackpot of the game's cycle");
     app.add_flag("--list-games", options.listGames, "List the shipped games and end");
     app.add_flag("--compare", options.compare,
                  "Every shipped game side by side, exactly, with the same --budget or --tickets, "

@@ -44,6 +44,8 @@ struct OtherTiers {
 };
 
 OtherTiers otherTiers(const GameModel& game);
+// Every tier but `top`, the tiers the law takes apart.
+OtherTiers otherTiers(const GameModel& game, const std::vector<int>& top);
 
 // A sequence of tail probabilities, appended in order and read back anywhere, with the very same
 // bits, in about a third of the memory of their doubles (the laws of a million tickets hold 36

@@ -51,12 +51,29 @@ struct ReturnLaw {
     double errorBound = 0;          // every probability below lies within this of the truth
     double topPrizeProbability = 0; // P(at least one top prize)
 
+    // A law of many pieces may be indexed (indexPieces): its pieces grouped by rest and sorted by
+    // shift, with their weights summed in that order, so that a probability adds up one by one
+    // only the pieces whose rest's values it falls among, and the others' weights at once.
+    struct PieceGroup {
+        std::size_t begin = 0, end = 0; // of pieces
+    };
+    std::vector<PieceGroup> groups;
+    std::vector<Real> weightsBefore; // of the pieces before each in its group
+    void indexPieces();
+
     double atMost(std::int64_t x) const;  // P(R <= x)
     double atLeast(std::int64_t x) const; // P(R >= x)
     std::int64_t largestReturn() const;   // beyond which the law holds nothing
     // The smallest whole x with P(R <= x) >= p, for 0 < p < 1.
     std::int64_t quantile(double p) const;
 };
+
+// The laws of the other tiers' money of tickets, tickets - 1, ... tickets - tolerances.size() + 1
+// tickets, above its base, each within its tolerance: by the recurrence where the game suits it,
+// else by repeated convolution.
+std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
+                                          const std::vector<Real>& tolerances,
+                                          const WorkControl& control);
 
 // The law of a run of `tickets` tickets. A stop asked for through control throws Stopped; progress
 // counts the values of the recurrence, out of an estimate of how far it goes.
