@@ -1,6 +1,5 @@
 #include "engine/study_setup.h"
 
-#include "engine/exact/jackpot_cycle.h"
 
 #include "lottery/fraction.h"
 #include "lottery/game_check.h"
@@ -182,6 +181,26 @@ GameSetup setUpGame(lottery::Game game, const SetupText& text) {
                 return fail(problem(field, lottery::printable(game.name) + ": " + issue));
     setup.model = std::move(model);
     return setup;
+}
+
+std::string cycleIssue(const GameModel& game) {
+    const int pool = game.firstPool();
+    if (pool <= 0 || !game.jackpotRules)
+        return "its game file says nothing of how its jackpot moves ([jackpot])";
+    if (!game.jackpotRules->grows())
+        return "its game file does not say how its jackpot grows (increase or "
+               "increase_per_ticket in [jackpot])";
+    const lottery::JackpotCycle cycle = studyCycle(game);
+    const double p = static_cast<double>(game.winningTickets[static_cast<std::size_t>(pool)]) /
+                     static_cast<double>(game.allTickets);
+    for (const lottery::JackpotLevel& level : cycle.levels)
+        if (static_cast<double>(level.sold) * p > mostExpectedOtherWinners)
+            return game.tierNames[static_cast<std::size_t>(pool)] + " would have " +
+                   std::to_string(static_cast<std::int64_t>(static_cast<double>(level.sold) * p)) +
+                   " other winners a draw on average at some jackpot; a pool is studied for at "
+                   "most " +
+                   std::to_string(static_cast<int>(mostExpectedOtherWinners));
+    return {};
 }
 
 std::int64_t drawsInYears(std::int64_t yearsHundredths, std::int64_t drawsPerWeekThousandths) {

@@ -54,6 +54,10 @@ struct GameSetup {
 std::int64_t drawsInYears(std::int64_t yearsHundredths, std::int64_t drawsPerWeekThousandths);
 GameSetup setUpGame(lottery::Game game, const SetupText& text);
 
+// Why the game cannot play its jackpot's cycle (--cycle, --jackpots), in one line that follows
+// its name; empty when it can.
+std::string cycleIssue(const GameModel& game);
+
 // What is wrong with a study of `tickets` tickets in each of `draws` draws: too many in all.
 std::optional<SetupProblem> ticketsProblem(std::int64_t tickets, std::int64_t draws);
 

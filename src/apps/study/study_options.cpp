@@ -265,8 +265,11 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     options.ticketsGiven = app.count("--tickets") > 0;
     if (options.ticketsGiven && !setup.budget.empty())
         return usageError("--budget buys the tickets: give --budget or --tickets, not both");
-    if (options.runs == 0 && (!options.csvPath.empty() || !options.svgPath.empty()))
-        return usageError("--csv and --svg show simulated runs, and --runs 0 asks for none");
+    if (options.runs == 0 && !options.csvPath.empty())
+        return usageError("--csv shows simulated runs, and --runs 0 asks for none");
+    if (options.runs == 0 && !options.svgPath.empty() && !setup.jackpots)
+        return usageError("--svg shows simulated runs (or, with --jackpots, the jackpots), and "
+                          "--runs 0 asks for none");
     if (options.compare) {
         // A comparison is exact and of every shipped game; it simulates nothing.
         for (const char* other : {"--game", "--runs", "--seed", "--budgets", "--csv", "--svg"})

@@ -54,6 +54,7 @@ web::PageTerms termsOf(const emscripten::val& terms) {
     fields.draws = field("draws");
     fields.budget = field("budget");
     fields.years = field("years");
+    fields.cycle = field("cycle") == "yes";
     return fields;
 }
 

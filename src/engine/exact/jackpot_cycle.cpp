@@ -41,16 +41,6 @@ constexpr std::int64_t maxBackward = std::int64_t{1} << 23;   // values held of 
 constexpr std::size_t maxCombinations = std::size_t{1} << 16; // kinds of events, as multisets
 constexpr int maxEvents = 12; // draws with a taken-apart prize that are followed
 
-bool sharesJackpot(const GameModel& game) {
-    return game.soldFrom == GameModel::Sold::fromSales || game.terms.sold.has_value();
-}
-
-std::optional<std::int64_t> constantSold(const GameModel& game) {
-    if (game.soldFrom == GameModel::Sold::fromSales)
-        return std::nullopt;
-    return game.terms.sold.value_or(0);
-}
-
 Real probabilityOf(const GameModel& game, int tier) {
     return static_cast<Real>(game.winningTickets[static_cast<std::size_t>(tier)]) /
            static_cast<Real>(game.allTickets);
@@ -72,7 +62,7 @@ class CycleGame {
   public:
     CycleGame(const GameModel& game, const lottery::JackpotCycle& cycle, std::int64_t tickets)
         : game_(game), cycle_(cycle), tickets_(tickets), pool_(game.firstPool()),
-          shares_(sharesJackpot(game)) {
+          shares_(game.cycleShares()) {
         const lottery::JackpotRules& rules = *game.jackpotRules;
         std::vector<int> tiers = {pool_};
         for (int tier = pool_ + 1; tier < game.tierCount(); ++tier)
@@ -147,8 +137,7 @@ class CycleGame {
     // What a winning ticket is paid of the jackpot J among `winners`, of another pool, or of its
     // own prize and a share of `extra` (cash).
     std::int64_t jackpotPaid(std::int64_t jackpot, std::int64_t winners) const {
-        const auto t = static_cast<std::size_t>(pool_);
-        return lottery::paidAmount(jackpot, game_.annuities[t], shares_ ? winners : 1, game_.terms);
+        return game_.jackpotPaid(jackpot, winners);
     }
     std::int64_t poolPaid(int tier, std::int64_t winners) const {
         const auto t = static_cast<std::size_t>(tier);
@@ -1025,40 +1014,13 @@ CycleLaw lawAlong(const GameModel& game, const lottery::JackpotCycle& cycle, std
 
 } // namespace
 
-lottery::JackpotCycle studyCycle(const GameModel& game) {
-    const int pool = game.firstPool();
-    return lottery::jackpotCycle(*game.jackpotRules, game.sales, constantSold(game),
-                                 game.advertised[static_cast<std::size_t>(pool)]);
-}
-
-std::string cycleIssue(const GameModel& game) {
-    const int pool = game.firstPool();
-    if (pool <= 0 || !game.jackpotRules)
-        return "its game file says nothing of how its jackpot moves ([jackpot])";
-    if (!game.jackpotRules->grows())
-        return "its game file does not say how its jackpot grows (increase or "
-               "increase_per_ticket in [jackpot])";
-    const lottery::JackpotCycle cycle = studyCycle(game);
-    const double p = static_cast<double>(game.winningTickets[static_cast<std::size_t>(pool)]) /
-                     static_cast<double>(game.allTickets);
-    for (const lottery::JackpotLevel& level : cycle.levels)
-        if (static_cast<double>(level.sold) * p > mostExpectedOtherWinners)
-            return game.tierNames[static_cast<std::size_t>(pool)] + " would have " +
-                   std::to_string(static_cast<std::int64_t>(static_cast<double>(level.sold) * p)) +
-                   " other winners a draw on average at some jackpot; a pool is studied for at "
-                   "most " +
-                   std::to_string(static_cast<int>(mostExpectedOtherWinners));
-    return {};
-}
-
 CycleLaw cycleLaw(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
     return lawAlong(game, studyCycle(game), tickets, game.terms.draws, control);
 }
 
 std::vector<JackpotRow> jackpotRows(const GameModel& game, std::int64_t tickets, int threads,
                                     const WorkControl& control) {
-    const lottery::JackpotCycle cycle =
-        lottery::jackpotCycle(*game.jackpotRules, game.sales, constantSold(game));
+    const lottery::JackpotCycle cycle = studyCycle(game, true);
     const int pool = game.firstPool();
     const auto p = static_cast<std::size_t>(pool);
     const Real p1 = probabilityOf(game, pool);
@@ -1081,7 +1043,7 @@ std::vector<JackpotRow> jackpotRows(const GameModel& game, std::int64_t tickets,
                           draw.advertised[p] = level.jackpot;
                           draw.prizes[p] =
                               lottery::paidAmount(level.jackpot, game.annuities[p], 1, game.terms);
-                          if (sharesJackpot(game)) {
+                          if (game.cycleShares()) {
                               draw.terms.sold = level.sold;
                               row.shared =
                                   static_cast<double>(1 - complementPower(p1, level.sold).value());

@@ -23,13 +23,6 @@
 
 namespace engine {
 
-// The cycle the study plays: the game's rules, each draw's sales from --sold or the sales table,
-// and its draws from the jackpot asked (the first pool's advertised amount).
-lottery::JackpotCycle studyCycle(const GameModel& game);
-
-// Why the game cannot play its jackpot's cycle, in one line; empty when it can.
-std::string cycleIssue(const GameModel& game);
-
 // The law of the return of `tickets` tickets in each of the terms' draws along the cycle, and its
 // exact mean (from how often the cycle stands at each jackpot, not from the law's pieces).
 struct CycleLaw {
@@ -38,7 +31,7 @@ struct CycleLaw {
 };
 
 // A stop throws Stopped; a cycle whose outcomes would take too long or too much memory throws
-// OutOfReach before the work. The game must play its cycle (cycleIssue empty).
+// OutOfReach before the work. The game must play its cycle (engine/study_setup.h: cycleIssue).
 CycleLaw cycleLaw(const GameModel& game, std::int64_t tickets, const WorkControl& control = {});
 
 // One draw's answer at a jackpot of the cycle, for the study's tickets.
