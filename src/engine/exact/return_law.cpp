@@ -65,11 +65,6 @@ std::int64_t ReturnLaw::quantile(double p) const {
     return atOrAbove;
 }
 
-namespace {
-
-// The laws of the other tiers' money above its base of tickets, tickets - 1, ... tickets, each as
-// precise as its tolerance asks: by the recurrence where the game suits it, which is the faster,
-// else, or when its bound outgrows its use after all, by repeated convolution.
 std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
                                           const std::vector<Real>& tolerances,
                                           const WorkControl& control) {
@@ -89,6 +84,8 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
     }
     return convolutionLaws(tiers, tickets, tolerances, control);
 }
+
+namespace {
 
 // The compositions of `count` top prizes among their amounts, each with its weight and what it
 // wins: the first amount's count first, then the next one's among those left, each binomial with

@@ -62,6 +62,14 @@ struct ReturnLaw {
 // counts the values of the recurrence, out of an estimate of how far it goes.
 ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkControl& control = {});
 
+// The laws of the other tiers' money above its base of tickets, tickets - 1, ... (one for each
+// tolerance), each as precise as its tolerance asks: by the recurrence where the tiers suit it,
+// which is the faster, else, or when its bound outgrows its use after all, by repeated
+// convolution. The tiers may be any one unit's law: a ticket's, or a draw of a player's entry.
+std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
+                                          const std::vector<Real>& tolerances,
+                                          const WorkControl& control);
+
 // A return as a share of the stake, in percent, with a single rounding.
 inline double roiPercent(std::int64_t returns, std::int64_t stake) {
     return static_cast<double>(returns) * 100 / static_cast<double>(stake);
