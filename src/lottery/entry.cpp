@@ -136,4 +136,39 @@ std::int64_t systemLines(const Game& game, int numbers, int second) {
     return *main * *other;
 }
 
+namespace {
+
+// Every subset of `size` of 1..n, ascending, in lexicographic order.
+std::vector<std::vector<int>> subsetsOf(int n, int size) {
+    std::vector<std::vector<int>> all;
+    std::vector<int> chosen(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i)
+        chosen[static_cast<std::size_t>(i)] = i + 1;
+    while (true) {
+        all.push_back(chosen);
+        int i = size - 1;
+        while (i >= 0 && chosen[static_cast<std::size_t>(i)] == n - size + i + 1)
+            --i;
+        if (i < 0)
+            return all;
+        ++chosen[static_cast<std::size_t>(i)];
+        for (int j = i + 1; j < size; ++j)
+            chosen[static_cast<std::size_t>(j)] = chosen[static_cast<std::size_t>(j - 1)] + 1;
+    }
+}
+
+} // namespace
+
+std::vector<Line> linesOfSystem(int numbers, int pick, int secondNumbers, int secondPick) {
+    const std::vector<std::vector<int>> mains = subsetsOf(numbers, pick);
+    const std::vector<std::vector<int>> seconds =
+        secondPick == 0 ? std::vector<std::vector<int>>{{}} : subsetsOf(secondNumbers, secondPick);
+    std::vector<Line> lines;
+    lines.reserve(mains.size() * seconds.size());
+    for (const std::vector<int>& main : mains)
+        for (const std::vector<int>& second : seconds)
+            lines.push_back({main, second});
+    return lines;
+}
+
 } // namespace lottery

@@ -52,4 +52,9 @@ std::optional<std::string> systemProblem(const Game& game, int numbers, int seco
 // maxEntryLines gives maxEntryLines + 1.
 std::int64_t systemLines(const Game& game, int numbers, int second);
 
+// Every line of a system of the numbers 1..K of the main drum, pick at a time, with every pick2 of
+// the numbers 1..K2 of the second (none when pick2 is 0): what the system plays, whichever K
+// numbers it is of, for they are all alike against a random draw.
+std::vector<Line> linesOfSystem(int numbers, int pick, int secondNumbers, int secondPick);
+
 } // namespace lottery

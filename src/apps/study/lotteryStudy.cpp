@@ -81,6 +81,7 @@ engine::StudyRequest requestOf(const StudyOptions& options, const engine::GameMo
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     request.threads = options.threads;
     request.budgets = options.budgets;
+    request.entry = options.entry;
     return request;
 }
 

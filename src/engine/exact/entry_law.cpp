@@ -131,46 +131,72 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
     for (const int tier : top)
         law.topPrizes.push_back({game.prizes[static_cast<std::size_t>(tier)], {tier}});
 
-    // Each class: what it pays for certain, and its top prizes, the pools' shares expanded over
-    // the other tickets' winners.
-    std::map<std::int64_t, std::int64_t> otherByAmount;
-    std::map<std::pair<std::int64_t, std::vector<std::int64_t>>, Real> topByOutcome;
-    Real weightError = 0, omitted = 0;
+    // Each class: what it pays for certain, and its top prizes.
+    struct Outcome {
+        std::int64_t draws = 0, fixed = 0;
+        std::vector<std::int64_t> composition;
+        bool top = false;
+        const DrawClass* draw = nullptr;
+    };
+    std::vector<Outcome> outcomes;
     std::int64_t namedDraws = 0;
-    constexpr double poolBudget = 1e-16; // of a class's weight, left out of its pools' sharing
     for (const DrawClass& draw : draws.classes) {
-        control.checkStop();
-        std::int64_t fixed = 0;
-        std::vector<std::int64_t> composition(top.size(), 0);
-        bool anyTop = false, anyNamed = false;
+        Outcome outcome{draw.draws, 0, std::vector<std::int64_t>(top.size(), 0), false, &draw};
+        bool anyNamed = false;
         for (int tier = 1; tier < game.tierCount(); ++tier) {
             const std::int64_t lines = draw.lines[static_cast<std::size_t>(tier)];
             if (lines == 0)
                 continue;
             const auto at = std::find(top.begin(), top.end(), tier);
             if (at != top.end()) {
-                anyTop = true;
-                composition[static_cast<std::size_t>(at - top.begin())] = lines;
+                outcome.top = true;
+                outcome.composition[static_cast<std::size_t>(at - top.begin())] = lines;
             }
             anyNamed = anyNamed || std::find(named.begin(), named.end(), tier) != named.end();
             if (!(shares && game.pools[static_cast<std::size_t>(tier)]))
-                fixed += lines * game.prizes[static_cast<std::size_t>(tier)];
+                outcome.fixed += lines * game.prizes[static_cast<std::size_t>(tier)];
         }
         if (anyNamed)
             namedDraws += draw.draws;
-        if (!anyTop) {
-            otherByAmount[fixed] += draw.draws;
+        outcomes.push_back(std::move(outcome));
+    }
+    // As for tickets' top tiers: the largest sums leave the others, with every class of the same
+    // sum, while the ring cannot hold the largest beside the smallest in units of the others'
+    // common divisor.
+    while (true) {
+        std::int64_t unit = 0, largest = 0, smallest = 0;
+        for (const Outcome& outcome : outcomes)
+            if (!outcome.top && outcome.fixed > 0) {
+                unit = std::gcd(unit, outcome.fixed);
+                largest = std::max(largest, outcome.fixed);
+                smallest = smallest == 0 ? outcome.fixed : std::min(smallest, outcome.fixed);
+            }
+        if (unit == 0 || largest / unit + smallest / unit < ringSize)
+            break;
+        for (Outcome& outcome : outcomes)
+            if (!outcome.top && outcome.fixed == largest)
+                outcome.top = true;
+    }
+
+    // The top outcomes, each shared pool's payments expanded over the other tickets' winners:
+    // the entry's w winning lines are paid paid(tier, w + K) each, K binomial.
+    std::map<std::int64_t, std::int64_t> otherByAmount;
+    std::map<std::pair<std::int64_t, std::vector<std::int64_t>>, Real> topByOutcome;
+    Real weightError = 0, omitted = 0;
+    constexpr double poolBudget = 1e-16; // of a class's weight, left out of its pools' sharing
+    for (const Outcome& outcome : outcomes) {
+        control.checkStop();
+        if (!outcome.top) {
+            otherByAmount[outcome.fixed] += outcome.draws;
             continue;
         }
-        const Real probability = shareOfDraws(draw.draws, draws.allDraws);
+        const Real probability = shareOfDraws(outcome.draws, draws.allDraws);
         weightError += probability * unitRoundoff;
-        // The payments of each shared pool the class wins: the entry's w lines are paid
-        // paid(tier, w + K) each, for the other tickets' K winners, binomial.
-        std::vector<std::pair<std::int64_t, Real>> outcomes = {{fixed, probability}};
+        std::vector<std::pair<std::int64_t, Real>> paid = {{outcome.fixed, probability}};
         if (shares)
             for (int tier = 1; tier < game.tierCount(); ++tier) {
                 const auto t = static_cast<std::size_t>(tier);
-                const std::int64_t lines = draw.lines[t];
+                const std::int64_t lines = outcome.draw->lines[t];
                 if (!game.pools[t] || lines == 0)
                     continue;
                 const std::int64_t others = *game.terms.sold;
@@ -181,7 +207,7 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
                 for (std::int64_t k = 0; k <= others; ++k) {
                     const Real term = binomialTerm(others, k, p);
                     kept += term;
-                    for (const auto& [amount, weight] : outcomes) {
+                    for (const auto& [amount, weight] : paid) {
                         shared.push_back(
                             {amount + lines * game.paid(tier, lines + k), weight * term});
                         weightError +=
@@ -192,12 +218,12 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
                         break;
                 }
                 const Real tail = std::max(Real(0), 1 - kept);
-                for (const auto& [amount, weight] : outcomes)
+                for (const auto& [amount, weight] : paid)
                     omitted += weight * tail;
-                outcomes = std::move(shared);
+                paid = std::move(shared);
             }
-        for (const auto& [amount, weight] : outcomes)
-            topByOutcome[{amount, composition}] += weight;
+        for (const auto& [amount, weight] : paid)
+            topByOutcome[{amount, outcome.composition}] += weight;
     }
     std::vector<TopDraw> topDraws;
     Real topProbability = 0;
