@@ -32,6 +32,8 @@ double StudyReport::errorBound() const {
     if (budgets)
         for (const LawSummary& budget : *budgets)
             bound = std::max(bound, budget.errorBound);
+    if (quickPicks)
+        bound = std::max(bound, quickPicks->errorBound);
     return bound;
 }
 

@@ -118,6 +118,24 @@ std::vector<std::string> amountColumn(const GameModel& game,
     return render::amountColumn(game.currency, amounts);
 }
 
+// The entry's money, as one member's share of it when a syndicate shares the entry.
+std::string share(const StudyReport& report, std::int64_t minor) {
+    return shareText(report.game.currency, report.entry.members, minor);
+}
+std::string share(const StudyReport& report, double minor) {
+    return shareText(report.game.currency, report.entry.members, minor);
+}
+std::vector<std::string> shareColumn(const StudyReport& report,
+                                     const std::vector<std::int64_t>& amounts) {
+    return render::shareColumn(report.game.currency, report.entry.members, amounts);
+}
+// A spread given in percent of the stake, as one member's money and that share of the stake.
+std::string shareSpread(const StudyReport& report, double percent) {
+    const SpreadFigures figures = spreadFigures(report.game.currency, report.odds.stake, percent);
+    return share(report, percent / 100 * static_cast<double>(report.odds.stake)) + " (" +
+           figures.percent + " of the stake)";
+}
+
 // "1 in 13,983,816", "1 in 140.1".
 std::string oneIn(double probability) {
     return "1 in " + oneInFigure(probability);
@@ -176,7 +194,11 @@ std::string runSentence(const StudyReport& report) {
     if (terms.draws > 1)
         text += fmt::format(" in each of {} draws", grouped(terms.draws));
     text += fmt::format(" at {} each: {} staked", amountText(game.currency, game.ticketPrice),
-                        money(game, report.odds.stake));
+                        share(report, report.odds.stake));
+    if (report.entry.members > 1)
+        text += fmt::format(" by each of {} members, who share every prize: each amount below "
+                            "is one member's, but the game's prizes and jackpot",
+                            grouped(report.entry.members));
     std::vector<std::string> how;
     if (game.sharesPools())
         how.push_back(fmt::format("the {} shared with the winners among {} other tickets a draw",
@@ -215,7 +237,7 @@ std::string answerText(const StudyReport& report) {
         if (change == 0)
             return std::string("the stake back, no more");
         return fmt::format("a {} of {} ({:.1f}% of the stake)", change < 0 ? "loss" : "gain",
-                           money(game, change < 0 ? -change : change), share);
+                           render::share(report, change < 0 ? -change : change), share);
     };
     const bool ownEntry = report.entry.kind != lottery::Entry::Kind::quickPicks;
     const bool one = report.entry.kind == lottery::Entry::Kind::system || report.odds.tickets == 1;
@@ -228,10 +250,10 @@ std::string answerText(const StudyReport& report) {
     out +=
         wrapped(median == 0 ? fmt::format("- At least half the time {} {} nothing back.", they, get)
                             : fmt::format("- Half the time {} {} back {} or less: {} or {}.", they,
-                                          get, money(game, median), difference(median),
+                                          get, share(report, median), difference(median),
                                           median < stake ? "more" : "less"));
     const double mean = static_cast<double>(report.odds.expectedReturn);
-    out += wrapped(fmt::format("- On average {} {} back {}: {}.", they, get, money(game, mean),
+    out += wrapped(fmt::format("- On average {} {} back {}: {}.", they, get, share(report, mean),
                                difference(mean)));
     out += wrapped(fmt::format("- The chance of getting back at least the stake: {}.",
                                chanceText(law.atLeastStake)));
@@ -239,7 +261,7 @@ std::string answerText(const StudyReport& report) {
                                chanceText(static_cast<double>(report.odds.anyPrizeProbability))));
     out += wrapped(fmt::format("- At most one time in a hundred do{} {} get back more than {}.",
                                report.entry.kind == lottery::Entry::Kind::system ? "es" : "", they,
-                               money(game, quantile(99))));
+                               share(report, quantile(99))));
     // "9,692,843 tickets give a 50% chance, 32,198,926 a 90% chance and ..."
     std::vector<std::string> needs;
     for (std::size_t i = 0; i < report.ticketsForTopPrize.size(); ++i) {
@@ -406,7 +428,7 @@ std::string quickPicksComparison(const StudyReport& report) {
     std::string out =
         wrapped(fmt::format("And as {} quick picks? The same mean return, {}, but other chances:",
                             grouped(report.odds.tickets),
-                            money(game, static_cast<double>(report.odds.expectedReturn))));
+                            share(report, static_cast<double>(report.odds.expectedReturn))));
     if (!quick.outOfReach.empty())
         return out + wrapped("  the law of so many quick picks is out of reach: it " +
                              quick.outOfReach + ".");
@@ -424,8 +446,8 @@ std::string quickPicksComparison(const StudyReport& report) {
          chanceFigure(report.quickPicksAnyPrize)},
         {"the stake back", chanceFigure(own.atLeastStake), chanceFigure(quick.atLeastStake)},
         {"a " + topPrizesText(game), chanceFigure(own.topPrize), chanceFigure(quick.topPrize)},
-        {"half the time at most", money(game, at(own, 50)), money(game, at(quick, 50))},
-        {"99 times in 100 at most", money(game, at(own, 99)), money(game, at(quick, 99))},
+        {"half the time at most", share(report, at(own, 50)), share(report, at(quick, 50))},
+        {"99 times in 100 at most", share(report, at(own, 99)), share(report, at(quick, 99))},
     };
     std::string table = tableText(rows, 1);
     // Indented under its question.
@@ -485,7 +507,7 @@ std::string systemOutcomesText(const StudyReport& report) {
         const double chance =
             static_cast<double>(draw.draws) / static_cast<double>(report.allDraws);
         out += wrapped(fmt::format("- {} ({}): {}, from {}.", hits, chanceFigure(chance),
-                                   money(game, paid), linesText(game, draw)));
+                                   share(report, paid), linesText(game, draw)));
     }
     out += wrapped(fmt::format(
         "- Any other draw ({}): nothing.",
@@ -521,7 +543,7 @@ std::string exactReport(const StudyReport& report) {
     append(out, "The return that they stay at or below with a chance of p, exactly:\n");
     append(out, "    p       return       ROI\n");
     const std::vector<std::string> returns =
-        amountColumn(game, {std::begin(law.quantiles), std::end(law.quantiles)});
+        shareColumn(report, {std::begin(law.quantiles), std::end(law.quantiles)});
     for (int i = 0; i < quantileCount; ++i)
         append(out, "{:4}%  {:>11}  {:7.2f}%\n", quantilePercents[i],
                returns[static_cast<std::size_t>(i)], roiPercent(law.quantiles[i], law.stake));
@@ -536,9 +558,8 @@ std::string detailsReport(const StudyReport& report) {
     append(out, "Expected ROI: {:.2f}%; without the {}: {:.2f}%\n",
            static_cast<double>(odds.roiPercent), topPrizesText(game),
            static_cast<double>(odds.roiWithoutTopPercent));
-    out += wrapped(
-        "Standard deviation of a run's return: " +
-        spreadText(game.currency, odds.stake, static_cast<double>(odds.roiStandardDeviation)));
+    out += wrapped("Standard deviation of a run's return: " +
+                   shareSpread(report, static_cast<double>(odds.roiStandardDeviation)));
     append(out, "P(return >= stake) = {:.6g}\n", report.exact.atLeastStake);
     if (anyLimit(game))
         append(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
@@ -547,7 +568,7 @@ std::string detailsReport(const StudyReport& report) {
         const SimulationSummary& summary = report.simulation->summary;
         if (summary.runs > 1)
             out += wrapped("Simulated standard deviation: " +
-                           spreadText(game.currency, odds.stake, summary.roiStandardDeviation));
+                           shareSpread(report, summary.roiStandardDeviation));
         if (summary.independentLines)
             appendFit(out, "the tier frequencies", summary.tierTest, "cell (rare tiers pooled)",
                       "cells (rare tiers pooled)", "too few tickets");
@@ -691,16 +712,16 @@ std::string simulationReport(const StudyReport& report) {
             out += wrapped(rareIntervalText(report));
     }
     append(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n",
-           amountText(game.currency, summary.minimumReturn),
+           shareColumn(report, {summary.minimumReturn}).front(),
            roiPercent(summary.minimumReturn, summary.stake),
-           amountText(game.currency, summary.maximumReturn),
+           shareColumn(report, {summary.maximumReturn}).front(),
            roiPercent(summary.maximumReturn, summary.stake));
     append(out,
            "Return that a run stays at or below with probability p, simulated against exact:\n");
     append(out, "    p    simulated       ROI        exact       ROI\n");
     std::vector<std::int64_t> both(std::begin(summary.quantiles), std::end(summary.quantiles));
     both.insert(both.end(), std::begin(law.quantiles), std::end(law.quantiles));
-    const std::vector<std::string> returns = amountColumn(game, both);
+    const std::vector<std::string> returns = shareColumn(report, both);
     for (int i = 0; i < quantileCount; ++i)
         append(out, "{:4}%  {:>11}  {:7.2f}%  {:>11}  {:7.2f}%\n", quantilePercents[i],
                returns[static_cast<std::size_t>(i)],

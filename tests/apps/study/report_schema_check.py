@@ -49,6 +49,10 @@ option_sets = [
     ["--game", "powerball", "--tickets", "2", "--draws", "3", "--runs", "1000", "--seed", "1"],
     # A break-even jackpot that pays, then not, then pays again.
     ["--game", "powerball", "--tax", "50%", "--tax-free", "400000000", "--runs", "0"],
+    # A system shared by a syndicate, simulated; chosen lines, one of them twice.
+    ["--game", "euromillions", "--system", "6", "--system-second", "3", "--share", "3",
+     "--runs", "1000", "--seed", "2"],
+    ["--game", "powerball", "--line", "1 2 3 4 5 + 6", "--line", "1 2 3 4 5 + 6", "--runs", "0"],
 ]
 compare_sets = [
     ["--compare"],
