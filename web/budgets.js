@@ -46,7 +46,8 @@ async function waitForReader(generation) {
 
 export async function startBudgets() {
     const budgets = state.budgets;
-    if (state.answer) addPoint(answerPoint());
+    // The curve is of quick picks: an entry of the player's own is no point of it.
+    if (state.answer && state.answer.view.entry.kind === 'quick_picks') addPoint(answerPoint());
     if (budgets.engine || budgets.points.length === grid().length) {
         showBudgets();
         return;

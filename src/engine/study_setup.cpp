@@ -5,6 +5,7 @@
 #include "lottery/game_edits.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace engine {
@@ -118,7 +119,7 @@ std::optional<std::int64_t> wholeNumber(const std::string& text, std::int64_t mo
 // The player's own entry, read against the game: a system or lines, and a syndicate's members.
 std::optional<SetupProblem> readEntry(const lottery::Game& game, const SetupText& text,
                                       lottery::Entry& entry) {
-    const bool lines = !text.lines.empty() || !text.linesName.empty();
+    const bool lines = !text.lines.empty() || !text.linesName.empty() || !text.linesText.empty();
     if (!text.system.empty() && lines)
         return problem("system", "a system plays its own lines: give a system or lines, not both");
     if (!text.systemSecond.empty() && text.system.empty())
@@ -163,10 +164,16 @@ std::optional<SetupProblem> readEntry(const lottery::Game& game, const SetupText
             return problem("line", "\"" + lottery::excerpt(written) + "\": " + error);
         entry.lines.push_back(*line);
     }
-    if (!text.linesName.empty()) {
+    if (!text.linesName.empty() || !text.linesText.empty()) {
         const auto read = lottery::parseLines(text.linesText, game, error);
-        if (!read)
-            return problem("lines", lottery::printable(text.linesName) + ":" + error);
+        if (!read) {
+            // "lines.txt:2: ...", "row 2: ..." in a page; "lines.txt: no line in the file".
+            const bool row = std::isdigit(static_cast<unsigned char>(error.front())) != 0;
+            const std::string where = text.linesName.empty()
+                                          ? (row ? "row " : "")
+                                          : lottery::printable(text.linesName) + (row ? ":" : ": ");
+            return problem("lines", where + error);
+        }
         entry.lines.insert(entry.lines.end(), read->begin(), read->end());
     }
     if (static_cast<std::int64_t>(entry.lines.size()) > lottery::maxEntryLines)

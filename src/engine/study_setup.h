@@ -30,8 +30,9 @@ struct SetupText {
     std::string budget, years;
     // The player's own entry in place of quick picks: a system of so many numbers of the main
     // drum and of the second (--system, --system-second), or lines as written (--line) and a
-    // file's text of them (--lines, with the file's name for messages); and the members of a
-    // syndicate who share its cost and its prizes (--share).
+    // file's text of them (--lines, with the file's name for messages; without one, rows typed in
+    // a page, named by number); and the members of a syndicate who share its cost and its prizes
+    // (--share).
     std::string system, systemSecond, share;
     std::vector<std::string> lines;
     std::string linesText, linesName;

@@ -102,7 +102,7 @@ std::optional<std::vector<Line>> parseLines(std::string_view text, const Game& g
         lines.push_back(*line);
     }
     if (lines.empty()) {
-        error = "no line in the file";
+        error = "no line is given";
         return std::nullopt;
     }
     return lines;

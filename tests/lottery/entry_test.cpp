@@ -56,7 +56,7 @@ TEST(Entry, AFileOfLinesNamesTheRowAtFault) {
     EXPECT_FALSE(parseLines("1 2 3 4 5 6\r\n7 8 9\r\n", game("builtin"), error));
     EXPECT_EQ(error, "2: a line holds 6 numbers of the main drum, not 3");
     EXPECT_FALSE(parseLines("# nothing\n", game("builtin"), error));
-    EXPECT_EQ(error, "no line in the file");
+    EXPECT_EQ(error, "no line is given");
 }
 
 TEST(Entry, ASystemFitsTheDrums) {

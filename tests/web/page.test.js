@@ -196,6 +196,26 @@ test('the JSON the page offers is lotteryStudy --json for the same tickets and g
             query: '?game=powerball&budget=10.50&years=2.5',
             args: ['--game', 'powerball', '--budget', '10.50', '--years', '2.5'],
         },
+        // Entries of the player's own: a system shared by a syndicate, and lines, one twice.
+        {
+            query: '?game=lotto6aus49&system=10&share=7',
+            args: ['--game', 'lotto6aus49', '--system', '10', '--share', '7'],
+        },
+        {
+            query: '?game=powerball&draws=3&lines=1 2 3 4 5 %2B 6;7 8 9 10 11 %2B 6;1 2 3 4 5 %2B 6',
+            args: [
+                '--game',
+                'powerball',
+                '--draws',
+                '3',
+                '--line',
+                '1 2 3 4 5 + 6',
+                '--line',
+                '7 8 9 10 11 + 6',
+                '--line',
+                '1 2 3 4 5 + 6',
+            ],
+        },
         // A game's name in any case, as lotteryStudy takes it; amounts to the cent.
         { query: '?game=Powerball&tickets=5', args: ['--game', 'powerball', '--tickets', '5'] },
         {
@@ -430,6 +450,25 @@ test('bad input gives its message beside the field and computes nothing', async 
         );
         assert.equal(await page.$eval('#game', (select) => select.value), 'builtin');
         await closePage(page);
+    });
+    await t.test("an entry that is none of the game's, beside its field", async () => {
+        for (const [query, field, wanted] of [
+            ['?system=5', 'system', /^system: a system takes 6 to 49 numbers/],
+            ['?lines=1 2 3 4 5;1 2 3 4 5 6', 'lines', /^lines: row 1: a line holds 6 numbers/],
+            ['?system=8&share=0', 'share', /^members: wants a whole number of members/],
+        ]) {
+            const page = await openPage(query);
+            await page.waitForFunction(
+                () => document.querySelector('#entry-error').textContent !== '',
+            );
+            assert.match(await page.$eval('#entry-error', (p) => p.textContent), wanted);
+            assert.equal(
+                await page.$eval(`#${field}`, (input) => input.getAttribute('aria-invalid')),
+                'true',
+            );
+            assert.equal(await page.$eval('#answer', (a) => a.hidden), true);
+            await closePage(page);
+        }
     });
     await t.test('a game file the reader refuses', async () => {
         const page = await openPage('');

@@ -54,6 +54,11 @@ web::PageTerms termsOf(const emscripten::val& terms) {
     fields.draws = field("draws");
     fields.budget = field("budget");
     fields.years = field("years");
+    fields.system = field("system");
+    fields.systemSecond = field("system_second");
+    fields.share = field("share");
+    // Lines typed or pasted in the page: a file's text, its rows named by number.
+    fields.linesText = field("lines");
     return fields;
 }
 
