@@ -226,7 +226,8 @@ void undoOneTicket(const OtherTiers& tiers, PowerWindow& window) {
 } // namespace
 
 bool recurrenceFits(const OtherTiers& tiers) {
-    return !tiers.prizes.empty() && tiers.nothing > 1 - tiers.nothing &&
+    return !tiers.prizes.empty() && tiers.prizes.size() <= maxAmounts &&
+           tiers.nothing > 1 - tiers.nothing &&
            tiers.mean < static_cast<Real>(tiers.prizes.front().amount);
 }
 

@@ -18,7 +18,7 @@ struct RecurrenceUnfit {};
 // Whether the game's other tiers suit the recurrence: a ticket wins nothing (above the base) more
 // often than something, so that taking one ticket away is stable, and a ticket's mean prize is
 // below the smallest amount, so that the money of many tickets lies where every term of the
-// recurrence is positive.
+// recurrence is positive; and its amounts are at most the 32 that the recurrence holds.
 bool recurrenceFits(const OtherTiers& tiers);
 
 // The laws of the other tiers' money of tickets, tickets - 1, ..., one per tolerance, each cut as

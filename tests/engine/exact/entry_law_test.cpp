@@ -129,4 +129,31 @@ TEST(EntryLaw, ASystemHasTheMeanOfAsManyQuickPicks) {
     EXPECT_LE(system.errorBound, 1e-10);
 }
 
+// Ten overlapping lines of Lotto 6aus49 win in more than a hundred ways, more amounts than the
+// recurrence holds: their law, of one draw, is their classes' own.
+TEST(EntryLaw, LinesOfManyAmountsAreTheirClasses) {
+    const GameModel german = modelOf(lottery::findBuiltinGame("lotto6aus49")->game);
+    std::vector<lottery::Line> lines;
+    for (int first = 1; first <= 10; ++first)
+        lines.push_back({{first, first + 3, first + 6, first + 9, first + 12, first + 15}, {1}});
+    const EntryDraws draws = lineDraws(german, lines);
+    std::map<std::int64_t, std::int64_t> byAmount;
+    for (const DrawClass& draw : draws.classes) {
+        std::int64_t amount = 0;
+        for (int tier = 1; tier < german.tierCount(); ++tier)
+            amount += draw.lines[static_cast<std::size_t>(tier)] *
+                      german.prizes[static_cast<std::size_t>(tier)];
+        byAmount[amount] += draw.draws;
+    }
+    ASSERT_GT(byAmount.size(), 32u);
+    const ReturnLaw law = entryLaw(german, draws);
+    std::int64_t below = 0;
+    for (const auto& [amount, count] : byAmount) {
+        below += count;
+        EXPECT_NEAR(law.atMost(amount),
+                    static_cast<double>(below) / static_cast<double>(draws.allDraws), 1e-12)
+            << amount;
+    }
+}
+
 } // namespace
