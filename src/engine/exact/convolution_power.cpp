@@ -36,7 +36,7 @@ struct DenseLaw {
 DoubleDouble quotient(std::int64_t tickets, std::int64_t all) {
     using std::frexp;
     using std::ldexp;
-    const double high = static_cast<double>(static_cast<Real>(tickets) / static_cast<Real>(all));
+    const double high = static_cast<double>(Real(tickets) / Real(all));
     if (high == 0)
         return {};
     int exponent = 0;
@@ -45,7 +45,7 @@ DoubleDouble quotient(std::int64_t tickets, std::int64_t all) {
     const int shift = 53 - exponent; // high = whole 2^-shift
     // tickets - high all = (tickets 2^shift - whole all) 2^-shift, exactly.
     const BigInt rest = (BigInt(tickets) << shift) - BigInt(whole) * all;
-    const Real low = ldexp(toReal(rest) / static_cast<Real>(all), -shift);
+    const Real low = ldexp(toReal(rest) / Real(all), -shift);
     return fastTwoSum(high, static_cast<double>(low));
 }
 
@@ -153,13 +153,14 @@ DenseLaw oneTicket(const TicketLaw& ticket) {
     return law;
 }
 
-// Its tails, from its values rounded once more to Real (2^-64 each, relative).
-OtherTiersLaw tailsOf(DenseLaw&& law, Real tolerance) {
-    PowerWindow window;
+// Its tails, from its values rounded once more to doubles (within 2^-53 each, relative).
+OtherTiersLaw tailsOf(DenseLaw&& law, double tolerance) {
+    LawWindow window;
     window.lowest = law.lowest;
+    window.probability.reserve(law.values.size());
     for (const DoubleDouble& value : law.values)
-        window.probability.push_back(static_cast<Real>(value.hi) + static_cast<Real>(value.lo));
-    window.error = law.distance + massOf(law.values, 0, law.values.size()) * 0x1p-63;
+        window.probability.push_back(value.hi);
+    window.error = (law.distance + massOf(law.values, 0, law.values.size()) * 0x1p-53) * roundedUp;
     law.values = {};
     return lawOf(window, tolerance);
 }
@@ -167,7 +168,7 @@ OtherTiersLaw tailsOf(DenseLaw&& law, Real tolerance) {
 } // namespace
 
 std::vector<OtherTiersLaw> convolutionLaws(const OtherTiers& tiers, std::int64_t tickets,
-                                           const std::vector<Real>& tolerances,
+                                           const std::vector<double>& tolerances,
                                            const WorkControl& control) {
     const TicketLaw ticket = ticketLaw(tiers);
     const auto counts = static_cast<std::int64_t>(tolerances.size());
@@ -192,8 +193,7 @@ std::vector<OtherTiersLaw> convolutionLaws(const OtherTiers& tiers, std::int64_t
     // even share of the smallest tolerance, and all of them together stay within it, as the
     // recurrence's window does.
     const auto trims = static_cast<double>(2 * bits + counts + 1);
-    const double share =
-        static_cast<double>(*std::min_element(tolerances.begin(), tolerances.end())) / (2 * trims);
+    const double share = *std::min_element(tolerances.begin(), tolerances.end()) / (2 * trims);
     auto budget = [&](std::int64_t m) {
         return share * static_cast<double>(m) /
                static_cast<double>(std::max<std::int64_t>(fewest, 1));

@@ -44,7 +44,7 @@ Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl
     if (p >= 1) // every ticket; a share of the probability left that rounds to all of it
         return 1;
     // Beyond the mean each term is the one before times (n - k) p / ((k + 1) q), a ratio that
-    // keeps shrinking: once it is below one half and a term below 2^-70 of the sum, the terms
+    // keeps shrinking: once it is below one half and a term below 2^-110 of the sum, the terms
     // left add up to less than that. The sum is kept relative to the first term, which is the
     // largest there.
     const ScaledFloat first = scaledBinomialTerm(n, m, p, control);
@@ -55,13 +55,13 @@ Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl
             control.checkStop();
         sum += term;
         const Real ratio = static_cast<Real>(n - k) / static_cast<Real>(k + 1) * odds;
-        if (ratio < 0.5L && term < sum * 0x1p-70L)
+        if (ratio < 0.5 && term < sum * 0x1p-110)
             break;
         term *= ratio;
-        // Far below the mean the terms climb, soon beyond long double's range. Once one is 2^16000
+        // Far below the mean the terms climb, soon beyond a double's range. Once one is 2^900
         // times the first, the first lies below the mode, and so do the m terms before it, which
-        // then weigh less than m 2^-16000 together (m < 2^63): the tail is 1 to the last bit.
-        if (term > 0x1p16000L)
+        // then weigh less than m 2^-900 together (m < 2^63): the tail is 1 to the last bit.
+        if (term > 0x1p900)
             return 1;
     }
     ScaledFloat tail(sum);
@@ -200,13 +200,15 @@ void addRefusal(const GameModel& game, ExactOdds& odds, const WorkControl& contr
     }
     odds.refusalProbability = std::min<Real>(sum, 1);
     // Rounding: the longest product has a term for each winner up to the limit, and the power of q
-    // about 2 log2(n) more, each rounding by at most 2^-64 relative.
+    // about 2 log2(n) more, each rounding by at most realUnit relative (two roundings, the ratio's
+    // and the product's, per term).
     std::int64_t largestLimit = 0;
     for (const int tier : limited)
         largestLimit = std::max(largestLimit, game.maxWinners[static_cast<std::size_t>(tier)]);
     const Real roundings = static_cast<Real>(largestLimit + 200);
     // The reports and the JSON give the probability as a double: one more rounding, 2^-53.
-    odds.refusalErrorBound = overlap + odds.refusalProbability * (roundings * 0x1p-63L + 0x1p-53L);
+    odds.refusalErrorBound =
+        overlap + odds.refusalProbability * (roundings * 2 * realUnit + 0x1p-53);
 }
 
 } // namespace
@@ -215,7 +217,7 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
     const Real p = static_cast<Real>(game.winningTickets[static_cast<std::size_t>(tier)]) /
                    static_cast<Real>(game.allTickets);
     // From the mode down and up, each term the last times the ratio of neighbouring terms: once
-    // a term is below 2^-70 of the sum and the ratio below one half, the rest adds less than
+    // a term is below 2^-110 of the sum and the ratio below one half, the rest adds less than
     // that; payments only shrink with more winners.
     const auto mode =
         std::min(others, static_cast<std::int64_t>(static_cast<Real>(others + 1) * p));
@@ -231,7 +233,7 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
             break;
         const Real ratio = static_cast<Real>(k) / (static_cast<Real>(others - k + 1) * odds);
         term *= ratio;
-        if (ratio < 0.5L && term * largest < sum * 0x1p-70L)
+        if (ratio < 0.5 && term * largest < sum * 0x1p-110)
             break;
     }
     term = start;
@@ -239,7 +241,7 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
         const Real ratio = static_cast<Real>(others - k) / static_cast<Real>(k + 1) * odds;
         term *= ratio;
         sum += term * static_cast<Real>(game.paid(tier, 2 + k));
-        if (ratio < 0.5L && term * largest < sum * 0x1p-70L)
+        if (ratio < 0.5 && term * largest < sum * 0x1p-110)
             break;
     }
     return sum;
@@ -248,18 +250,23 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
 std::optional<std::int64_t> breakEvenJackpot(const GameModel& game) {
     const auto pool = static_cast<std::size_t>(game.firstPool());
     const Real all = static_cast<Real>(game.allTickets);
-    // What one ticket returns on average, the other tickets of the draw its pools' sharers.
+    // What one ticket returns on average, the other tickets of the draw its pools' sharers. The
+    // prizes paid whole sum exactly, in integers, and divide once: a jackpot whose return is the
+    // price to the cent is found as enough, whatever the rounding of the shares.
     const auto expected = [&](std::int64_t jackpot) {
         GameModel at = game;
         at.advertised[pool] = jackpot;
-        Real sum = 0;
+        BigInt whole = 0;
+        Real shared = 0;
         for (int tier = 1; tier < at.tierCount(); ++tier) {
             const auto t = static_cast<std::size_t>(tier);
-            const Real p = static_cast<Real>(at.winningTickets[t]) / all;
-            sum += p * (at.sharesPools() && at.pools[t] ? expectedShare(at, tier, *at.terms.sold)
-                                                        : static_cast<Real>(at.paid(tier, 1)));
+            if (at.sharesPools() && at.pools[t])
+                shared += static_cast<Real>(at.winningTickets[t]) / all *
+                          expectedShare(at, tier, *at.terms.sold);
+            else
+                whole += BigInt(at.winningTickets[t]) * at.paid(tier, 1);
         }
-        return sum;
+        return toReal(whole) / all + shared;
     };
     const auto price = static_cast<Real>(game.ticketPrice);
     if (expected(lottery::maxAmount) < price)
@@ -278,10 +285,24 @@ std::optional<std::int64_t> ticketsForChance(double probability, double chance) 
         return std::nullopt;
     if (probability >= 1)
         return 1;
-    const double tickets = std::ceil(std::log1p(-chance) / std::log1p(-probability));
-    if (!(tickets < 0x1p62))
+    // The smallest n with (1 - p)^n <= 1 - chance, by bisection on the powers themselves, which
+    // fall as n grows: the same bits everywhere, where a logarithm's last bit may differ.
+    const Real miss = 1 - Real(probability);
+    const ScaledFloat target(1 - Real(chance));
+    const auto enough = [&](std::int64_t tickets) {
+        const ScaledFloat left = power(miss, tickets);
+        return left.exponent != target.exponent ? left.exponent < target.exponent
+                                                : left.mantissa <= target.mantissa;
+    };
+    constexpr std::int64_t most = std::int64_t{1} << 62;
+    if (!enough(most))
         return std::nullopt;
-    return static_cast<std::int64_t>(tickets);
+    std::int64_t low = 0, high = most; // enough(high), not enough(low)
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        (enough(middle) ? high : low) = middle;
+    }
+    return high;
 }
 
 ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
@@ -295,8 +316,8 @@ ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkContr
         // A run is refused when any of its draws is; the draws are independent.
         const Real draws = static_cast<Real>(game.terms.draws);
         odds.refusalProbability = 1 - power(1 - odds.refusalProbability, game.terms.draws).value();
-        odds.refusalErrorBound =
-            odds.refusalErrorBound * draws + odds.refusalProbability * (2 * draws + 200) * 0x1p-63L;
+        odds.refusalErrorBound = odds.refusalErrorBound * draws +
+                                 odds.refusalProbability * (2 * draws + 200) * 2 * realUnit;
     }
     return odds;
 }

@@ -42,8 +42,8 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others);
 std::optional<std::int64_t> breakEvenJackpot(const GameModel& game);
 
 // The tickets needed for at least `chance` (0 < chance < 1) of at least one win of a tier that
-// each ticket wins with `probability`, independently: ceil(ln(1 - chance) / ln(1 - probability)).
-// Empty when no number of tickets up to 2^62 gives that chance.
+// each ticket wins with `probability`, independently: the smallest n with (1 - probability)^n <=
+// 1 - chance. Empty when no number of tickets up to 2^62 gives that chance.
 std::optional<std::int64_t> ticketsForChance(double probability, double chance);
 
 // Throws Stopped once control's stop is set: the refusal's sums, long for a game of many limited

@@ -33,19 +33,17 @@ OtherTiers otherTiers(const GameModel& game) {
     const std::int64_t losing = smallestTickets;
     tiers.losing = losing;
     tiers.left = left;
-    int128 prizeSum = 0;
+    BigInt prizeSum = 0;
     for (const auto& [amount, tickets] : ticketsByAmount) {
         const std::int64_t units = amount / tiers.unit - tiers.base;
         if (units == 0)
             continue;
-        tiers.prizes.push_back({units, static_cast<Real>(tickets) / losing, tickets});
-        prizeSum += static_cast<int128>(units) * tickets;
+        tiers.prizes.push_back({units, Real(tickets) / Real(losing), tickets});
+        prizeSum += BigInt(units) * tickets;
     }
-    tiers.nothing = static_cast<Real>(losing) / left;
-    tiers.mean = static_cast<Real>(prizeSum) / left;
-    const auto terms = static_cast<Real>(tiers.prizes.size());
-    tiers.roundings = std::max(Real(10), terms + 5);
-    tiers.undoRoundings = std::max(Real(11), 2 * terms + 1);
+    tiers.nothing = Real(losing) / Real(left);
+    tiers.mean = toReal(prizeSum) / Real(left);
+    tiers.roundings = std::max(10.0, static_cast<double>(tiers.prizes.size()) + 5);
     return tiers;
 }
 
@@ -197,9 +195,8 @@ double OtherTiersLaw::above(std::int64_t x) const {
                       : upperTails[static_cast<std::size_t>(top - x)];
 }
 
-OtherTiersLaw lawOf(PowerWindow& window, Real tolerance) {
-    window.probability.gather();
-    const RealBlocks::Run held = window.probability.run();
+OtherTiersLaw lawOf(const LawWindow& window, double tolerance) {
+    const double* held = window.probability.data();
     const std::size_t size = window.probability.size();
     // The cut below and the median, then the lower tails, summed upward; the cut above, then the
     // upper tails, summed downward; then the moments.
@@ -207,12 +204,15 @@ OtherTiersLaw lawOf(PowerWindow& window, Real tolerance) {
     std::size_t first = 0;
     for (; first + 1 < size && sum.value() + held[first] <= tolerance; ++first)
         sum.add(held[first]);
-    const Real cutBelow = sum.value();
+    const double cutBelow = sum.value();
+    std::size_t split = first;
+    for (; split + 1 < size && sum.value() + held[split] < 0.5; ++split)
+        sum.add(held[split]);
 
     OtherTiersLaw law;
     law.lowest = window.lowest + static_cast<std::int64_t>(first);
-    // The tails go to their stores a block at a time: a call for each would make the x87 spill
-    // the sums it holds.
+    law.median = window.lowest + static_cast<std::int64_t>(split);
+    // The tails go to their stores a block at a time.
     std::vector<double> buffer(TailStore::block);
     std::size_t buffered = 0;
     auto store = [&](TailStore& tails, double tail) {
@@ -227,48 +227,60 @@ OtherTiersLaw lawOf(PowerWindow& window, Real tolerance) {
         buffered = 0;
         tails.finish();
     };
-    std::size_t split = first;
-    for (; split + 1 < size && sum.value() + held[split] < 0.5L; ++split)
-        sum.add(held[split]);
-    law.median = window.lowest + static_cast<std::int64_t>(split);
     sum = {};
     sum.add(cutBelow);
     for (std::size_t i = first; i < split; ++i) {
         sum.add(held[i]);
-        store(law.lowerTails, static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
+        store(law.lowerTails, std::clamp(sum.value(), 0.0, 1.0));
     }
+    finish(law.lowerTails);
 
     sum = {};
     std::size_t last = size - 1;
     for (; last > split && sum.value() + held[last] <= tolerance; --last)
         sum.add(held[last]);
-    const Real cutAbove = sum.value();
-    finish(law.lowerTails);
+    const double cutAbove = sum.value();
     sum = {};
     sum.add(cutAbove);
     for (std::size_t i = last + 1; i-- > split;) {
-        store(law.upperTails, static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
+        store(law.upperTails, std::clamp(sum.value(), 0.0, 1.0));
         sum.add(held[i]);
     }
     finish(law.upperTails);
 
-    Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
-    Real money = 0;                              // i - first, counted exactly
-    for (std::size_t i = first; i <= last; ++i, money += 1) {
-        const Real value = held[i];
-        mass += value;
-        moment += value * money;
-        squareMoment += value * money * money;
+    // The moments about the lowest value held, each block's in double, the blocks' together in
+    // Real: relative errors of gamma(256) at most, which the mean and the spread never feel.
+    Real mass = 0, moment = 0, squareMoment = 0;
+    for (std::size_t start = first; start <= last; start += TailStore::block) {
+        const std::size_t end = std::min(last + 1, start + TailStore::block);
+        double blockMass = 0, blockMoment = 0, blockSquare = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const auto offset = static_cast<double>(i - start);
+            blockMass += held[i];
+            blockMoment += held[i] * offset;
+            blockSquare += held[i] * offset * offset;
+        }
+        // About the block's start: sum v (s + o)^2 = s^2 sum v + 2 s sum v o + sum v o^2.
+        const Real shift = static_cast<Real>(start - first);
+        mass += blockMass;
+        moment += shift * blockMass + blockMoment;
+        squareMoment += shift * shift * blockMass + 2 * shift * blockMoment + blockSquare;
     }
     const Real lowest = static_cast<Real>(law.lowest);
     law.mass = mass;
     law.sum = moment + lowest * mass;
     law.squareSum = squareMoment + 2 * lowest * moment + lowest * lowest * mass;
     // A probability read from the tails misses what lies below or above the values held, cut ones
-    // included, and the held values' errors; then it rounds to double.
-    law.errorBound = static_cast<double>(window.error + window.below + window.above + cutBelow +
-                                         cutAbove + size * 4 * unitRoundoff) +
-                     0x1p-52;
+    // included, and the held values' errors. Each tail sums at most size terms of at most 1 in
+    // all, within u + gamma(size - 1)^2 of them (as CompensatedSum says), clamped into [0, 1],
+    // which only brings it nearer; the cuts' own sums as much. Reading P(X <= x) above the median
+    // as 1 - P(X > x) rounds once more. The bound's own arithmetic rounds a few times.
+    const auto terms = static_cast<double>(size);
+    const double gamma = terms * 0x1p-53 / (1 - terms * 0x1p-53);
+    law.errorBound = (window.error + window.below + window.above + cutBelow + cutAbove +
+                      3 * (0x1p-53 + gamma * gamma)) *
+                         (1 + 0x1p-50) +
+                     0x1p-53;
     return law;
 }
 

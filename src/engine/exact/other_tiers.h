@@ -7,13 +7,8 @@
 
 #include "engine/game_model.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
-#include <memory>
 #include <stdexcept>
-#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -24,8 +19,6 @@ namespace engine {
 struct OutOfReach : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-inline constexpr Real unitRoundoff = 0x1p-64L; // of a Real operation
 
 // One ticket's prize among the other tiers: an amount in units of the amounts' greatest common
 // divisor, the tickets that win it, and their number as a ratio to the number that win nothing.
@@ -43,10 +36,9 @@ struct OtherTiers {
     Real mean = 0;                  // of one ticket's prize above base, in units
     std::int64_t losing = 0;        // tickets that win no more than base
     std::int64_t left = 0;          // tickets that win no top prize
-    // Roundings per value of the recurrence and of its undoing, for the error bounds: the ratio,
-    // two products, the sum of the terms and the division; a product and a product and a
-    // difference per term.
-    Real roundings = 10, undoRoundings = 11;
+    // Roundings per value of the recurrence, for its error bound: the ratio, two products, the
+    // sum of the terms and the division.
+    double roundings = 10;
 };
 
 OtherTiers otherTiers(const GameModel& game);
@@ -106,110 +98,33 @@ struct OtherTiersLaw {
     double above(std::int64_t x) const;  // P(X > x)
 };
 
-// Reals, appended in blocks of a fixed size so that growing never copies nor holds twice what it
-// holds, then gathered into one run for fast reading; an x87 long double in the 10 bytes its value
-// takes rather than the 16 it is given (a million tickets' window is 2.6 million of them).
-class RealBlocks {
-  public:
-    static constexpr std::size_t valueBytes =
-        std::is_same_v<Real, long double> && std::numeric_limits<long double>::digits == 64 &&
-                std::numeric_limits<long double>::radix == 2 && sizeof(long double) >= 10
-            ? 10
-            : sizeof(Real);
-    static constexpr std::size_t blockShift = 16, blockValues = std::size_t{1} << blockShift;
-
-    std::size_t size() const { return size_; }
-    Real operator[](std::size_t index) const { return read(at(index)); }
-    void set(std::size_t index, Real value) { std::memcpy(at(index), &value, valueBytes); }
-    void push_back(Real value) {
-        if (size_ == blocks_.size() * blockValues)
-            blocks_.push_back(uninitialised(blockValues));
-        set(size_++, value);
-    }
-    // The values once gathered, read and written in place without going through the blocks.
-    class Run {
-      public:
-        explicit Run(unsigned char* data) : data_(data) {}
-        Real operator[](std::size_t index) const { return read(data_ + index * valueBytes); }
-        void set(std::size_t index, Real value) {
-            std::memcpy(data_ + index * valueBytes, &value, valueBytes);
-        }
-
-      private:
-        unsigned char* data_;
-    };
-    Run run() const { return Run(gathered_.get()); }
-
-    // Ends the appending: the blocks become one run, each freed once copied.
-    void gather() {
-        if (gathered_)
-            return;
-        auto whole = uninitialised(size_);
-        for (std::size_t block = 0; block < blocks_.size(); ++block) {
-            const std::size_t from = block * blockValues;
-            std::memcpy(whole.get() + from * valueBytes, blocks_[block].get(),
-                        std::min(blockValues, size_ - from) * valueBytes);
-            blocks_[block].reset();
-        }
-        blocks_.clear();
-        blocks_.shrink_to_fit();
-        gathered_ = std::move(whole);
-    }
-
-  private:
-    // Room for `values` values, and for what a wider read of the last could touch.
-    static std::unique_ptr<unsigned char[]> uninitialised(std::size_t values) {
-        return std::unique_ptr<unsigned char[]>(
-            new unsigned char[values * valueBytes + sizeof(Real) - valueBytes]);
-    }
-    template <typename Value = Real> static Value read(const unsigned char* at) {
-        if constexpr (valueBytes == sizeof(Value)) {
-            Value value{};
-            std::memcpy(&value, at, valueBytes);
-            return value;
-        } else {
-            using UnalignedReal [[gnu::aligned(1), gnu::may_alias]] = Value;
-            // Read in place: a copy to a Real and a load from it would wait on the two stores
-            // the copy takes (one extended load is the x87's own instruction, which reads the 10
-            // bytes only; a run ends with the bytes a wider read could touch).
-            return *reinterpret_cast<const UnalignedReal*>(at);
-        }
-    }
-    unsigned char* at(std::size_t index) const {
-        if (gathered_)
-            return gathered_.get() + index * valueBytes;
-        return blocks_[index >> blockShift].get() + (index & (blockValues - 1)) * valueBytes;
-    }
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-    std::unique_ptr<unsigned char[]> gathered_;
-    std::size_t size_ = 0;
-};
-
 // The probabilities of n tickets' money on a window of whole values, with bounds on what lies
-// outside it and on how far the values held are from the truth, summed over the window.
-struct PowerWindow {
+// outside it and on how far the values held are from the truth, summed over the window. Every
+// value is nonnegative.
+struct LawWindow {
     std::int64_t lowest = 0;
-    RealBlocks probability; // of lowest, lowest + 1, ...
-    Real below = 0;         // at least the true probability below lowest
-    Real above = 0;         // ... and above the last value held
-    Real error = 0;         // at least the sum of |held - true| over the window
+    std::vector<double> probability; // of lowest, lowest + 1, ...
+    double below = 0;                // at least the true probability below lowest
+    double above = 0;                // ... and above the last value held
+    double error = 0;                // at least the sum of |held - true| over the window
 };
 
 // The tails of a window, cut to where the law holds more than the tolerance.
-// Gathers the window's values first, if they are still in blocks.
-OtherTiersLaw lawOf(PowerWindow& window, Real tolerance);
+OtherTiersLaw lawOf(const LawWindow& window, double tolerance);
 
-// Sums positive and negative terms with a compensation (Neumaier), so that millions of small
-// probabilities add up without losing what each rounding drops.
+// Sums terms with a compensation: each addition's exact error (twoSum) is summed apart and added
+// at the end, Algorithm Sum2 of Ogita, Rump and Oishi (SIAM J. Sci. Comput. 26(6), 2005; Higham,
+// Accuracy and Stability of Numerical Algorithms, 2nd ed., Section 4.3): the sum s of n terms p_i
+// comes out within u |s| + gamma(n - 1)^2 sum |p_i| of the exact one (their Proposition 4.5), so
+// millions of small probabilities add up without losing what each rounding drops.
 struct CompensatedSum {
-    Real sum = 0, compensation = 0;
-    void add(Real value) {
-        using std::fabs;
-        const Real next = sum + value;
-        compensation += fabs(sum) >= fabs(value) ? (sum - next) + value : (value - next) + sum;
-        sum = next;
+    double sum = 0, compensation = 0;
+    void add(double value) {
+        const DoubleDouble next = twoSum(sum, value);
+        sum = next.hi;
+        compensation += next.lo;
     }
-    Real value() const { return sum + compensation; }
+    double value() const { return sum + compensation; }
 };
 
 } // namespace engine

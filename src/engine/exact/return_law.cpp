@@ -101,7 +101,7 @@ namespace {
 // precise as its tolerance asks: by the recurrence where the game suits it, which is the faster,
 // else, or when its bound outgrows its use after all, by repeated convolution.
 std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
-                                          const std::vector<Real>& tolerances,
+                                          const std::vector<double>& tolerances,
                                           const WorkControl& control) {
     if (tiers.prizes.empty()) { // nothing beyond the base: one value, held whole
         OtherTiersLaw nothingMore;
@@ -141,11 +141,11 @@ void addPieces(ReturnLaw& law, const std::vector<TopPrize>& top, std::size_t nex
 // the draw's winners, the payment depends on the other tickets' winners too, and on the draw.
 struct TopOutcomes {
     std::map<std::pair<std::int64_t, std::int64_t>, Real> weights; // (count, payment) -> P
-    Real omitted = 0; // the weight left out
+    Real omitted = 0;                                              // the weight left out
 };
 
-// 1e-40 and 1e-25, as long double rounds them: exact in both of Real's forms.
-constexpr Real negligible = 0x8.b61313bbabce2c6p-136L, tailTolerance = 0xf.79687aed3eec551p-87L;
+// 1e-40 and 1e-25, as doubles round them: exact in Real.
+constexpr Real negligible = 1e-40, tailTolerance = 1e-25;
 constexpr std::size_t maxOutcomes = std::size_t{1} << 20;
 
 // The other tickets' winners of each pool the run's tickets won (counts[j] > 0 for pool j), each
@@ -170,8 +170,7 @@ void addShares(const GameModel& game, const std::vector<TopPrize>& top,
     for (std::int64_t winners = 0; winners <= others; ++winners) {
         addShares(game, top, counts, next + 1, others - winners, share - pool.probability,
                   weight * binomialTerm(others, winners, p), count,
-                  payment + counts[next] * game.paid(pool.pool, counts[next] + winners),
-                  outcomes);
+                  payment + counts[next] * game.paid(pool.pool, counts[next] + winners), outcomes);
         if (static_cast<Real>(winners) >= mean) {
             const Real tail = binomialUpperTail(others, winners + 1, p);
             if (tail <= tailTolerance) {
@@ -286,7 +285,7 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     // The number c of top prizes is binomial; counts beyond the last one kept hold less than
     // omitTolerance together: so little that not even the moments, which the rare prizes
     // dominate, feel it. With pools shared, the counts come from the outcomes of the draws.
-    constexpr Real omitTolerance = 0x9.abe14cd44753b53p-83L; // 1e-24
+    constexpr Real omitTolerance = 1e-24;
     constexpr std::size_t mostCounts = 400;
     std::vector<Real> countWeights;
     TopOutcomes outcomes;
@@ -314,12 +313,10 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     // The law of the other tiers for every count, each as precise as its weight asks.
     const int counts = static_cast<int>(countWeights.size());
     auto toleranceFor = [&](Real weight) {
-        // 1e-4, 1e-13 and 1e-300, as long double rounds them: exact in both of Real's forms.
-        constexpr Real loosest = 0xd.1b71758e219652cp-17L, shared = 0xe.12e13424bb40e13p-47L,
-                       tiniest = 0xa.b70fe17c79ac6cap-1000L;
-        return std::min(loosest, shared / counts / std::max(weight, tiniest));
+        constexpr Real loosest = 1e-4, shared = 1e-13, tiniest = 1e-300;
+        return static_cast<double>(std::min(loosest, shared / counts / std::max(weight, tiniest)));
     };
-    std::vector<Real> tolerances;
+    std::vector<double> tolerances;
     for (const Real weight : countWeights)
         tolerances.push_back(toleranceFor(weight));
     law.rests = otherTiersLaws(tiers, all, tolerances, control);
@@ -356,9 +353,9 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     law.mean = sum / weights;
     // Rounding may leave a law of one value a hair below no variance at all.
     law.standardDeviation = sqrt(std::max(squareSum / weights - law.mean * law.mean, Real(0)));
-    // The weights round about 100 times at 2^-64 each; a probability of R sums one double per
+    // The weights round about 100 times at realUnit each; a probability of R sums one double per
     // piece.
-    law.errorBound = static_cast<double>(errorSum + law.omittedWeight + 100 * unitRoundoff) +
+    law.errorBound = static_cast<double>(errorSum + law.omittedWeight + 100 * realUnit) +
                      static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
     // A figure is printed as exact only within 1e-10 of the truth.
     if (!(law.errorBound <= 1e-10))
