@@ -30,25 +30,6 @@ struct DenseLaw {
     double distance = 0;
 };
 
-// tickets / all to double-double precision: the double nearest the quotient, then what is left
-// of it, computed exactly in integers and divided once more. Within 2^-104 of the quotient,
-// relative to it.
-DoubleDouble quotient(std::int64_t tickets, std::int64_t all) {
-    using std::frexp;
-    using std::ldexp;
-    const double high = static_cast<double>(Real(tickets) / Real(all));
-    if (high == 0)
-        return {};
-    int exponent = 0;
-    const double mantissa = frexp(high, &exponent); // high = mantissa 2^exponent
-    const auto whole = static_cast<std::int64_t>(ldexp(mantissa, 53));
-    const int shift = 53 - exponent; // high = whole 2^-shift
-    // tickets - high all = (tickets 2^shift - whole all) 2^-shift, exactly.
-    const BigInt rest = (BigInt(tickets) << shift) - BigInt(whole) * all;
-    const Real low = ldexp(toReal(rest) / Real(all), -shift);
-    return fastTwoSum(high, static_cast<double>(low));
-}
-
 // One ticket's law: nothing more than the base, or one of the amounts.
 struct TicketLaw {
     std::vector<std::int64_t> amounts; // 0 first, then ascending
@@ -60,10 +41,10 @@ struct TicketLaw {
 TicketLaw ticketLaw(const OtherTiers& tiers) {
     TicketLaw law;
     law.amounts.push_back(0);
-    law.probability.push_back(quotient(tiers.losing, tiers.left));
+    law.probability.push_back(shareOf(tiers.losing, tiers.left));
     for (const OtherPrize& prize : tiers.prizes) {
         law.amounts.push_back(prize.amount);
-        law.probability.push_back(quotient(prize.tickets, tiers.left));
+        law.probability.push_back(shareOf(prize.tickets, tiers.left));
     }
     double mass = 0;
     for (const DoubleDouble& p : law.probability)

@@ -43,6 +43,11 @@ struct OtherTiers {
 
 OtherTiers otherTiers(const GameModel& game);
 
+// part / whole to double-double precision: the double nearest the quotient, then what is left of
+// it, computed exactly in integers and divided once more. Within 2^-104 of the quotient, relative
+// to it.
+DoubleDouble shareOf(std::int64_t part, std::int64_t whole);
+
 // A sequence of tail probabilities, appended in order and read back anywhere, with the very same
 // bits, in about a third of the memory of their doubles (the laws of a million tickets hold 36
 // million of them: 286 MB as doubles, 79 MB here). A tail's bits, read as an integer, vary smoothly
@@ -70,6 +75,9 @@ class TailStore {
         std::uint8_t width = 0;      // bits per residual
     };
     void seal(); // packs the last block's residuals
+    // A whole block at once, when the values held fill whole blocks: the same bits as one by one.
+    void appendBlock(const double* tails);
+    void pack(const std::uint64_t* folded, std::size_t count, std::uint64_t any);
 
     std::vector<Block> blocks_;
     std::vector<std::uint64_t> bits_;

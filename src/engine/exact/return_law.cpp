@@ -1,5 +1,6 @@
 #include "engine/exact/return_law.h"
 
+#include "engine/exact/characteristic_power.h"
 #include "engine/exact/convolution_power.h"
 #include "engine/exact/exact_integer.h"
 #include "engine/exact/exact_odds.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <numeric>
+#include <optional>
 
 namespace engine {
 
@@ -98,8 +100,10 @@ std::int64_t ReturnLaw::quantile(double p) const {
 namespace {
 
 // The laws of the other tiers' money above its base of tickets, tickets - 1, ... tickets, each as
-// precise as its tolerance asks: by the recurrence where the game suits it, which is the faster,
-// else, or when its bound outgrows its use after all, by repeated convolution.
+// precise as its tolerance asks. Where the recurrence suits the game, it serves the laws that lie
+// near nothing, the narrow and lumpy ones of fewer tickets, and the characteristic function those
+// that spread over many values, whichever costs less; each gives way to the other when its bound
+// outgrows its use, and both to repeated convolution, which serves every game.
 std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
                                           const std::vector<double>& tolerances,
                                           const WorkControl& control) {
@@ -111,10 +115,42 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
         nothingMore.errorBound = 0x1p-52;
         return std::vector<OtherTiersLaw>(tolerances.size(), nothingMore);
     }
+    // What the transform may cost a law in all, summed over its values: where the recurrence
+    // stands by, no more than it costs there; elsewhere, no more than a law may carry beside the
+    // rest of its bound.
+    constexpr double closeLimit = 2e-13, looseLimit = 1e-11;
+    std::optional<CharacteristicPlan> plan;
+    std::optional<OutOfReach> tooWide; // for the transform, and so for repeated convolution
+    try {
+        plan = characteristicPlan(tiers, tickets, static_cast<int>(tolerances.size()));
+    } catch (const OutOfReach& reason) {
+        tooWide = reason;
+    }
+    bool tried = false;
     if (recurrenceFits(tiers)) {
+        // Nanoseconds, as measured here: the recurrence about 9 per value and amount, up to
+        // where the law ends.
+        const double recurrenceCost =
+            plan ? 9 * static_cast<double>(plan->end) * static_cast<double>(tiers.prizes.size())
+                 : 0;
+        if (plan && plan->cost < recurrenceCost) {
+            tried = true;
+            try {
+                return characteristicLaws(tiers, tickets, tolerances, *plan, closeLimit, control);
+            } catch (const CharacteristicUnfit&) {
+            }
+        }
         try {
             return recurrenceLaws(tiers, tickets, tolerances, control);
         } catch (const RecurrenceUnfit&) {
+        }
+    }
+    if (tooWide)
+        throw *tooWide;
+    if (!tried) {
+        try {
+            return characteristicLaws(tiers, tickets, tolerances, *plan, looseLimit, control);
+        } catch (const CharacteristicUnfit&) {
         }
     }
     return convolutionLaws(tiers, tickets, tolerances, control);

@@ -477,7 +477,7 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     EXPECT_EQ(refused.exitCode(), 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "lotteryStudy: the exact law of a run of 1000000 tickets is out of "
-                           "reach for this game: it spreads over more than 2097152 values, more "
+                           "reach for this game: it spreads over more than 4194304 values, more "
                            "than the exact method holds; try fewer tickets\n");
     EXPECT_TRUE(entries().empty());
 
@@ -486,9 +486,9 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     ASSERT_EQ(budgets.exitCode(), 0) << budgets.err;
     EXPECT_NE(budgets.out.find("\n1,000,000 50,000,000 out of reach\n"), std::string::npos)
         << budgets.out;
-    EXPECT_NE(budgets.out.find("\nThe laws of 100, 1000, 6000, 10000, 100000 and 1000000 tickets "
-                               "are out of reach:\n  each spreads over more than 2097152 values, "
-                               "more than the exact method holds.\n"),
+    EXPECT_NE(budgets.out.find("\nThe laws of 1000, 6000, 10000, 100000 and 1000000 tickets are "
+                               "out of reach: each\n  spreads over more than 4194304 values, more "
+                               "than the exact method holds.\n"),
               std::string::npos);
     // The median of two tickets, as an enumeration of their nine outcomes gives it.
     EXPECT_NE(budgets.out.find("\n  50%       70,012  70012.00%\n"), std::string::npos)
