@@ -388,40 +388,6 @@ Spectrum spectrumOf(const TicketLaw& law, std::int64_t tickets, std::int64_t low
     return spectrum;
 }
 
-// One ticket more, in place: g'(x) = sum over j of f_j g(x - a_j) on the window, from the top
-// down so that every g read is still the old one, with g taken as 0 below the window. Each value
-// sums k + 1 nonnegative products in double, within gamma(k + 1) of their exact sum (Higham,
-// Accuracy and Stability of Numerical Algorithms, 2nd ed., (3.5)), with the probabilities rounded
-// to doubles within u: summed over x, within (gamma(k + 1) + 2u) of the window's mass. The error
-// of g comes back at most as large, as f sums to 1, and what g holds below the window, which the
-// window misses, is at most `below`: what lies above the window is the most tickets' (above).
-void addOneTicket(const TicketLaw& law, LawWindow& window) {
-    std::vector<double>& values = window.probability;
-    const std::size_t size = values.size(), amounts = law.amounts.size();
-    constexpr std::size_t block = 2048;
-    double buffer[block];
-    for (std::size_t end = size; end > 0;) {
-        const std::size_t start = end > block ? end - block : 0;
-        const double* in = values.data();
-        const double nothing = law.probability[0];
-        for (std::size_t i = start; i < end; ++i)
-            buffer[i - start] = nothing * in[i];
-        for (std::size_t j = 1; j < amounts; ++j) {
-            const auto shift = static_cast<std::size_t>(law.amounts[j]);
-            const double p = law.probability[j];
-            for (std::size_t i = std::max(start, shift); i < end; ++i)
-                buffer[i - start] += p * in[i - shift];
-        }
-        std::copy(buffer, buffer + (end - start), values.data() + start);
-        end = start;
-    }
-    // The window's values sum to at most 1 + its error, the true ones' sum being at most 1.
-    const auto terms = static_cast<double>(amounts);
-    const double mass = 1 + window.error;
-    const double rounding = (terms * u / (1 - terms * u) + 2 * u) * mass * (1 + 0x1p-50);
-    window.error = (window.error + window.below + rounding) * (1 + 0x1p-50);
-}
-
 std::string tooWide() {
     return "spreads over more than " + std::to_string(std::int64_t{1} << largestLog2Size) +
            " values, more than the exact method holds";
@@ -434,6 +400,11 @@ CharacteristicPlan characteristicPlan(const OtherTiers& tiers, std::int64_t tick
     const std::int64_t fewestTickets = tickets - (counts - 1);
     ChernoffBounds fewest(law, fewestTickets), most(law, tickets);
     CharacteristicPlan plan;
+    // Undoing a ticket multiplies the errors by at most 1 / (f(0) - s) <= 2 for f(0) >= 3/4, which
+    // the lighter counts' weights make small; below, each count has one ticket more.
+    plan.steps =
+        static_cast<double>(tiers.nothing) >= 0.75 ? Steps::fewerTickets : Steps::moreTickets;
+    plan.transformed = plan.steps == Steps::fewerTickets ? tickets : fewestTickets;
     const Span span = spanOf(law, fewest, most, fewestTickets, tickets, 0x1p-60);
     plan.first = span.first;
     plan.end = span.end;
@@ -446,14 +417,15 @@ CharacteristicPlan characteristicPlan(const OtherTiers& tiers, std::int64_t tick
         throw OutOfReach(tooWide());
     const std::int64_t size = std::int64_t{1} << plan.log2Size;
     plan.lowest = std::max<std::int64_t>(0, span.first - (size - width) / 2);
-    plan.outside =
-        (plan.lowest > 0 ? fewest.atMost(plan.lowest - 1) : 0) + fewest.atLeast(plan.lowest + size);
-    if (fewestTickets > 0) {
-        plan.kept = keptPoints(law, fewestTickets, plan.log2Size);
+    ChernoffBounds& transformed = plan.steps == Steps::fewerTickets ? most : fewest;
+    plan.outside = (plan.lowest > 0 ? transformed.atMost(plan.lowest - 1) : 0) +
+                   transformed.atLeast(plan.lowest + size);
+    if (plan.transformed > 0) {
+        plan.kept = keptPoints(law, plan.transformed, plan.log2Size);
         // Nanoseconds, as measured here: the transform about 1.2 per value and stage, a point of
         // the spectrum about 40 per amount and 60 per square of the power.
         double squares = 0;
-        for (std::int64_t n = fewestTickets; n > 1; n >>= 1)
+        for (std::int64_t n = plan.transformed; n > 1; n >>= 1)
             ++squares;
         plan.cost = 1.2 * static_cast<double>(size) * plan.log2Size +
                     static_cast<double>(plan.kept.size()) *
@@ -467,19 +439,18 @@ std::vector<OtherTiersLaw> characteristicLaws(const OtherTiers& tiers, std::int6
                                               const CharacteristicPlan& plan, double limit,
                                               const WorkControl& control) {
     const TicketLaw law = ticketLaw(tiers);
-    const auto counts = static_cast<std::int64_t>(tolerances.size());
-    const std::int64_t fewest = tickets - (counts - 1);
     LawWindow window;
     window.lowest = plan.first;
     window.below = plan.below;
     window.above = plan.above;
     const auto width = static_cast<std::size_t>(plan.end - plan.first);
-    if (fewest == 0) {
+    if (plan.transformed == 0) {
         window.probability.assign(width, 0);
         window.probability[0] = 1; // no ticket wins nothing: first is 0
     } else {
         const UnitRoots roots(std::uint64_t{1} << plan.log2Size);
-        const Spectrum spectrum = spectrumOf(law, fewest, plan.lowest, plan.kept, roots, control);
+        const Spectrum spectrum =
+            spectrumOf(law, plan.transformed, plan.lowest, plan.kept, roots, control);
         control.checkStop();
         const InverseRealTransform transform(plan.log2Size, roots);
         // Over the M values: sqrt(M) times the 2-norm of the computed values' distance from the
@@ -492,21 +463,14 @@ std::vector<OtherTiersLaw> characteristicLaws(const OtherTiers& tiers, std::int6
             plan.outside;
         if (!(error <= limit))
             throw CharacteristicUnfit();
-        // The values kept, each nonnegative: a negative one is brought nearer to the truth.
-        window.probability.resize(width);
-        transform(spectrum.points, static_cast<std::size_t>(plan.first - plan.lowest), width,
-                  window.probability.data(), true, control);
+        // The law in the transform's own array, from first on, each value nonnegative: a negative
+        // one is brought nearer to the truth.
+        window.probability = transform(spectrum.points, true, control);
+        window.first = static_cast<std::size_t>(plan.first - plan.lowest);
+        window.probability.resize(window.first + width);
         window.error = error;
     }
-    std::vector<OtherTiersLaw> laws(tolerances.size());
-    for (std::int64_t count = counts - 1; count >= 0; --count) {
-        control.checkStop();
-        const auto index = static_cast<std::size_t>(count);
-        laws[index] = lawOf(window, tolerances[index]);
-        if (count > 0)
-            addOneTicket(law, window);
-    }
-    return laws;
+    return lawsOfWindow(tiers, window, plan.steps, tickets, tolerances, HUGE_VAL, control);
 }
 
 } // namespace engine

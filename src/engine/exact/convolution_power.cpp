@@ -2,6 +2,7 @@
 
 #include "engine/exact/exact_integer.h"
 #include "engine/exact/fft.h"
+#include "engine/exact/law_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,11 +209,13 @@ std::vector<OtherTiersLaw> convolutionLaws(const OtherTiers& tiers, std::int64_t
         const auto index = static_cast<std::size_t>(count);
         if (count == 0) {
             laws[index] = tailsOf(std::move(law), tolerances[index]);
+            setMoments(laws[index], tiers, tickets);
             break;
         }
         DenseLaw next = withOneTicketMore(law, ticket, control);
         trim(next, budget(fewest));
         laws[index] = tailsOf(std::move(law), tolerances[index]);
+        setMoments(laws[index], tiers, tickets - count);
         law = std::move(next);
         advance();
     }

@@ -4,9 +4,11 @@
 #include "engine/exact/top_tiers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <utility>
 
 namespace engine {
 
@@ -45,6 +47,18 @@ OtherTiers otherTiers(const GameModel& game) {
     tiers.mean = toReal(prizeSum) / Real(left);
     tiers.roundings = std::max(10.0, static_cast<double>(tiers.prizes.size()) + 5);
     return tiers;
+}
+
+void setMoments(OtherTiersLaw& law, const OtherTiers& tiers, std::int64_t tickets) {
+    BigInt money = 0, squares = 0; // over the tickets that win no top prize
+    for (const OtherPrize& prize : tiers.prizes) {
+        money += BigInt(prize.amount) * prize.tickets;
+        squares += BigInt(prize.amount) * prize.amount * prize.tickets;
+    }
+    const BigInt left = tiers.left, n = tickets;
+    law.mass = 1;
+    law.sum = toReal(n * money) / toReal(left);
+    law.squareSum = toReal(n * squares * left + n * (n - 1) * money * money) / toReal(left * left);
 }
 
 DoubleDouble shareOf(std::int64_t part, std::int64_t whole) {
@@ -90,7 +104,7 @@ void TailStore::append(const double* tails, std::size_t count) {
     for (std::size_t done = 0; done < count;) {
         std::size_t position = size_ % block;
         if (position == 0) {
-            pending_.resize(block);
+            pending_.assign(block, 0);
             sealing_ = {};
             any_ = 0;
         }
@@ -126,32 +140,52 @@ void TailStore::append(const double* tails, std::size_t count) {
 }
 
 void TailStore::seal() {
-    const std::size_t values = (size_ - 1) % block + 1; // in the last block
-    pack(pending_.data() + 3, values > 3 ? values - 3 : 0, any_);
+    pack(pending_.data(), any_);
 }
 
-void TailStore::pack(const std::uint64_t* folded, std::size_t count, std::uint64_t any) {
+namespace {
+
+// 256 residuals of `width` bits side by side, from the lowest bit of each word up, into 4 width
+// words: 64 of them in each `width` words, their places known once the width is.
+template <int width> void packWidth(const std::uint64_t* in, std::uint64_t* out) {
+    for (int group = 0; group < 4; ++group, in += 64, out += width) {
+        std::uint64_t words[width] = {};
+        for (int j = 0; j < 64; ++j) {
+            const int bit = j * width, word = bit / 64, shift = bit % 64;
+            words[word] |= in[j] << shift;
+            if (shift + width > 64)
+                words[word + 1] |= in[j] >> (64 - shift);
+        }
+        std::copy(words, words + width, out);
+    }
+}
+
+using Packer = void (*)(const std::uint64_t*, std::uint64_t*);
+
+template <std::size_t... widths> constexpr auto packersOf(std::index_sequence<widths...>) {
+    return std::array<Packer, sizeof...(widths)>{&packWidth<static_cast<int>(widths) + 1>...};
+}
+
+constexpr auto packers = packersOf(std::make_index_sequence<64>()); // widths 1 .. 64
+
+} // namespace
+
+// A block's 256 slots, its first three and any beyond its values 0, each in `width` bits: slot i
+// at bit i width of the block's words.
+void TailStore::pack(const std::uint64_t* folded, std::uint64_t any) {
     const int width = any == 0 ? 0 : 64 - __builtin_clzll(any);
     sealing_.width = static_cast<std::uint8_t>(width);
-    sealing_.word = static_cast<std::uint32_t>(bits_.size());
-    if (width > 0 && count > 0) {
-        const std::size_t bits = count * static_cast<std::size_t>(width);
-        bits_.resize(bits_.size() + (bits + 63) / 64);
-        std::uint64_t* words = bits_.data() + sealing_.word;
-        // The residuals side by side, from the lowest bit of each word up.
-        std::uint64_t word = 0;
-        int held = 0; // bits of word taken
-        for (std::size_t i = 0; i < count; ++i) {
-            word |= folded[i] << held;
-            held += width;
-            if (held >= 64) {
-                *words++ = word;
-                held -= 64;
-                word = held > 0 ? folded[i] >> (width - held) : 0;
-            }
+    if (width > 0) {
+        const auto needed = static_cast<std::size_t>(4 * width);
+        if (lastChunkUsed_ + needed > chunkWords) {
+            chunks_.emplace_back(chunkWords);
+            lastChunkUsed_ = 0;
         }
-        if (held > 0)
-            *words = word;
+        sealing_.word =
+            static_cast<std::uint32_t>((chunks_.size() - 1) * chunkWords + lastChunkUsed_);
+        packers[static_cast<std::size_t>(width - 1)](folded,
+                                                     chunks_.back().data() + lastChunkUsed_);
+        lastChunkUsed_ += needed;
     }
     blocks_.push_back(sealing_);
 }
@@ -160,8 +194,10 @@ void TailStore::appendBlock(const double* tails) {
     std::uint64_t bits[block], folded[block];
     std::memcpy(bits, tails, sizeof bits);
     sealing_ = {};
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i) {
         sealing_.start[i] = bits[i];
+        folded[i] = 0;
+    }
     // Folded so that small residuals of either sign take few bits: 2r for r >= 0, -2r - 1 for
     // r < 0.
     std::uint64_t any = 0;
@@ -171,7 +207,7 @@ void TailStore::appendBlock(const double* tails) {
         folded[i] = (residual << 1) ^ sign;
         any |= folded[i];
     }
-    pack(folded + 3, block - 3, any);
+    pack(folded, any);
     last_[0] = bits[block - 1];
     last_[1] = bits[block - 2];
     last_[2] = bits[block - 3];
@@ -183,7 +219,12 @@ void TailStore::finish() {
         seal();
     pending_ = {};
     blocks_.shrink_to_fit();
-    bits_.shrink_to_fit();
+    // The last chunk, to the words it holds.
+    if (!chunks_.empty() && lastChunkUsed_ < chunkWords) {
+        chunks_.back().resize(lastChunkUsed_);
+        chunks_.back().shrink_to_fit();
+        lastChunkUsed_ = chunkWords; // full: a further block starts a chunk of its own
+    }
 }
 
 double TailStore::operator[](std::size_t index) const {
@@ -191,11 +232,12 @@ double TailStore::operator[](std::size_t index) const {
     const std::size_t position = index % block;
     if (position < 3)
         return doubleOf(held.start[position]);
-    const std::uint64_t* words = bits_.data() + held.word;
+    const std::uint64_t* words =
+        held.width == 0 ? nullptr : chunks_[held.word / chunkWords].data() + held.word % chunkWords;
     const std::size_t width = held.width;
     const std::uint64_t mask = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
     std::uint64_t h2 = held.start[0], h1 = held.start[1], h0 = held.start[2];
-    std::size_t at = 0;
+    std::size_t at = 3 * width;
     for (std::size_t i = 3; i <= position; ++i, at += width) {
         std::uint64_t folded = 0;
         if (width > 0) {
@@ -215,8 +257,11 @@ double TailStore::operator[](std::size_t index) const {
 }
 
 std::size_t TailStore::bytes() const {
-    return blocks_.capacity() * sizeof(Block) + bits_.capacity() * sizeof(std::uint64_t) +
-           pending_.capacity() * sizeof(std::uint64_t);
+    std::size_t words = 0;
+    for (const Words& chunk : chunks_)
+        words += chunk.capacity();
+    return blocks_.capacity() * sizeof(Block) + chunks_.capacity() * sizeof(chunks_[0]) +
+           words * sizeof(std::uint64_t) + pending_.capacity() * sizeof(std::uint64_t);
 }
 
 double OtherTiersLaw::atMost(std::int64_t x) const {
@@ -237,143 +282,6 @@ double OtherTiersLaw::above(std::int64_t x) const {
         return 0;
     return x < median ? 1 - lowerTails[static_cast<std::size_t>(x - lowest)]
                       : upperTails[static_cast<std::size_t>(top - x)];
-}
-
-namespace {
-
-// What a block of the window holds: its mass, in double, and its first two moments about its first
-// value, for the cuts, the median and the moments.
-struct BlockSums {
-    double mass = 0, moment = 0, squareMoment = 0;
-};
-
-} // namespace
-
-OtherTiersLaw lawOf(const LawWindow& window, double tolerance) {
-    constexpr std::size_t block = TailStore::block;
-    const double* held = window.probability.data();
-    const std::size_t size = window.probability.size();
-    const std::size_t blocks = (size + block - 1) / block;
-    std::vector<BlockSums> sums(blocks);
-    // Each block's sums in four lanes, added up at the end: four chains of additions that the
-    // processor overlaps, in an order as fixed as any.
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const std::size_t start = b * block, length = std::min(size, start + block) - start;
-        const double* values = held + start;
-        double mass[4] = {}, moment[4] = {}, squareMoment[4] = {};
-        std::size_t i = 0;
-        for (; i + 4 <= length; i += 4)
-            for (std::size_t lane = 0; lane < 4; ++lane) {
-                const auto offset = static_cast<double>(i + lane);
-                mass[lane] += values[i + lane];
-                moment[lane] += values[i + lane] * offset;
-                squareMoment[lane] += values[i + lane] * offset * offset;
-            }
-        for (; i < length; ++i) {
-            const auto offset = static_cast<double>(i);
-            mass[0] += values[i];
-            moment[0] += values[i] * offset;
-            squareMoment[0] += values[i] * offset * offset;
-        }
-        sums[b] = {(mass[0] + mass[1]) + (mass[2] + mass[3]),
-                   (moment[0] + moment[1]) + (moment[2] + moment[3]),
-                   (squareMoment[0] + squareMoment[1]) + (squareMoment[2] + squareMoment[3])};
-    }
-    // The whole blocks at either end that hold no more than the tolerance together are cut (their
-    // mass summed in double, within gamma(size) of its value); the tails are held from the blocks
-    // left, P(X <= x) up to the median and P(X > x) from the top down to it.
-    const double slack = 1 + static_cast<double>(size + 1) * 0x1p-53 * (1 + 0x1p-20);
-    double cutBelow = 0, cutAbove = 0;
-    std::size_t firstBlock = 0, lastBlock = blocks - 1;
-    while (firstBlock < lastBlock && (cutBelow + sums[firstBlock].mass) * slack <= tolerance)
-        cutBelow += sums[firstBlock++].mass;
-    while (lastBlock > firstBlock && (cutAbove + sums[lastBlock].mass) * slack <= tolerance)
-        cutAbove += sums[lastBlock--].mass;
-    const std::size_t first = firstBlock * block;
-    const std::size_t last = std::min(size, (lastBlock + 1) * block) - 1;
-    // The median, or near it: where the sum from below first reaches one half, in double.
-    std::size_t split = first;
-    {
-        double below = cutBelow;
-        std::size_t b = firstBlock;
-        while (b < lastBlock && below + sums[b].mass < 0.5)
-            below += sums[b++].mass;
-        split = b * block;
-        while (split < last && below + held[split] < 0.5)
-            below += held[split++];
-    }
-
-    OtherTiersLaw law;
-    law.lowest = window.lowest + static_cast<std::int64_t>(first);
-    law.median = window.lowest + static_cast<std::int64_t>(split);
-    // The lower tails from first up, the upper ones from last down, side by side a block at a
-    // time (two chains of additions that the processor overlaps), each block to its store.
-    const std::size_t lowerCount = split - first, upperCount = last - split + 1;
-    double lower[block], upper[block];
-    double lowerSum = cutBelow, lowerCompensation = 0, upperSum = cutAbove, upperCompensation = 0;
-    for (std::size_t done = 0; done < std::max(lowerCount, upperCount); done += block) {
-        const std::size_t lowerTake = done < lowerCount ? std::min(block, lowerCount - done) : 0;
-        const std::size_t upperTake = done < upperCount ? std::min(block, upperCount - done) : 0;
-        const std::size_t both = std::min(lowerTake, upperTake);
-        const double* up = held + first + done;
-        const double* down = held + last - done;
-        std::size_t i = 0;
-        for (; i < both; ++i) {
-            const DoubleDouble low = twoSum(lowerSum, up[i]);
-            lowerSum = low.hi;
-            lowerCompensation += low.lo;
-            lower[i] = std::min(lowerSum + lowerCompensation, 1.0);
-            upper[i] = std::min(upperSum + upperCompensation, 1.0);
-            const DoubleDouble high = twoSum(upperSum, down[-static_cast<std::ptrdiff_t>(i)]);
-            upperSum = high.hi;
-            upperCompensation += high.lo;
-        }
-        for (std::size_t j = i; j < lowerTake; ++j) {
-            const DoubleDouble low = twoSum(lowerSum, up[j]);
-            lowerSum = low.hi;
-            lowerCompensation += low.lo;
-            lower[j] = std::min(lowerSum + lowerCompensation, 1.0);
-        }
-        for (std::size_t j = i; j < upperTake; ++j) {
-            upper[j] = std::min(upperSum + upperCompensation, 1.0);
-            const DoubleDouble high = twoSum(upperSum, down[-static_cast<std::ptrdiff_t>(j)]);
-            upperSum = high.hi;
-            upperCompensation += high.lo;
-        }
-        law.lowerTails.append(lower, lowerTake);
-        law.upperTails.append(upper, upperTake);
-    }
-    law.lowerTails.finish();
-    law.upperTails.finish();
-
-    // The moments about the lowest value held, each block's in double, the blocks' together in
-    // Real: relative errors of gamma(256) at most, which the mean and the spread never feel.
-    Real mass = 0, moment = 0, squareMoment = 0;
-    for (std::size_t b = firstBlock; b <= lastBlock; ++b) {
-        // About the block's start: sum v (s + o)^2 = s^2 sum v + 2 s sum v o + sum v o^2.
-        const Real shift = static_cast<Real>(b * block - first);
-        mass += sums[b].mass;
-        moment += shift * sums[b].mass + sums[b].moment;
-        squareMoment +=
-            shift * shift * sums[b].mass + 2 * shift * sums[b].moment + sums[b].squareMoment;
-    }
-    const Real lowest = static_cast<Real>(law.lowest);
-    law.mass = mass;
-    law.sum = moment + lowest * mass;
-    law.squareSum = squareMoment + 2 * lowest * moment + lowest * lowest * mass;
-    // A probability read from the tails misses what lies below or above the values held, cut ones
-    // included (within slack of their double sums), and the held values' errors. Each tail sums at
-    // most size terms of at most 1 in all, within u + gamma(size - 1)^2 of them (CompensatedSum),
-    // the cut's own rounding, within gamma(size) of at most the tolerance, among them; clamped to
-    // 1, which only brings it nearer. Reading P(X <= x) above the median as 1 - P(X > x) rounds
-    // once more. The bound's own arithmetic rounds a few times.
-    const auto terms = static_cast<double>(size);
-    const double gamma = terms * 0x1p-53 / (1 - terms * 0x1p-53);
-    law.errorBound = (window.error + window.below + window.above + (cutBelow + cutAbove) * slack +
-                      3 * (0x1p-53 + gamma * gamma) + 2 * gamma * tolerance) *
-                         (1 + 0x1p-50) +
-                     0x1p-53;
-    return law;
 }
 
 } // namespace engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/exact/real.h"
+#include "engine/exact/uninitialized.h"
 
 #include "engine/game_model.h"
 
@@ -43,6 +44,11 @@ struct OtherTiers {
 
 OtherTiers otherTiers(const GameModel& game);
 
+// The exact moments of n tickets' money above their base, in units, into the law: n m and
+// n s + n (n - 1) m^2 for one ticket's mean m and mean square s, from exact sums of ticket counts.
+struct OtherTiersLaw;
+void setMoments(OtherTiersLaw& law, const OtherTiers& tiers, std::int64_t tickets);
+
 // part / whole to double-double precision: the double nearest the quotient, then what is left of
 // it, computed exactly in integers and divided once more. Within 2^-104 of the quotient, relative
 // to it.
@@ -53,13 +59,16 @@ DoubleDouble shareOf(std::int64_t part, std::int64_t whole);
 // million of them: 286 MB as doubles, 79 MB here). A tail's bits, read as an integer, vary smoothly
 // from one value to the next: in each block of `block` values the first three are held whole, and
 // each further one as what is left of it after the cubic through the three before it (their third
-// difference), in as few bits as the block's largest needs. The arithmetic is modulo 2^64 both
+// difference), in as few bits as the block's largest needs (a block's slots take that many bits
+// each, its first three too, empty). The arithmetic is modulo 2^64 both
 // ways, so any doubles come back exactly, whatever their order. Reading a value decodes its block
 // up to it.
 class TailStore {
   public:
     static constexpr std::size_t block = 256;
 
+    // Room for this many values in all, so that the blocks' list grows only once.
+    void reserve(std::size_t values) { blocks_.reserve(values / block + 1); }
     void append(const double* tails, std::size_t count);
     void append(double tail) { append(&tail, 1); }
     // Ends the appending and gives back what the growing took beyond the values.
@@ -71,16 +80,21 @@ class TailStore {
   private:
     struct Block {
         std::uint64_t start[3] = {}; // the first values' bits
-        std::uint32_t word = 0;      // where its residuals begin in bits_
+        std::uint32_t word = 0;      // where its residuals begin: chunk * chunkWords + offset
         std::uint8_t width = 0;      // bits per residual
     };
+    // The residuals' words, in chunks that are never moved once written (a block's words lie in
+    // one chunk): growing copies nothing.
+    static constexpr std::size_t chunkWords = std::size_t{1} << 13;
     void seal(); // packs the last block's residuals
     // A whole block at once, when the values held fill whole blocks: the same bits as one by one.
     void appendBlock(const double* tails);
-    void pack(const std::uint64_t* folded, std::size_t count, std::uint64_t any);
+    void pack(const std::uint64_t* folded, std::uint64_t any);
 
     std::vector<Block> blocks_;
-    std::vector<std::uint64_t> bits_;
+    using Words = std::vector<std::uint64_t, UninitializedAllocator<std::uint64_t>>;
+    std::vector<Words> chunks_;
+    std::size_t lastChunkUsed_ = chunkWords; // words of the last chunk taken
     // While appending: the last block, its residuals and the bits they take, the last 3 values.
     Block sealing_;
     std::vector<std::uint64_t> pending_;
@@ -96,7 +110,7 @@ struct OtherTiersLaw {
     std::int64_t median = 0; // the tails are held from the small end: P(X <= x) below it, ...
     TailStore lowerTails;    // at x = lowest, lowest + 1, ..., median - 1
     TailStore upperTails;    // ... and P(X > x) at x = highest(), highest() - 1, ..., median
-    Real mass = 0, sum = 0, squareSum = 0; // of the probabilities held, and their moments
+    Real mass = 0, sum = 0, squareSum = 0; // the law's mass, 1, and its moments, exactly
     double errorBound = 0; // on every probability this law gives, truncation included
 
     std::int64_t highest() const {
@@ -105,20 +119,6 @@ struct OtherTiersLaw {
     double atMost(std::int64_t x) const; // P(X <= x)
     double above(std::int64_t x) const;  // P(X > x)
 };
-
-// The probabilities of n tickets' money on a window of whole values, with bounds on what lies
-// outside it and on how far the values held are from the truth, summed over the window. Every
-// value is nonnegative.
-struct LawWindow {
-    std::int64_t lowest = 0;
-    std::vector<double> probability; // of lowest, lowest + 1, ...
-    double below = 0;                // at least the true probability below lowest
-    double above = 0;                // ... and above the last value held
-    double error = 0;                // at least the sum of |held - true| over the window
-};
-
-// The tails of a window, cut to where the law holds more than the tolerance.
-OtherTiersLaw lawOf(const LawWindow& window, double tolerance);
 
 // Sums terms with a compensation: each addition's exact error (twoSum) is summed apart and added
 // at the end, Algorithm Sum2 of Ogita, Rump and Oishi (SIAM J. Sci. Comput. 26(6), 2005; Higham,

@@ -1,5 +1,7 @@
 #include "engine/exact/power_recurrence.h"
 
+#include "engine/exact/law_window.h"
+
 #include "engine/exact/scaled_float.h"
 #include "engine/exact/top_tiers.h"
 
@@ -208,52 +210,6 @@ class PowerRecurrence {
     bool keeping_ = false;
 };
 
-// The law of one ticket fewer, on the same window, by undoing one convolution with f:
-//   g'(x) = g(x) / f(0) - sum over j of f(j) / f(0) g'(x - j),
-// with g' taken as 0 below the window. A ticket that wins nothing does not move the money, so
-// P(g' < lowest) <= P(g < lowest) / f(0), and g' <= g in order, so P(g' > highest) <=
-// P(g > highest). With s = 1 - f(0) (0.031 for the built-in game's other prizes) below f(0),
-// errors of the values used come back multiplied by s / f(0) in sum, so over the window they add
-// up to at most
-//   (error of g + s * (g' below the window) + f(0) * rounding) / (f(0) - s).
-// Each value is a sum of k + 1 products in double, 1 / f(0) and the ratios f(j) / f(0) rounded
-// once each: it lies within gamma(k + 1) + 2u of its exact value from the values computed,
-// relative to |g(x)| / f(0) + sum of f(j) / f(0) |g'(x - j)| (Higham, Accuracy and Stability of
-// Numerical Algorithms, 2nd ed., (3.5)), so rounding is (gamma(k + 1) + 2u) (sum |g| + s sum
-// |g'|) / f(0). g'(x) needs g(x) and the values of g' below x only, so x runs upward and g' takes
-// g's place. The bound's own arithmetic, its sums of up to 2^24 terms included, rounds within
-// 2^-28: a factor 1 + 2^-20 covers it.
-void undoOneTicket(const OtherTiers& tiers, LawWindow& window) {
-    const std::vector<OtherPrize>& prizes = tiers.prizes;
-    const double nothing = static_cast<double>(tiers.nothing);
-    const double something = static_cast<double>(1 - tiers.nothing);
-    const double margin = static_cast<double>(2 * tiers.nothing - 1); // f(0) - s
-    const double inverse = static_cast<double>(1 / tiers.nothing);
-    std::vector<double> ratios;
-    std::vector<std::size_t> amounts;
-    for (const OtherPrize& prize : prizes) {
-        ratios.push_back(static_cast<double>(prize.ratio));
-        amounts.push_back(static_cast<std::size_t>(prize.amount));
-    }
-    double* values = window.probability.data();
-    const std::size_t size = window.probability.size();
-    double before = 0, after = 0; // sum |g| and sum |g'|
-    for (std::size_t i = 0; i < size; ++i) {
-        before += std::fabs(values[i]);
-        double value = values[i] * inverse;
-        for (std::size_t k = 0; k < amounts.size() && amounts[k] <= i; ++k)
-            value -= ratios[k] * values[i - amounts[k]];
-        values[i] = value;
-        after += std::fabs(value);
-    }
-    const auto terms = static_cast<double>(amounts.size() + 1);
-    const double rounding =
-        (terms * u / (1 - terms * u) + 2 * u) * (before + something * after) / nothing;
-    window.below = window.below / nothing * (1 + 0x1p-20);
-    window.error =
-        (window.error + something * window.below + nothing * rounding) / margin * (1 + 0x1p-20);
-}
-
 } // namespace
 
 bool recurrenceFits(const OtherTiers& tiers) {
@@ -264,20 +220,15 @@ bool recurrenceFits(const OtherTiers& tiers) {
 std::vector<OtherTiersLaw> recurrenceLaws(const OtherTiers& tiers, std::int64_t tickets,
                                           const std::vector<double>& tolerances,
                                           const WorkControl& control) {
-    std::vector<OtherTiersLaw> laws;
-    laws.reserve(tolerances.size());
     const double heaviest = *std::min_element(tolerances.begin(), tolerances.end());
     LawWindow window = PowerRecurrence(tiers, tickets, heaviest, control).run();
-    for (std::size_t count = 0; count < tolerances.size(); ++count) {
-        control.checkStop();
-        if (count > 0)
-            undoOneTicket(tiers, window);
-        // Undoing a ticket may grow the error, which the lighter counts' looser tolerances allow.
-        if (!(window.error <= std::max(errorLimit, tolerances[count])))
-            throw RecurrenceUnfit();
-        laws.push_back(lawOf(window, tolerances[count]));
+    // Undoing a ticket may grow the error, which the lighter counts' looser tolerances allow.
+    try {
+        return lawsOfWindow(tiers, window, Steps::fewerTickets, tickets, tolerances, errorLimit,
+                            control);
+    } catch (const WindowUnfit&) {
+        throw RecurrenceUnfit();
     }
-    return laws;
 }
 
 } // namespace engine

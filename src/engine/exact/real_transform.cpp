@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace engine {
 
@@ -20,75 +21,109 @@ std::size_t reversed(std::size_t k, int bits) {
     return result;
 }
 
-// The stages whose butterflies lie within a block of this many values are done block by block,
-// while the block is in the cache: two rows of 2^13 doubles, 128 KB. The stages that join larger
-// blocks pair values blockValues or more apart, in the same column of the rows seen as a table
-// of blockValues columns: they are done a few columns at a time, all of those stages at once.
-constexpr std::size_t blockValues = std::size_t{1} << 13;
-constexpr std::size_t columns = 8;
+// The complex values are held in pairs: value p = 2q + e has its real part at 4q + e and its
+// imaginary part at 4q + 2 + e, so that each stage works on two values' parts side by side, as a
+// vector of two doubles. The stages whose butterflies lie within a block of this many values are
+// done block by block, while the block is in the cache (32 KB); the stages that join larger
+// blocks pair values blockValues or more apart, in the same column of the values seen as a table
+// of blockValues columns: they are done a group of columns at a time, all of those stages at once.
+constexpr std::size_t blockValues = std::size_t{1} << 11;
+constexpr std::size_t columns = 16;
 
-// One stage's butterflies on a block of 2 half values: a + w b into a's place, a - w b into b's.
-inline void butterflies(double* __restrict re, double* __restrict im, const double* __restrict wre,
+inline std::size_t realAt(std::size_t p) {
+    return 2 * (p & ~std::size_t{1}) + (p & 1);
+}
+
+// One stage's butterflies on a block of 2 half values (half >= 2) at x: a + w b into a's place,
+// a - w b into b's, with w the stage's factors for j < half.
+inline void butterflies(double* __restrict x, const double* __restrict wre,
                         const double* __restrict wim, std::size_t half) {
-    double* highRe = re + half;
-    double* highIm = im + half;
-    for (std::size_t j = 0; j < half; ++j) {
-        const double br = highRe[j], bi = highIm[j];
-        const double tr = wre[j] * br - wim[j] * bi;
-        const double ti = wre[j] * bi + wim[j] * br;
-        const double ar = re[j], ai = im[j];
-        re[j] = ar + tr;
-        im[j] = ai + ti;
-        highRe[j] = ar - tr;
-        highIm[j] = ai - ti;
-    }
+    double* a = x;
+    double* b = x + 2 * half;
+    for (std::size_t j = 0; j < half; j += 2, a += 4, b += 4)
+        for (std::size_t e = 0; e < 2; ++e) {
+            const double br = b[e], bi = b[2 + e];
+            const double tr = wre[j + e] * br - wim[j + e] * bi;
+            const double ti = wre[j + e] * bi + wim[j + e] * br;
+            const double ar = a[e], ai = a[2 + e];
+            a[e] = ar + tr;
+            a[2 + e] = ai + ti;
+            b[e] = ar - tr;
+            b[2 + e] = ai - ti;
+        }
 }
 
 // The first two stages together, whose factors are 1 and i: the products by them are exact, and
-// written as the sums they come to.
-inline void firstStages(double* __restrict re, double* __restrict im, std::size_t count) {
-    for (std::size_t p = 0; p < count; p += 4) {
-        const double r0 = re[p] + re[p + 1], i0 = im[p] + im[p + 1];
-        const double r1 = re[p] - re[p + 1], i1 = im[p] - im[p + 1];
-        const double r2 = re[p + 2] + re[p + 3], i2 = im[p + 2] + im[p + 3];
-        const double r3 = re[p + 2] - re[p + 3], i3 = im[p + 2] - im[p + 3];
+// written as the sums they come to. Values p .. p + 3 are the pairs x[0 .. 3] and x[4 .. 7].
+inline void firstStages(double* __restrict x, std::size_t count) {
+    for (std::size_t p = 0; p < count; p += 4, x += 8) {
+        const double r0 = x[0] + x[1], i0 = x[2] + x[3];
+        const double r1 = x[0] - x[1], i1 = x[2] - x[3];
+        const double r2 = x[4] + x[5], i2 = x[6] + x[7];
+        const double r3 = x[4] - x[5], i3 = x[6] - x[7];
         // (r3, i3) times i is (-i3, r3).
-        re[p] = r0 + r2;
-        im[p] = i0 + i2;
-        re[p + 2] = r0 - r2;
-        im[p + 2] = i0 - i2;
-        re[p + 1] = r1 - i3;
-        im[p + 1] = i1 + r3;
-        re[p + 3] = r1 + i3;
-        im[p + 3] = i1 - r3;
+        x[0] = r0 + r2;
+        x[2] = i0 + i2;
+        x[4] = r0 - r2;
+        x[6] = i0 - i2;
+        x[1] = r1 - i3;
+        x[3] = i1 + r3;
+        x[5] = r1 + i3;
+        x[7] = i1 - r3;
     }
 }
+
+// A pair's parts into the values' natural order, (re0, im0, re1, im1), as the real sequence's
+// x(4q) .. x(4q + 3).
+inline void naturalOrder(double* pair, const double* from, bool clamp) {
+    const double values[4] = {from[0], from[2], from[1], from[3]};
+    for (int i = 0; i < 4; ++i)
+        pair[i] = clamp ? std::max(values[i], 0.0) : values[i];
+}
+
+struct Placed {
+    std::size_t at; // the value's place, in bit-reversed order
+    double re, im;
+};
 
 } // namespace
 
+// The factors of the stages within a block, e^(2 pi i j / 2h) for j < h < block, are the roots
+// rounded once, within u + UnitRoots::error. Those of a larger stage, joining blocks of h = block
+// 2^q values, are e^(2 pi i (t block + c) / 2h) = e^(2 pi i t / 2^(q + 1)) e^(2 pi i c / 2h) for
+// t < 2^q and c < block: a row's and a column's factor, each rounded once, and their product in
+// double, within sqrt(2) gamma(2) more (Higham, Accuracy and Stability of Numerical Algorithms,
+// 2nd ed., Lemma 3.5): within 4.83u of the exact factor, as UnitRoots::roundedError counts.
 InverseRealTransform::InverseRealTransform(int log2Size, const UnitRoots& roots)
     : size_(std::size_t{1} << log2Size), half_(size_ / 2), log2Half_(log2Size - 1), roots_(roots),
-      twiddleRe_(half_ / 2), twiddleIm_(half_ / 2) {
-    // e^(2 pi i q / N) = e^(2 pi i 2q / M): the first octant's from the roots, the others by the
-    // symmetries UnitRoots turns them with (the same bits as its rounded roots).
-    const std::size_t quarter = half_ / 4, octant = half_ / 8;
-    for (std::size_t q = 0; q <= octant && q < half_ / 2; ++q)
-        roots_.rounded(2 * q, twiddleRe_[q], twiddleIm_[q]);
-    for (std::size_t q = octant + 1; q <= quarter && q < half_ / 2; ++q) {
-        twiddleRe_[q] = twiddleIm_[quarter - q];
-        twiddleIm_[q] = twiddleRe_[quarter - q];
-    }
-    for (std::size_t q = quarter + 1; q < half_ / 2; ++q) {
-        twiddleRe_[q] = -twiddleIm_[q - quarter];
-        twiddleIm_[q] = twiddleRe_[q - quarter];
+      block_(std::min(half_, blockValues)), rows_(half_ / block_), blockBits_(0) {
+    while ((std::size_t{1} << blockBits_) < block_)
+        ++blockBits_;
+    // e^(2 pi i j / 2h) is root j M / 2h of M.
+    for (std::size_t h = 1; h < block_; h *= 2)
+        for (std::size_t j = 0; j < h; ++j) {
+            const ComplexDD root = roots_(j * (size_ / (2 * h)));
+            stageRe_.push_back(root.re.hi);
+            stageIm_.push_back(root.im.hi);
+        }
+    for (std::size_t span = 1; span < rows_; span *= 2) {
+        const std::size_t h = block_ * span;
+        for (std::size_t t = 0; t < span; ++t) {
+            const ComplexDD root = roots_(t * (size_ / (2 * span)));
+            rowRe_.push_back(root.re.hi);
+            rowIm_.push_back(root.im.hi);
+        }
+        for (std::size_t c = 0; c < block_; ++c) {
+            const ComplexDD root = roots_(c * (size_ / (2 * h)));
+            columnRe_.push_back(root.re.hi);
+            columnIm_.push_back(root.im.hi);
+        }
     }
 }
 
-void InverseRealTransform::operator()(const std::vector<SpectrumPoint>& points, std::size_t from,
-                                      std::size_t count, double* out, bool clampBelowZero,
-                                      const WorkControl& control) const {
+Doubles InverseRealTransform::operator()(const std::vector<SpectrumPoint>& points,
+                                         bool clampBelowZero, const WorkControl& control) const {
     const std::size_t n = half_;
-    std::vector<double> re(n), im(n);
     // Z(k) = (E(k) + i O(k)) / N for k < N, in bit-reversed order, with E(k) = (X(k) + conj X(N -
     // k)) / 2 the spectrum of the even values and O(k) = (X(k) - conj X(N - k)) e^(2 pi i k / M) /
     // 2 that of the odd ones: it is not 0 only where X(k) or X(N - k) is not.
@@ -99,6 +134,8 @@ void InverseRealTransform::operator()(const std::vector<SpectrumPoint>& points, 
         return at != points.end() && at->k == k ? &*at : nullptr;
     };
     const double scale = 1 / static_cast<double>(size_); // exact
+    std::vector<Placed> placed;
+    placed.reserve(2 * points.size());
     const auto place = [&](std::uint64_t k) {
         const SpectrumPoint* a = find(k);
         const SpectrumPoint* b = find(n - k);
@@ -108,9 +145,7 @@ void InverseRealTransform::operator()(const std::vector<SpectrumPoint>& points, 
         double wr = 0, wi = 0;
         roots_.rounded(k, wr, wi);
         const double tr = wr * dr - wi * di, ti = wr * di + wi * dr;
-        const std::size_t at = reversed(k, log2Half_);
-        re[at] = (sr - ti) * scale;
-        im[at] = (si + tr) * scale;
+        placed.push_back({reversed(k, log2Half_), (sr - ti) * scale, (si + tr) * scale});
     };
     for (const SpectrumPoint& point : points) {
         if (point.k < n)
@@ -118,87 +153,88 @@ void InverseRealTransform::operator()(const std::vector<SpectrumPoint>& points, 
         if (point.k >= 1 && point.k <= n && !find(n - point.k))
             place(n - point.k);
     }
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& a, const Placed& b) { return a.at < b.at; });
 
-    // The stages that join blocks of 2, 4, ..., blockValues values, block by block.
-    const std::size_t block = std::min(n, blockValues);
-    std::vector<double> stageRe, stageIm; // stage h's factors from offset h - 1
-    for (std::size_t h = 1; h < block; h *= 2)
-        for (std::size_t j = 0; j < h; ++j) {
-            stageRe.push_back(twiddleRe_[j * (n / (2 * h))]);
-            stageIm.push_back(twiddleIm_[j * (n / (2 * h))]);
-        }
+    // Each block, zero but for the values placed in it, through the stages that join blocks of 2,
+    // 4, ..., blockValues values, while it is in the cache. The array is left as it comes: each
+    // block is written whole before it is read.
+    Doubles x(size_);
+    const std::size_t block = block_;
+    std::size_t next = 0; // of placed
     for (std::size_t start = 0; start < n; start += block) {
-        if (start % (block * 16) == 0)
+        if (start % (block * 64) == 0)
             control.checkStop();
-        double* blockRe = re.data() + start;
-        double* blockIm = im.data() + start;
-        firstStages(blockRe, blockIm, block);
+        double* values = x.data() + 2 * start;
+        std::fill(values, values + 2 * block, 0.0);
+        for (; next < placed.size() && placed[next].at < start + block; ++next) {
+            const std::size_t at = realAt(placed[next].at - start);
+            values[at] = placed[next].re;
+            values[at + 2] = placed[next].im;
+        }
+        firstStages(values, block);
         for (std::size_t h = 4; h < block; h *= 2)
             for (std::size_t p = 0; p < block; p += 2 * h)
-                butterflies(blockRe + p, blockIm + p, stageRe.data() + h - 1,
-                            stageIm.data() + h - 1, h);
+                butterflies(values + 2 * p, stageRe_.data() + h - 1, stageIm_.data() + h - 1, h);
     }
 
     // The larger stages, a group of columns at a time: value p = r block + c is row r of column
     // c. The stage that joins blocks of h = block 2^q values pairs rows r and r + 2^q of a column,
-    // for r with bit q clear, with the factor of j = (r mod 2^q) block + c, e^(2 pi i j / 2h):
-    // the table's entry j (rows / 2^(q + 1)).
-    const std::size_t rows = n / block;
-    std::vector<double> localRe(rows * columns), localIm(rows * columns);
-    std::vector<double> factorRe(rows / 2 * columns), factorIm(rows / 2 * columns);
-    const auto emit = [&](std::size_t p, double real, double imaginary) {
-        // x(2p) is the real part, x(2p + 1) the imaginary one.
-        const std::size_t even = 2 * p;
-        if (even >= from && even < from + count)
-            out[even - from] = clampBelowZero ? std::max(real, 0.0) : real;
-        if (even + 1 >= from && even + 1 < from + count)
-            out[even + 1 - from] = clampBelowZero ? std::max(imaginary, 0.0) : imaginary;
-    };
+    // for r with bit q clear, with the factor of t = r mod 2^q and c. A group's values go back in
+    // their natural order.
+    const std::size_t rows = rows_;
     if (rows == 1) {
-        for (std::size_t p = 0; p < n; ++p)
-            emit(p, re[p], im[p]);
-        return;
+        for (std::size_t q = 0; q < size_; q += 4)
+            naturalOrder(x.data() + q, x.data() + q, clampBelowZero);
+        return x;
     }
+    const std::size_t rowDoubles = 2 * columns; // a row of the group: its pairs
+    std::vector<double> local(rows * rowDoubles);
+    std::vector<double> factorRe(rows / 2 * columns), factorIm(rows / 2 * columns);
     for (std::size_t first = 0; first < block; first += columns) {
-        if (first % (columns * 64) == 0)
+        if (first % (columns * 16) == 0)
             control.checkStop();
         for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < columns; ++c) {
-                localRe[r * columns + c] = re[r * block + first + c];
-                localIm[r * columns + c] = im[r * block + first + c];
-            }
-        for (std::size_t span = 1; span < rows; span *= 2) {
-            const std::size_t stride = rows / (2 * span);
-            for (std::size_t t = 0; t < span; ++t)
+            std::copy_n(x.data() + 2 * (r * block + first), rowDoubles,
+                        local.data() + r * rowDoubles);
+        std::size_t stage = 0;
+        for (std::size_t span = 1; span < rows; span *= 2, ++stage) {
+            const double* columnRe = columnRe_.data() + stage * block + first;
+            const double* columnIm = columnIm_.data() + stage * block + first;
+            for (std::size_t t = 0; t < span; ++t) {
+                const double rr = rowRe_[span - 1 + t], ri = rowIm_[span - 1 + t];
                 for (std::size_t c = 0; c < columns; ++c) {
-                    const std::size_t j = t * block + first + c;
-                    factorRe[t * columns + c] = twiddleRe_[j * stride];
-                    factorIm[t * columns + c] = twiddleIm_[j * stride];
+                    factorRe[t * columns + c] = rr * columnRe[c] - ri * columnIm[c];
+                    factorIm[t * columns + c] = rr * columnIm[c] + ri * columnRe[c];
                 }
+            }
             for (std::size_t r0 = 0; r0 < rows; r0 += 2 * span)
                 for (std::size_t t = 0; t < span; ++t) {
-                    double* __restrict aRe = localRe.data() + (r0 + t) * columns;
-                    double* __restrict aIm = localIm.data() + (r0 + t) * columns;
-                    double* __restrict bRe = aRe + span * columns;
-                    double* __restrict bIm = aIm + span * columns;
-                    const double* __restrict wRe = factorRe.data() + t * columns;
-                    const double* __restrict wIm = factorIm.data() + t * columns;
-                    for (std::size_t c = 0; c < columns; ++c) {
-                        const double br = bRe[c], bi = bIm[c];
-                        const double tr = wRe[c] * br - wIm[c] * bi;
-                        const double ti = wRe[c] * bi + wIm[c] * br;
-                        const double ar = aRe[c], ai = aIm[c];
-                        aRe[c] = ar + tr;
-                        aIm[c] = ai + ti;
-                        bRe[c] = ar - tr;
-                        bIm[c] = ai - ti;
-                    }
+                    double* __restrict a = local.data() + (r0 + t) * rowDoubles;
+                    double* __restrict b = a + span * rowDoubles;
+                    const double* __restrict wre = factorRe.data() + t * columns;
+                    const double* __restrict wim = factorIm.data() + t * columns;
+                    for (std::size_t c = 0; c < columns; c += 2)
+                        for (std::size_t e = 0; e < 2; ++e) {
+                            double* pa = a + 2 * c;
+                            double* pb = b + 2 * c;
+                            const double br = pb[e], bi = pb[2 + e];
+                            const double tr = wre[c + e] * br - wim[c + e] * bi;
+                            const double ti = wre[c + e] * bi + wim[c + e] * br;
+                            const double ar = pa[e], ai = pa[2 + e];
+                            pa[e] = ar + tr;
+                            pa[2 + e] = ai + ti;
+                            pb[e] = ar - tr;
+                            pb[2 + e] = ai - ti;
+                        }
                 }
         }
         for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < columns; ++c)
-                emit(r * block + first + c, localRe[r * columns + c], localIm[r * columns + c]);
+            for (std::size_t c = 0; c < columns; c += 2)
+                naturalOrder(x.data() + 2 * (r * block + first + c),
+                             local.data() + r * rowDoubles + 2 * c, clampBelowZero);
     }
+    return x;
 }
 
 // With mu = roundedError for every factor, the pre-processing's products and the transform's:

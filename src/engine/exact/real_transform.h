@@ -9,6 +9,7 @@
 // bits on every platform.
 #pragma once
 
+#include "engine/exact/uninitialized.h"
 #include "engine/exact/unit_roots.h"
 #include "engine/work_control.h"
 
@@ -31,11 +32,11 @@ class InverseRealTransform {
 
     std::size_t size() const { return size_; }
 
-    // x(from .. from + count - 1) into out, from the points of the spectrum, sorted by k, each k
-    // once (the others are 0); with clampBelowZero, a value below zero as zero, which brings it
-    // nearer to anything nonnegative. Stopped is thrown when asked.
-    void operator()(const std::vector<SpectrumPoint>& points, std::size_t from, std::size_t count,
-                    double* out, bool clampBelowZero, const WorkControl& control = {}) const;
+    // x(0 .. M - 1), from the points of the spectrum, sorted by k, each k once (the others are 0),
+    // computed in the array returned; with clampBelowZero, a value below zero as zero, which
+    // brings it nearer to anything nonnegative. Stopped is thrown when asked.
+    Doubles operator()(const std::vector<SpectrumPoint>& points, bool clampBelowZero,
+                       const WorkControl& control = {}) const;
 
     // At least ||computed x - x||_2, for x the exact transform of the points given, from
     // halfSquares >= sum over the points of |X(k)|^2.
@@ -45,8 +46,11 @@ class InverseRealTransform {
     std::size_t size_, half_; // M and N = M/2
     int log2Half_;
     const UnitRoots& roots_;
-    // e^(2 pi i q / N) for q < N/2, rounded: the transform's twiddle factors.
-    std::vector<double> twiddleRe_, twiddleIm_;
+    // The transform's factors, rounded: those of the stages within a block, e^(2 pi i j / 2h) for
+    // j < h from offset h - 1; and of the larger stages' rows and columns (real_transform.cpp).
+    std::size_t block_, rows_;
+    int blockBits_;
+    std::vector<double> stageRe_, stageIm_, rowRe_, rowIm_, columnRe_, columnIm_;
 };
 
 } // namespace engine

@@ -373,8 +373,7 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
                       countWeights[static_cast<std::size_t>(count)], base(count),
                       law.rests[static_cast<std::size_t>(count)]);
     }
-    // Moments by pieces, each rest's taken over the values it holds: the top prizes move the money
-    // so far that a rest's missing tail, weighed at their distance, would show.
+    // Moments by pieces, each rest's exactly (setMoments), whatever its tails leave out.
     Real weights = 0, sum = 0, squareSum = 0;
     const auto unit = static_cast<Real>(law.unit);
     for (const ReturnLaw::Piece& piece : law.pieces) {

@@ -52,14 +52,6 @@ UnitRoots::UnitRoots(std::uint64_t size) : size_(size), fineBits_(0) {
     }
 }
 
-namespace {
-
-struct ComplexD {
-    double re, im;
-};
-
-} // namespace
-
 // The root of q from the first octant's, by the symmetries of the circle: e^(i (pi + a)) =
 // -e^(i a), e^(i (pi / 2 + a)) = i e^(i a), and e^(i (pi / 2 - a)) swaps the parts of e^(i a).
 template <class Root, class Table>
@@ -97,22 +89,6 @@ ComplexDD UnitRoots::operator()(std::uint64_t q) const {
             return coarse_[coarse];
         return coarse_[coarse] * fine_[fine];
     });
-}
-
-void UnitRoots::rounded(std::uint64_t q, double& re, double& im) const {
-    const ComplexD root = turned<ComplexD>(q, [&](std::uint64_t r) {
-        const std::uint64_t fine = r & ((std::uint64_t{1} << fineBits_) - 1);
-        const std::uint64_t coarse = r >> fineBits_;
-        const double fr = fineRounded_[2 * fine], fi = fineRounded_[2 * fine + 1];
-        const double cr = coarseRounded_[2 * coarse], ci = coarseRounded_[2 * coarse + 1];
-        if (coarse == 0)
-            return ComplexD{fr, fi};
-        if (fine == 0)
-            return ComplexD{cr, ci};
-        return ComplexD{cr * fr - ci * fi, cr * fi + ci * fr};
-    });
-    re = root.re;
-    im = root.im;
 }
 
 } // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/exact/double_double.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -40,7 +41,38 @@ class UnitRoots {
     // e^(2 pi i q / size), for any q (taken modulo size).
     ComplexDD operator()(std::uint64_t q) const;
     // The same root in double: its parts re and im.
-    void rounded(std::uint64_t q, double& re, double& im) const;
+    void rounded(std::uint64_t q, double& re, double& im) const {
+        q &= size_ - 1;
+        const std::uint64_t half = size_ / 2, quarter = size_ / 4, octant = size_ / 8;
+        const bool negate = q >= half;
+        q -= negate ? half : 0;
+        const bool turn = q >= quarter;
+        q -= turn ? quarter : 0;
+        const bool swap = q > octant;
+        q = swap ? quarter - q : q;
+        const std::uint64_t fine = q & ((std::uint64_t{1} << fineBits_) - 1);
+        const std::uint64_t coarse = q >> fineBits_;
+        const double fr = fineRounded_[2 * fine], fi = fineRounded_[2 * fine + 1];
+        const double cr = coarseRounded_[2 * coarse], ci = coarseRounded_[2 * coarse + 1];
+        double r = fr, i = fi;
+        if (coarse != 0 && fine != 0) {
+            r = cr * fr - ci * fi;
+            i = cr * fi + ci * fr;
+        } else if (coarse != 0) {
+            r = cr;
+            i = ci;
+        }
+        // The symmetries of turned(), in the same order.
+        if (swap)
+            std::swap(r, i);
+        if (turn) {
+            const double t = r;
+            r = -i;
+            i = t;
+        }
+        re = negate ? -r : r;
+        im = negate ? -i : i;
+    }
     std::uint64_t size() const { return size_; }
 
     // At least the distance of any root given from the exact one; a test holds them to it.

@@ -1,3 +1,4 @@
+#include "engine/exact/law_window.h"
 #include "engine/exact/other_tiers.h"
 
 #include <gtest/gtest.h>
@@ -85,14 +86,15 @@ TEST(TailStore, HoldsSmoothTailsCompactly) {
 }
 
 // The law of a window answers P(X <= x) and P(X > x) as the window's own sums do, at every value
-// and beyond its ends, on both sides of the median, where its tails are held from either end.
+// and beyond its ends, on both sides of the median, where its tails are held from either end; the
+// blocks at either end that hold less than the tolerance are cut.
 TEST(OtherTiersLaw, TailsAgreeWithTheWindowsSums) {
-    const std::int64_t lowest = 1000;
+    const std::int64_t lowest = 1000, values = 4400;
     std::vector<long double> probability;
     long double total = 0;
-    for (int i = 0; i < 3000; ++i) { // a skewed law, with a little mass far on either side
+    for (int i = 0; i < values; ++i) { // a skewed law, with a little mass far on either side
         const auto x = static_cast<long double>(i);
-        const long double value = std::exp(-(x - 900) * (x - 900) / (i < 900 ? 20000 : 200000));
+        const long double value = std::exp(-(x - 1400) * (x - 1400) / (i < 1400 ? 20000 : 200000));
         probability.push_back(value);
         total += value;
     }
@@ -105,12 +107,12 @@ TEST(OtherTiersLaw, TailsAgreeWithTheWindowsSums) {
     const double tolerance = 1e-9;
     const OtherTiersLaw law = lawOf(window, tolerance);
     EXPECT_GT(law.lowest, lowest);
-    EXPECT_LT(law.highest(), lowest + 2999);
+    EXPECT_LT(law.highest(), lowest + values - 1);
     EXPECT_LE(law.errorBound, 3e-9);
     long double below = 0;
-    for (std::int64_t x = lowest - 2; x < lowest + 3002; ++x) {
+    for (std::int64_t x = lowest - 2; x < lowest + values + 2; ++x) {
         const auto i = x - lowest;
-        if (i >= 0 && i < 3000)
+        if (i >= 0 && i < values)
             below += probability[static_cast<std::size_t>(i)];
         const double atMost = law.atMost(x), above = law.above(x);
         EXPECT_NEAR(atMost, static_cast<double>(below), 2 * tolerance) << x;
