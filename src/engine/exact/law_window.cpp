@@ -179,19 +179,25 @@ void undoOneTicket(const OtherTiers& tiers, LawWindow& window) {
     }
     double* values = window.values();
     const std::size_t size = window.size();
-    const std::size_t step = std::min<std::size_t>(amounts.front(), 2048);
-    double buffer[2048];
+    // A block of the smallest amount's worth of values at a time: every value it reads lies below
+    // it, already undone, so the block is computed in place, a term at a time for all of it.
+    const std::size_t step = amounts.front();
     for (std::size_t start = 0; start < size; start += step) {
         const std::size_t end = std::min(size, start + step);
-        for (std::size_t i = start; i < end; ++i)
-            buffer[i - start] = values[i] * inverse;
+        double* block = values + start;
+        for (std::size_t i = 0; i < end - start; ++i)
+            block[i] *= inverse;
         for (std::size_t k = 0; k < amounts.size(); ++k) {
             const std::size_t shift = amounts[k];
+            if (shift > end - 1)
+                break;
             const double ratio = ratios[k];
-            for (std::size_t i = std::max(start, shift); i < end; ++i)
-                buffer[i - start] -= ratio * values[i - shift];
+            const std::size_t from = std::max(start, shift);
+            const double* __restrict below = values + from - shift;
+            double* __restrict out = values + from;
+            for (std::size_t i = 0; i < end - from; ++i)
+                out[i] -= ratio * below[i];
         }
-        std::copy(buffer, buffer + (end - start), values + start);
     }
     const auto terms = static_cast<double>(amounts.size() + 1);
     const double c = terms * u / (1 - terms * u) + 2 * u;

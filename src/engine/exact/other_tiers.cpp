@@ -146,16 +146,24 @@ void TailStore::seal() {
 namespace {
 
 // 256 residuals of `width` bits side by side, from the lowest bit of each word up, into 4 width
-// words: 64 of them in each `width` words, their places known once the width is.
+// words: 64 of them in each `width` words, each at a place, and with shifts, known when it is
+// compiled.
+template <int width, int j> inline void packOne(const std::uint64_t* in, std::uint64_t* words) {
+    constexpr int bit = j * width, word = bit / 64, shift = bit % 64;
+    words[word] |= in[j] << shift;
+    if constexpr (shift + width > 64)
+        words[word + 1] |= in[j] >> (64 - shift);
+}
+
+template <int width, std::size_t... j>
+inline void packGroup(const std::uint64_t* in, std::uint64_t* words, std::index_sequence<j...>) {
+    (packOne<width, static_cast<int>(j)>(in, words), ...);
+}
+
 template <int width> void packWidth(const std::uint64_t* in, std::uint64_t* out) {
     for (int group = 0; group < 4; ++group, in += 64, out += width) {
         std::uint64_t words[width] = {};
-        for (int j = 0; j < 64; ++j) {
-            const int bit = j * width, word = bit / 64, shift = bit % 64;
-            words[word] |= in[j] << shift;
-            if (shift + width > 64)
-                words[word + 1] |= in[j] >> (64 - shift);
-        }
+        packGroup<width>(in, words, std::make_index_sequence<64>());
         std::copy(words, words + width, out);
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/exact/real_transform.h"
 
+#include "engine/exact/double_pair.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -34,23 +36,26 @@ inline std::size_t realAt(std::size_t p) {
     return 2 * (p & ~std::size_t{1}) + (p & 1);
 }
 
-// One stage's butterflies on a block of 2 half values (half >= 2) at x: a + w b into a's place,
-// a - w b into b's, with w the stage's factors for j < half.
-inline void butterflies(double* __restrict x, const double* __restrict wre,
-                        const double* __restrict wim, std::size_t half) {
+// One butterfly on a pair of values at a and the pair half values on at b: a + w b into a's
+// place, a - w b into b's, for each of the two values, with w their factors.
+inline void butterfly(double* a, double* b, DoublePair wre, DoublePair wim) {
+    const DoublePair br = loadPair(b), bi = loadPair(b + 2);
+    const DoublePair tr = wre * br - wim * bi;
+    const DoublePair ti = wre * bi + wim * br;
+    const DoublePair ar = loadPair(a), ai = loadPair(a + 2);
+    storePair(a, ar + tr);
+    storePair(a + 2, ai + ti);
+    storePair(b, ar - tr);
+    storePair(b + 2, ai - ti);
+}
+
+// One stage's butterflies on a block of 2 half values (half >= 2) at x, with the stage's factors
+// for j < half.
+inline void butterflies(double* x, const double* wre, const double* wim, std::size_t half) {
     double* a = x;
     double* b = x + 2 * half;
     for (std::size_t j = 0; j < half; j += 2, a += 4, b += 4)
-        for (std::size_t e = 0; e < 2; ++e) {
-            const double br = b[e], bi = b[2 + e];
-            const double tr = wre[j + e] * br - wim[j + e] * bi;
-            const double ti = wre[j + e] * bi + wim[j + e] * br;
-            const double ar = a[e], ai = a[2 + e];
-            a[e] = ar + tr;
-            a[2 + e] = ai + ti;
-            b[e] = ar - tr;
-            b[2 + e] = ai - ti;
-        }
+        butterfly(a, b, loadPair(wre + j), loadPair(wim + j));
 }
 
 // The first two stages together, whose factors are 1 and i: the products by them are exact, and
@@ -215,18 +220,7 @@ Doubles InverseRealTransform::operator()(const std::vector<SpectrumPoint>& point
                     const double* __restrict wre = factorRe.data() + t * columns;
                     const double* __restrict wim = factorIm.data() + t * columns;
                     for (std::size_t c = 0; c < columns; c += 2)
-                        for (std::size_t e = 0; e < 2; ++e) {
-                            double* pa = a + 2 * c;
-                            double* pb = b + 2 * c;
-                            const double br = pb[e], bi = pb[2 + e];
-                            const double tr = wre[c + e] * br - wim[c + e] * bi;
-                            const double ti = wre[c + e] * bi + wim[c + e] * br;
-                            const double ar = pa[e], ai = pa[2 + e];
-                            pa[e] = ar + tr;
-                            pa[2 + e] = ai + ti;
-                            pb[e] = ar - tr;
-                            pb[2 + e] = ai - ti;
-                        }
+                        butterfly(a + 2 * c, b + 2 * c, loadPair(wre + c), loadPair(wim + c));
                 }
         }
         for (std::size_t r = 0; r < rows; ++r)
