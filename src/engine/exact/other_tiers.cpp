@@ -236,17 +236,26 @@ void TailStore::finish() {
 }
 
 double TailStore::operator[](std::size_t index) const {
-    const Block& held = blocks_[index / block];
-    const std::size_t position = index % block;
-    if (position < 3)
-        return doubleOf(held.start[position]);
+    double values[block];
+    decodeBlock(index / block, values, index % block + 1);
+    return values[index % block];
+}
+
+void TailStore::decodeBlock(std::size_t b, double* out) const {
+    decodeBlock(b, out, std::min(block, size_ - b * block));
+}
+
+void TailStore::decodeBlock(std::size_t b, double* out, std::size_t count) const {
+    const Block& held = blocks_[b];
+    for (std::size_t i = 0; i < 3 && i < count; ++i)
+        out[i] = doubleOf(held.start[i]);
     const std::uint64_t* words =
         held.width == 0 ? nullptr : chunks_[held.word / chunkWords].data() + held.word % chunkWords;
     const std::size_t width = held.width;
     const std::uint64_t mask = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
     std::uint64_t h2 = held.start[0], h1 = held.start[1], h0 = held.start[2];
     std::size_t at = 3 * width;
-    for (std::size_t i = 3; i <= position; ++i, at += width) {
+    for (std::size_t i = 3; i < count; ++i, at += width) {
         std::uint64_t folded = 0;
         if (width > 0) {
             const std::size_t word = at >> 6, shift = at & 63;
@@ -260,8 +269,8 @@ double TailStore::operator[](std::size_t index) const {
         h2 = h1;
         h1 = h0;
         h0 = next;
+        out[i] = doubleOf(next);
     }
-    return doubleOf(h0);
 }
 
 std::size_t TailStore::bytes() const {

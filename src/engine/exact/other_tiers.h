@@ -75,6 +75,8 @@ class TailStore {
     void finish();
     std::size_t size() const { return size_; }
     double operator[](std::size_t index) const;
+    // The values of block b (from index b * block, up to block of them) into out, each once.
+    void decodeBlock(std::size_t b, double* out) const;
     std::size_t bytes() const; // the memory held
 
   private:
@@ -90,6 +92,7 @@ class TailStore {
     // A whole block at once, when the values held fill whole blocks: the same bits as one by one.
     void appendBlock(const double* tails);
     void pack(const std::uint64_t* folded, std::uint64_t any);
+    void decodeBlock(std::size_t b, double* out, std::size_t count) const; // its first count
 
     std::vector<Block> blocks_;
     using Words = std::vector<std::uint64_t, UninitializedAllocator<std::uint64_t>>;

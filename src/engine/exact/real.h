@@ -57,21 +57,28 @@ class Real {
 
     // The nearest double: hi is the sum rounded, as every operation ends with one.
     explicit constexpr operator double() const { return value_.hi; }
-    // Rounded toward zero, as a conversion of a double is.
+    // Rounded toward zero, as a conversion of a double is, for values within the range of an
+    // int64. hi's whole part is taken in unsigned arithmetic, where it may reach 2^63 while hi +
+    // lo does not.
     explicit constexpr operator std::int64_t() const {
         const double hi = value_.hi, lo = value_.lo;
-        const auto whole = static_cast<std::int64_t>(hi);
-        if (static_cast<double>(whole) != hi) // hi is not whole, so neither is hi + lo
-            return whole;
-        // hi is whole: what lo adds or takes, toward zero.
+        const double whole = hi < 0 ? -floorOf(-hi) : floorOf(hi);
+        if (whole != hi) // hi is not whole, so neither is hi + lo
+            return static_cast<std::int64_t>(whole);
+        // hi is whole: what lo adds or takes, toward zero. At 2^62 and above hi is even, and its
+        // half an int64.
+        const std::uint64_t wholeBits =
+            (hi < 0 ? -hi : hi) >= 0x1p62
+                ? static_cast<std::uint64_t>(static_cast<std::int64_t>(whole / 2)) * 2
+                : static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
         const auto more = static_cast<std::int64_t>(lo);
         const double fraction = lo - static_cast<double>(more);
-        std::int64_t result = whole + more;
-        if (result > 0 && fraction < 0)
+        std::uint64_t result = wholeBits + static_cast<std::uint64_t>(more);
+        if (hi > 0 && fraction < 0)
             --result;
-        else if (result < 0 && fraction > 0)
+        else if (hi < 0 && fraction > 0)
             ++result;
-        return result;
+        return static_cast<std::int64_t>(result);
     }
 
     constexpr Real operator-() const { return Real(-value_); }
@@ -130,6 +137,12 @@ class Real {
     }
 
   private:
+    // The largest whole double at most x >= 0: x itself at 2^52 and above, where every double is
+    // whole; below, its conversion to an integer, exact.
+    static constexpr double floorOf(double x) {
+        return x >= 0x1p52 ? x : static_cast<double>(static_cast<std::int64_t>(x));
+    }
+
     DoubleDouble value_;
 };
 
