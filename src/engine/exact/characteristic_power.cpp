@@ -422,12 +422,12 @@ CharacteristicPlan characteristicPlan(const OtherTiers& tiers, std::int64_t tick
                    transformed.atLeast(plan.lowest + size);
     if (plan.transformed > 0) {
         plan.kept = keptPoints(law, plan.transformed, plan.log2Size);
-        // Nanoseconds, as measured here: the transform about 1.2 per value and stage, a point of
+        // Nanoseconds, as measured here: the transform about 0.35 per value and stage, a point of
         // the spectrum about 40 per amount and 60 per square of the power.
         double squares = 0;
         for (std::int64_t n = plan.transformed; n > 1; n >>= 1)
             ++squares;
-        plan.cost = 1.2 * static_cast<double>(size) * plan.log2Size +
+        plan.cost = 0.35 * static_cast<double>(size) * plan.log2Size +
                     static_cast<double>(plan.kept.size()) *
                         (40 * static_cast<double>(law.amounts.size()) + 60 * squares);
     }

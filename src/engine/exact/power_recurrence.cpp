@@ -146,14 +146,22 @@ class PowerRecurrence {
 
     // Takes the values of [from, to) to true scale, sums and keeps them, and says whether x has
     // gone far enough. Below 2^-1900 the scale factor is taken as zero: the values it scales stay
-    // below 2^900, so what that drops is below 2^-1000 each.
+    // below 2^900, so what that drops is below 2^-1000 each. The scaling is by products with
+    // powers of two, to the bits ldexp would give at a fraction of its cost: a product by 2^scale
+    // (a double for scale >= -1022; the scale stays below 0) rounds once; below, the product by
+    // 2^(scale + 1022) is exact unless it falls below 2^-1022, and then the result is 0 both ways.
     bool account(std::int64_t from, std::int64_t to) {
         const bool scaled = scale_ >= -1900;
+        const bool direct = scale_ >= -1022;
+        const double factor =
+            scaled ? std::ldexp(1.0, static_cast<int>(direct ? scale_ : scale_ + 1022)) : 0;
+        const auto scale = [&](double value) {
+            return !scaled ? 0 : direct ? value * factor : value * factor * 0x1p-1022;
+        };
         for (std::int64_t x = from; x < to; ++x) {
             const auto slot = static_cast<std::size_t>(x & ringMask);
-            const double probability =
-                scaled ? std::ldexp(value_[slot].hi, static_cast<int>(scale_)) : 0;
-            errorSum_ += scaled ? std::ldexp(error_[slot], static_cast<int>(scale_)) : 0;
+            const double probability = scale(value_[slot].hi);
+            errorSum_ += scale(error_[slot]);
             cumulative_.add(probability);
             if (!keeping_ && cumulative_.value() > tolerance_) {
                 keeping_ = true;
@@ -174,7 +182,8 @@ class PowerRecurrence {
                to - 1 == last_;
     }
 
-    // Keeps the ring's values within range by an exact power of two.
+    // Keeps the ring's values within range by an exact power of two (a product by it rounds, if
+    // at all, once, as ldexp does).
     void rescaleIfLarge(std::int64_t from, std::int64_t to) {
         double largestValue = 0;
         for (std::int64_t x = from; x < to; ++x)
@@ -182,9 +191,8 @@ class PowerRecurrence {
                                     std::fabs(value_[static_cast<std::size_t>(x & ringMask)].hi));
         if (largestValue > 0x1p900) {
             for (std::size_t slot = 0; slot < ringSize; ++slot) {
-                value_[slot] = {std::ldexp(value_[slot].hi, -800),
-                                std::ldexp(value_[slot].lo, -800)};
-                error_[slot] = std::ldexp(error_[slot], -800);
+                value_[slot] = {value_[slot].hi * 0x1p-800, value_[slot].lo * 0x1p-800};
+                error_[slot] *= 0x1p-800;
             }
             scale_ += 800;
         }
