@@ -22,14 +22,17 @@ double blockMass(const double* values, std::size_t count) {
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-// Where the whole blocks at either end that hold no more than the tolerance together end: blocks
-// firstBlock .. lastBlock are held. Their masses sum within gamma(size) of their value: slack.
+// Where the whole blocks at either end that hold no more than the tolerance together, with what
+// the window already leaves out on that side, end: blocks firstBlock .. lastBlock are held. Their
+// masses sum within gamma(size) of their value: slack.
 struct Cuts {
     std::size_t firstBlock = 0, lastBlock = 0;
     double below = 0, above = 0, slack = 1;
 };
 
-Cuts cutsOf(const double* values, std::size_t size, double tolerance) {
+Cuts cutsOf(const LawWindow& window, double tolerance) {
+    const double* values = window.values();
+    const std::size_t size = window.size();
     constexpr std::size_t block = TailStore::block;
     Cuts cuts;
     cuts.slack = 1 + static_cast<double>(size + 1) * u * (1 + 0x1p-20);
@@ -38,12 +41,13 @@ Cuts cutsOf(const double* values, std::size_t size, double tolerance) {
         return blockMass(values + b * block, std::min(size, (b + 1) * block) - b * block);
     };
     cuts.lastBlock = blocks - 1;
+    const double belowRoom = tolerance - window.below, aboveRoom = tolerance - window.above;
     for (double mass; cuts.firstBlock < cuts.lastBlock &&
-                      (cuts.below + (mass = massOf(cuts.firstBlock))) * cuts.slack <= tolerance;
+                      (cuts.below + (mass = massOf(cuts.firstBlock))) * cuts.slack <= belowRoom;
          ++cuts.firstBlock)
         cuts.below += mass;
     for (double mass; cuts.lastBlock > cuts.firstBlock &&
-                      (cuts.above + (mass = massOf(cuts.lastBlock))) * cuts.slack <= tolerance;
+                      (cuts.above + (mass = massOf(cuts.lastBlock))) * cuts.slack <= aboveRoom;
          --cuts.lastBlock)
         cuts.above += mass;
     return cuts;
@@ -55,7 +59,7 @@ OtherTiersLaw lawOf(const LawWindow& window, double tolerance) {
     constexpr std::size_t block = TailStore::block;
     const double* held = window.values();
     const std::size_t size = window.size();
-    const Cuts cuts = cutsOf(held, size, tolerance);
+    const Cuts cuts = cutsOf(window, tolerance);
     const std::size_t first = cuts.firstBlock * block;
     const std::size_t last = std::min(size, (cuts.lastBlock + 1) * block) - 1;
 
@@ -141,7 +145,7 @@ namespace {
 void trim(LawWindow& window, double tolerance) {
     constexpr std::size_t block = TailStore::block;
     const std::size_t size = window.size();
-    const Cuts cuts = cutsOf(window.values(), size, tolerance);
+    const Cuts cuts = cutsOf(window, tolerance);
     window.below += cuts.below * cuts.slack;
     window.above += cuts.above * cuts.slack;
     window.lowest += static_cast<std::int64_t>(cuts.firstBlock * block);
@@ -268,8 +272,15 @@ std::vector<OtherTiersLaw> lawsOfWindow(const OtherTiers& tiers, LawWindow& wind
             throw WindowUnfit();
         laws[count] = lawOf(window, tolerances[count]);
         setMoments(laws[count], tiers, tickets - static_cast<std::int64_t>(count));
-        if (steps == Steps::fewerTickets && done + 1 < counts)
+        if (steps == Steps::fewerTickets && done + 1 < counts) {
             trim(window, tightest[done + 1]);
+            // The laws' tails grow as the window shrinks: a window held in well under its array
+            // moves to its front and gives the rest back, for the tails to come.
+            if (4 * window.size() < 3 * window.probability.capacity()) {
+                window.probability.keepFrom(window.first);
+                window.first = 0;
+            }
+        }
     }
     return laws;
 }

@@ -30,7 +30,8 @@ struct LawWindow {
 };
 
 // The tails of a window, cut to where the law holds more than the tolerance: the whole blocks of
-// TailStore::block values at either end that hold no more than it together.
+// TailStore::block values at either end that hold no more than it together, with what the window
+// already leaves out on that side.
 OtherTiersLaw lawOf(const LawWindow& window, double tolerance);
 
 // Thrown by lawsOfWindow when a law's error passes the limit it is given.

@@ -346,10 +346,11 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
         }
     }
 
-    // The law of the other tiers for every count, each as precise as its weight asks.
+    // The law of the other tiers for every count, each as precise as its weight asks: the
+    // lightest, which no figure feels, keep the half of their mass around the median.
     const int counts = static_cast<int>(countWeights.size());
     auto toleranceFor = [&](Real weight) {
-        constexpr Real loosest = 1e-4, shared = 1e-13, tiniest = 1e-300;
+        constexpr Real loosest = 0.25, shared = 1e-13, tiniest = 1e-300;
         return static_cast<double>(std::min(loosest, shared / counts / std::max(weight, tiniest)));
     };
     std::vector<double> tolerances;
