@@ -147,7 +147,10 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
     }
     if (tooWide)
         throw *tooWide;
-    if (!tried) {
+    // A narrow law is cheap by repeated squaring, whose bound does not grow with the lumps of a
+    // law of few tickets as the transform's does.
+    constexpr std::int64_t narrowLaw = std::int64_t{1} << 16;
+    if (!tried && plan->end - plan->first > narrowLaw) {
         try {
             return characteristicLaws(tiers, tickets, tolerances, *plan, looseLimit, control);
         } catch (const CharacteristicUnfit&) {
