@@ -3,9 +3,9 @@
 # temporary prefix: for the same options both must exit alike, print the same stdout (line ends
 # aside: the Windows runtime writes CRLF there) and write the same CSV, SVG and JSON files, byte
 # for byte. The cases cover a simulation on two threads, another number of tickets, the exact
-# report alone, the budgets (whose exact laws are computed on two threads, so a thread whose x87
-# unit rounded to 53 bits would show), a CSV on stdout, files that already exist, the NUL device,
-# and bad options (status 2, the same one line on stderr, nothing on stdout, no file left).
+# report alone, the budgets (whose exact laws are computed on two threads), a CSV on stdout,
+# files that already exist, the NUL device, and bad options (status 2, the same one line on
+# stderr, nothing on stdout, no file left).
 # With LINUX_DIGEST, the exact engine's digest of every bit it computes for a few games
 # (law_digest) must also print the same lines on both.
 # usage: check_windows_study.sh LINUX_STUDY [LINUX_DIGEST]   (the host build's programs)
