@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <utility>
@@ -71,9 +72,18 @@ DoubleDouble shareOf(std::int64_t part, std::int64_t whole) {
     const double mantissa = frexp(high, &exponent); // high = mantissa 2^exponent
     const auto integer = static_cast<std::int64_t>(ldexp(mantissa, 53));
     const int shift = 53 - exponent; // high = integer 2^-shift
-    // part - high whole = (part 2^shift - integer whole) 2^-shift, exactly.
-    const BigInt rest = (BigInt(part) << shift) - BigInt(integer) * whole;
-    const Real low = ldexp(toReal(rest) / Real(whole), -shift);
+    // part - high whole = (part 2^shift - integer whole) 2^-shift, exactly, in 128 bits: for a
+    // share of at most 1, shift <= 115, and both products lie within a rounding of integer whole <
+    // 2^116; their difference, at most an ulp of high times whole, within 2^64.
+    const int128 rest = (static_cast<int128>(part) << shift) - static_cast<int128>(integer) * whole;
+    // As a Real: an int64 exactly, as its constructor takes it; else (for a whole of nearly 2^63,
+    // which no game's tickets come near) its top bits scaled and the low 32 added, within realUnit.
+    using Limits = std::numeric_limits<std::int64_t>;
+    const Real exact = rest >= Limits::min() && rest <= Limits::max()
+                           ? Real(static_cast<std::int64_t>(rest))
+                           : ldexp(Real(static_cast<std::int64_t>(rest >> 32)), 32) +
+                                 Real(static_cast<std::uint32_t>(rest & 0xffffffff));
+    const Real low = ldexp(exact / Real(whole), -shift);
     return fastTwoSum(high, static_cast<double>(low));
 }
 
