@@ -73,7 +73,7 @@ hyperfine -N --warmup 1 --runs 10 --export-csv /tmp/lottery-law.csv \
     "$old/build/lotteryStudy --runs 0 --budgets --threads 1" \
     "build/lotteryStudy --runs 0 --budgets --threads 1" \
     "$old/build/lotteryStudy --runs 0 --budgets" \
-    "build/lotteryStudy --runs 0 --budgets" >/dev/null
+    "build/lotteryStudy --runs 0 --budgets" >/dev/null 2>&1
 awk -F, -v commit="$commit" 'NR > 1 { median[NR - 1] = $4 }
      END { printf "lotteryStudy --runs 0, median wall time, %s / now / ratio:\n", commit
            printf "  --tickets 1000000 --threads 1: %.3f s / %.3f s / %.2f\n", median[1], median[2], median[1] / median[2]

@@ -593,8 +593,8 @@ TEST_F(StudyFiles, PaymentTermsAreCheckedAgainstTheGame) {
 TEST_F(StudyFiles, EveryShippedGameFitsEightyColumns) {
     if (sanitized)
         GTEST_SKIP() << "the report's text is the same in every build; under AddressSanitizer "
-                        "its 25 runs of eight laws up to a million tickets take minutes each, "
-                        "longer than a run may stay quiet";
+                        "its 25 runs of eight laws up to a million tickets would add minutes to "
+                        "the suite";
     const ProcessResult list = runStudy({"--list-games"});
     std::istringstream lines(list.out);
     for (std::string line; std::getline(lines, line);) {
