@@ -59,14 +59,15 @@ struct Phase {
     bool fifosHeld = false;         // open for writing in the test, which writes nothing
 };
 
-// Resident memory that only a large law reaches: 60 MB above the whole report of one ticket in
+// Resident memory that only a large law reaches: 30 MB above the whole report of one ticket in
 // this build (a few MB natively, far more under AddressSanitizer, whose shadow and quarantine
 // would pass a fixed threshold during the first, tiny law). The million tickets' law takes some
-// 108 MB.
+// 70 MB at its end, 0.16 s in, and passes the mark a fifth of the way, as its transform fills
+// 32 MB.
 long long largeLawBytes() {
     static const long long bytes = [] {
         const ProcessResult small = runProcess({study, "--runs", "0", "--tickets", "1"}, {});
-        return small.peakMemoryKb * 1024 + (60ll << 20);
+        return small.peakMemoryKb * 1024 + (30ll << 20);
     }();
     return bytes;
 }

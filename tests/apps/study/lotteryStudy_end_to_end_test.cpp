@@ -212,7 +212,7 @@ TEST_F(StudyFiles, RunningOutOfMemoryIsOneClearLine) {
     if (sanitized)
         GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in an address-space limit";
     ProcessOptions options;
-    options.addressSpaceLimit = 64ll << 20; // the law of a million tickets needs about 108 MB
+    options.addressSpaceLimit = 64ll << 20; // the law of a million tickets needs about 70 MB
     const ProcessResult result =
         runStudy({"--runs", "0", "--tickets", "1000000", "--json", path("report.json")}, options);
     EXPECT_EQ(result.exitCode(), 1) << result.err;
