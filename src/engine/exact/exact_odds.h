@@ -51,7 +51,8 @@ std::optional<std::int64_t> ticketsForChance(double probability, double chance);
 ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkControl& control = {});
 
 // P(X >= m) for X ~ Binomial(n, p). At or beyond the mean n p, summed term by term with a relative
-// error of about (m + 2 log2 n) 2^-64; so far below it that P(X < m) is under 2^-15900, exactly 1.
+// error of about (3m + 2 log2 n) realUnit; so far below it that P(X < m) is under 2^-15900,
+// exactly 1.
 // Throws Stopped once control's stop is set.
 Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl& control = {});
 
