@@ -265,6 +265,21 @@ test("a seeded simulation from the address gives lotteryStudy's JSON, SVG and CS
 });
 
 // A game whose table allows a single winner of three hits: nearly every run of 6000 is refused.
+const slowLawGame = `name = "Six of seven"
+ticket_price = 50
+[main]
+numbers = 7
+pick = 6
+[[tiers]]
+name = "Six"
+main = 6
+prize = 20225
+[[tiers]]
+name = "Five"
+main = 5
+prize = 964
+`;
+
 const tightGame = `name = "A table that refuses"
 ticket_price = 50
 [main]
@@ -516,11 +531,30 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
     await t.test('the exact law: the focus goes back to Compute', async () => {
         const page = await openPage('?tickets=100');
         await waitForAnswer(page);
+        // A game whose law takes seconds where the built-in game's million tickets take a
+        // fraction of one: every ticket wins, and its money lies 19261 apart.
+        await page.select('#game', 'custom');
+        await page.$eval(
+            '#game-text',
+            (area, text) => {
+                area.value = text;
+            },
+            slowLawGame,
+        );
+        await press(page, '#use-game');
         // The first answer is whole (its report offered) before the next is asked for.
-        await page.waitForSelector('#download-json[href]', { timeout: waitLimit });
+        await page.waitForFunction(
+            async () => {
+                const link = document.querySelector('#download-json');
+                if (!link.href) return false;
+                const json = await fetch(link.href).then((response) => response.text());
+                return json.includes('"Six of seven"');
+            },
+            { timeout: waitLimit, polling: 100 },
+        );
         await page.waitForSelector('#answer-progress[hidden]', { timeout: waitLimit });
         await page.$eval('#tickets', (input) => {
-            input.value = '1000000';
+            input.value = '100000';
         });
         await page.click('#compute');
         // The answer shown is marked out of date while the new one is computed.
@@ -550,7 +584,12 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
         await page.keyboard.press('Enter');
         const json = await download(page, 'download-json');
         assertValid(json);
-        assert.equal(json, lotteryStudy('--tickets', '100', '--runs', '0', '--json', '-'));
+        const gameFile = path.join(artifacts, 'six-of-seven.toml');
+        fs.writeFileSync(gameFile, slowLawGame);
+        assert.equal(
+            json,
+            lotteryStudy('--game', gameFile, '--tickets', '100', '--runs', '0', '--json', '-'),
+        );
         await closePage(page);
     });
     await t.test('many runs: the focus goes back to Simulate', async () => {

@@ -27,35 +27,6 @@ Real shareOfDraws(std::int64_t draws, std::int64_t allDraws) {
     return static_cast<Real>(draws) / static_cast<Real>(allDraws);
 }
 
-// The classes that win no top prize, as one draw's law of the other tiers' money.
-OtherTiers otherDraws(const std::map<std::int64_t, std::int64_t>& drawsByAmount) {
-    OtherTiers tiers;
-    std::int64_t unit = 0, left = 0;
-    for (const auto& [amount, draws] : drawsByAmount) {
-        unit = std::gcd(unit, amount);
-        left += draws;
-    }
-    tiers.unit = unit > 0 ? unit : 1;
-    const auto& [smallest, smallestDraws] = *drawsByAmount.begin();
-    tiers.base = smallest / tiers.unit;
-    tiers.losing = smallestDraws;
-    tiers.left = left;
-    int128 prizeSum = 0;
-    for (const auto& [amount, draws] : drawsByAmount) {
-        const std::int64_t units = amount / tiers.unit - tiers.base;
-        if (units == 0)
-            continue;
-        tiers.prizes.push_back({units, static_cast<Real>(draws) / smallestDraws, draws});
-        prizeSum += static_cast<int128>(units) * draws;
-    }
-    tiers.nothing = static_cast<Real>(smallestDraws) / left;
-    tiers.mean = static_cast<Real>(prizeSum) / left;
-    const auto terms = static_cast<Real>(tiers.prizes.size());
-    tiers.roundings = std::max(Real(10), terms + 5);
-    tiers.undoRoundings = std::max(Real(11), 2 * terms + 1);
-    return tiers;
-}
-
 // Every composition of `left` top draws among the kinds from `next` on, with its weight: the
 // first kind's count binomial with its share of the probability left, and so on.
 void addTopPieces(ReturnLaw& law, const std::vector<TopDraw>& top, std::size_t next,
@@ -107,7 +78,7 @@ EntryChances entryChances(const GameModel& game, const EntryDraws& draws) {
         const Real p = shareOfDraws(count, draws.allDraws);
         const ScaledFloat none = complementPower(p, d);
         chance = 1 - none.value();
-        error = none.value() * static_cast<Real>(binomialTermError(d, 0, p)) + 4 * unitRoundoff;
+        error = none.value() * static_cast<Real>(binomialTermError(d, 0, p)) + 4 * realUnit;
     };
     atLeastOnce(winning, chances.anyPrize, chances.anyPrizeError);
     atLeastOnce(refused, chances.refusal, chances.refusalError);
@@ -191,7 +162,7 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
             continue;
         }
         const Real probability = shareOfDraws(outcome.draws, draws.allDraws);
-        weightError += probability * unitRoundoff;
+        weightError += probability * realUnit;
         std::vector<std::pair<std::int64_t, Real>> paid = {{outcome.fixed, probability}};
         if (shares)
             for (int tier = 1; tier < game.tierCount(); ++tier) {
@@ -255,14 +226,15 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
             throw OutOfReach("wins top prizes in too many draws to take apart");
     }
     const int counts = static_cast<int>(countWeights.size());
-    std::vector<Real> tolerances;
+    // Each count's law as precise as its weight asks, as returnLaw's are.
+    std::vector<double> tolerances;
     for (const Real weight : countWeights)
-        tolerances.push_back(
-            std::min(Real(1e-4), Real(1e-13) / counts / std::max(weight, Real(1e-300))));
+        tolerances.push_back(static_cast<double>(
+            std::min(Real(0.25), Real(1e-13) / counts / std::max(weight, Real(1e-300)))));
 
     if (otherByAmount.empty()) // every draw wins a top prize: the others' law is of no draw
         otherByAmount[0] = 1;
-    const OtherTiers tiers = otherDraws(otherByAmount);
+    const OtherTiers tiers = otherTiersOf(otherByAmount);
     law.unit = tiers.unit;
     law.rests = otherTiersLaws(tiers, d, tolerances, control);
     Real errorSum = 0;
@@ -277,24 +249,7 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
             (d - count) * tiers.base * tiers.unit, law.rests[static_cast<std::size_t>(count)],
             composition, weightError, mostPieces);
 
-    Real weights = 0, sum = 0, squareSum = 0;
-    const auto unit = static_cast<Real>(law.unit);
-    for (const ReturnLaw::Piece& piece : law.pieces) {
-        const Real shift = static_cast<Real>(piece.shift);
-        const OtherTiersLaw& rest = *piece.rest;
-        const Real mean = unit * (rest.sum / rest.mass),
-                   square = unit * unit * (rest.squareSum / rest.mass);
-        weights += piece.weight;
-        sum += piece.weight * (shift + mean);
-        squareSum += piece.weight * (shift * shift + 2 * shift * mean + square);
-    }
-    law.mean = sum / weights;
-    law.standardDeviation = sqrt(std::max(squareSum / weights - law.mean * law.mean, Real(0)));
-    law.errorBound =
-        static_cast<double>(errorSum + law.omittedWeight + weightError + 100 * unitRoundoff) +
-        static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
-    if (!(law.errorBound <= 1e-10))
-        throw OutOfReach("cannot be held within 1e-10 of the truth");
+    finishLaw(law, errorSum + weightError);
     return law;
 }
 

@@ -1,7 +1,9 @@
 // The law of many tickets' money in the other tiers by the classical recurrence for the power of a
-// distribution, in Real, with a bound on its error that follows every rounding: exact enough and
-// fast for the games where a ticket mostly wins nothing, whose money lies where the recurrence adds
-// positive terms only. Other games get convolution_power.h.
+// distribution, in double-double, with a bound on its error that follows every rounding: exact
+// enough and fast for the games where a ticket mostly wins nothing, whose money lies where the
+// recurrence adds positive terms only, as long as the law lies near enough to nothing (a few
+// hundred thousand values up). Other games and other laws get characteristic_power.h or
+// convolution_power.h.
 #pragma once
 
 #include "engine/exact/other_tiers.h"
@@ -25,7 +27,7 @@ bool recurrenceFits(const OtherTiers& tiers);
 // its tolerance allows: the most tickets by the recurrence, then one ticket fewer at a time. Throws
 // RecurrenceUnfit when the error bound outgrows what a law may carry, and Stopped when asked to.
 std::vector<OtherTiersLaw> recurrenceLaws(const OtherTiers& tiers, std::int64_t tickets,
-                                          const std::vector<Real>& tolerances,
+                                          const std::vector<double>& tolerances,
                                           const WorkControl& control);
 
 } // namespace engine

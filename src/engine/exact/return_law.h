@@ -63,12 +63,16 @@ struct ReturnLaw {
 ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkControl& control = {});
 
 // The laws of the other tiers' money above its base of tickets, tickets - 1, ... (one for each
-// tolerance), each as precise as its tolerance asks: by the recurrence where the tiers suit it,
-// which is the faster, else, or when its bound outgrows its use after all, by repeated
-// convolution. The tiers may be any one unit's law: a ticket's, or a draw of a player's entry.
+// tolerance), each as precise as its tolerance asks, by the recurrence, the characteristic
+// function or repeated convolution (return_law.cpp says which serves when). The tiers may be any
+// one unit's law: a ticket's, or a draw of a player's entry.
 std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
-                                          const std::vector<Real>& tolerances,
+                                          const std::vector<double>& tolerances,
                                           const WorkControl& control);
+
+// The law's moments and error bound from its pieces, the error of their weights and rests given:
+// throws OutOfReach when the bound passes 1e-10.
+void finishLaw(ReturnLaw& law, Real error);
 
 // A return as a share of the stake, in percent, with a single rounding.
 inline double roiPercent(std::int64_t returns, std::int64_t stake) {

@@ -228,7 +228,7 @@ TEST_F(StudyFiles, RunningOutOfMemoryIsOneClearLine) {
     if (sanitized)
         GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in an address-space limit";
     ProcessOptions options;
-    options.addressSpaceLimit = 64ll << 20; // the law of a million tickets needs about 108 MB
+    options.addressSpaceLimit = 64ll << 20; // the law of a million tickets needs about 70 MB
     const ProcessResult result =
         runStudy({"--runs", "0", "--tickets", "1000000", "--json", path("report.json")}, options);
     EXPECT_EQ(result.exitCode(), 1) << result.err;
@@ -625,7 +625,7 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     EXPECT_EQ(refused.exitCode(), 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "lotteryStudy: the exact law of a run of 1000000 tickets is out of "
-                           "reach for this game: it spreads over more than 2097152 values, more "
+                           "reach for this game: it spreads over more than 4194304 values, more "
                            "than the exact method holds; try fewer tickets\n");
     EXPECT_TRUE(entries().empty());
 
@@ -634,9 +634,9 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     ASSERT_EQ(budgets.exitCode(), 0) << budgets.err;
     EXPECT_NE(budgets.out.find("\n1,000,000 50,000,000 out of reach\n"), std::string::npos)
         << budgets.out;
-    EXPECT_NE(budgets.out.find("\nThe laws of 100, 1000, 6000, 10000, 100000 and 1000000 tickets "
-                               "are out of reach:\n  each spreads over more than 2097152 values, "
-                               "more than the exact method holds.\n"),
+    EXPECT_NE(budgets.out.find("\nThe laws of 1000, 6000, 10000, 100000 and 1000000 tickets are "
+                               "out of reach: each\n  spreads over more than 4194304 values, more "
+                               "than the exact method holds.\n"),
               std::string::npos);
     // The median of two tickets, as an enumeration of their nine outcomes gives it.
     EXPECT_NE(budgets.out.find("\n  50%       70,012  70012.00%\n"), std::string::npos)
@@ -741,8 +741,8 @@ TEST_F(StudyFiles, PaymentTermsAreCheckedAgainstTheGame) {
 TEST_F(StudyFiles, EveryShippedGameFitsEightyColumns) {
     if (sanitized)
         GTEST_SKIP() << "the report's text is the same in every build; under AddressSanitizer "
-                        "its 25 runs of eight laws up to a million tickets take minutes each, "
-                        "longer than a run may stay quiet";
+                        "its 25 runs of eight laws up to a million tickets would add minutes to "
+                        "the suite";
     const ProcessResult list = runStudy({"--list-games"});
     std::istringstream lines(list.out);
     for (std::string line; std::getline(lines, line);) {
