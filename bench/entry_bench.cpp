@@ -48,7 +48,7 @@ void BM_linesLaw(benchmark::State& state) {
 }
 
 void systems(benchmark::internal::Benchmark* bench) {
-    for (const int draws : {1, 52})
+    for (const int draws : {1, 52, 520})
         for (int numbers = 7; numbers <= 12; ++numbers)
             bench->Args({numbers, draws});
     bench->ArgNames({"K", "draws"})->Unit(benchmark::kMillisecond);

@@ -142,7 +142,15 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
                 largest = std::max(largest, outcome.fixed);
                 smallest = smallest == 0 ? outcome.fixed : std::min(smallest, outcome.fixed);
             }
-        if (unit == 0 || largest / unit + smallest / unit < ringSize)
+        // And while the draws of the largest sum are rare over all the draws: a lump so far from
+        // the rest slows every method that sums the draws, and taken apart it costs a few pieces.
+        std::int64_t largestDraws = 0;
+        for (const Outcome& outcome : outcomes)
+            if (!outcome.top && outcome.fixed == largest)
+                largestDraws += outcome.draws;
+        const bool rare = static_cast<double>(largestDraws) * static_cast<double>(8 * d) <
+                          static_cast<double>(draws.allDraws);
+        if (unit == 0 || (largest / unit + smallest / unit < ringSize && !rare))
             break;
         for (Outcome& outcome : outcomes)
             if (!outcome.top && outcome.fixed == largest)
@@ -236,7 +244,9 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
         otherByAmount[0] = 1;
     const OtherTiers tiers = otherTiersOf(otherByAmount);
     law.unit = tiers.unit;
-    law.rests = otherTiersLaws(tiers, d, tolerances, control);
+    // An entry's draws win in many amounts, which make the recurrence slow where its laws spread:
+    // the transform serves them within 1e-11, far below what the reports print.
+    law.rests = otherTiersLaws(tiers, d, tolerances, control, 1e-11);
     Real errorSum = 0;
     for (int count = 0; count < counts; ++count)
         errorSum += countWeights[static_cast<std::size_t>(count)] *

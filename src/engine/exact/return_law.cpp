@@ -74,7 +74,7 @@ std::int64_t ReturnLaw::quantile(double p) const {
 // outgrows its use, and both to repeated convolution, which serves every game.
 std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
                                           const std::vector<double>& tolerances,
-                                          const WorkControl& control) {
+                                          const WorkControl& control, double closeLimit) {
     if (tiers.prizes.empty()) { // nothing beyond the base: one value, held whole
         OtherTiersLaw nothingMore;
         nothingMore.upperTails.append(0);
@@ -84,9 +84,9 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
         return std::vector<OtherTiersLaw>(tolerances.size(), nothingMore);
     }
     // What the transform may cost a law in all, summed over its values: where the recurrence
-    // stands by, no more than it costs there; elsewhere, no more than a law may carry beside the
-    // rest of its bound.
-    constexpr double closeLimit = 2e-13, looseLimit = 1e-11;
+    // stands by, no more than it costs there (closeLimit); elsewhere, no more than a law may carry
+    // beside the rest of its bound.
+    constexpr double looseLimit = 1e-11;
     std::optional<CharacteristicPlan> plan;
     std::optional<OutOfReach> tooWide; // for the transform, and so for repeated convolution
     try {

@@ -65,10 +65,13 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
 // The laws of the other tiers' money above its base of tickets, tickets - 1, ... (one for each
 // tolerance), each as precise as its tolerance asks, by the recurrence, the characteristic
 // function or repeated convolution (return_law.cpp says which serves when). The tiers may be any
-// one unit's law: a ticket's, or a draw of a player's entry.
+// one unit's law: a ticket's, or a draw of a player's entry. Where the recurrence could serve,
+// the transform serves in its place only within closeLimit in all, summed over its values.
+inline constexpr double transformCloseLimit = 2e-13;
 std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
                                           const std::vector<double>& tolerances,
-                                          const WorkControl& control);
+                                          const WorkControl& control,
+                                          double closeLimit = transformCloseLimit);
 
 // The law's moments and error bound from its pieces, the error of their weights and rests given:
 // throws OutOfReach when the bound passes 1e-10.

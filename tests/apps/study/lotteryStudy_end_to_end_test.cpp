@@ -400,10 +400,11 @@ TEST_F(StudyFiles, SystemsLinesAndSyndicates) {
     double total = 0;
     for (const nlohmann::json& outcome : exact["system_outcomes"]) {
         total += outcome["probability"].get<double>();
-        if (outcome["main_hits"] == 6 && outcome["second_hits"] == 0)
+        if (outcome["main_hits"] == 6 && outcome["second_hits"] == 0) {
             EXPECT_EQ(outcome["prizes"], nlohmann::json::parse(R"([{"tier": "Klasse 2", "lines": 1},
                 {"tier": "Klasse 4", "lines": 24}, {"tier": "Klasse 6", "lines": 90},
                 {"tier": "Klasse 8", "lines": 80}])"));
+        }
     }
     EXPECT_NEAR(total, 1, 1e-12);
     // The mean of 210 quick picks, other chances.
