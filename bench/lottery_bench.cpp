@@ -174,16 +174,25 @@ const bool ticketKernelBenchmarks = [] {
 }();
 
 // Runs of 6000 tickets of a shipped game, one after another on one thread, through a kernel's
-// build for any game: the draw and the tickets of each.
-void BM_gameKernel(benchmark::State& state, TicketKernel kernel, const GameTickets* game) {
+// build for the game's drums (BM_gameKernel) or for any game, its drums read at run time
+// (BM_anyGameKernel): the draw and the tickets of each.
+void gameKernel(benchmark::State& state, TallyGameTickets tally, const GameTickets* game) {
     std::int64_t run = 0;
     for (auto _ : state) {
         std::int64_t tierCounts[maxTierSlots] = {};
         const auto r = static_cast<std::uint64_t>(run++);
-        kernel.tallyGame(*game, 9, r, ticketCount, drawOfGameRun(*game->game, 9, r), tierCounts);
+        tally(*game, 9, r, ticketCount, drawOfGameRun(*game->game, 9, r), tierCounts);
         benchmark::DoNotOptimize(tierCounts);
     }
     state.SetItemsProcessed(state.iterations() * ticketCount);
+}
+
+void BM_gameKernel(benchmark::State& state, TicketKernel kernel, const GameTickets* game) {
+    gameKernel(state, kernel.tallyGame, game);
+}
+
+void BM_anyGameKernel(benchmark::State& state, TicketKernel kernel, const GameTickets* game) {
+    gameKernel(state, kernel.tallyAnyGame, game);
 }
 
 // One per shipped game and kernel this processor runs; the built-in game too, beside its own
@@ -194,11 +203,15 @@ const bool gameKernelBenchmarks = [] {
     for (const BuiltinGame& shipped : builtinGames()) {
         models.push_back(std::make_unique<GameModel>(modelOf(shipped.game)));
         games.push_back(std::make_unique<GameTickets>(*models.back()));
-        for (const TicketKernel& kernel : kernelsThisCpuRuns())
-            benchmark::RegisterBenchmark(
-                ("BM_gameKernel/" + std::string(shipped.name) + "/" + kernel.name).c_str(),
-                BM_gameKernel, kernel, games.back().get())
+        for (const TicketKernel& kernel : kernelsThisCpuRuns()) {
+            const std::string name = std::string(shipped.name) + "/" + kernel.name;
+            benchmark::RegisterBenchmark(("BM_gameKernel/" + name).c_str(), BM_gameKernel, kernel,
+                                         games.back().get())
                 ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("BM_anyGameKernel/" + name).c_str(), BM_anyGameKernel,
+                                         kernel, games.back().get())
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     return true;
 }();

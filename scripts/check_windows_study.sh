@@ -3,17 +3,21 @@
 # temporary prefix: for the same options both must exit alike, print the same stdout (line ends
 # aside: the Windows runtime writes CRLF there) and write the same CSV, SVG and JSON files, byte
 # for byte. The cases cover a simulation on two threads, another number of tickets, the exact
-# report alone, the budgets (whose exact laws are computed on two threads, so a thread whose x87
-# unit rounded to 53 bits would show), a CSV on stdout, files that already exist, the NUL device,
-# and bad options (status 2, the same one line on stderr, nothing on stdout, no file left).
-# usage: check_windows_study.sh LINUX_STUDY   (LINUX_STUDY is the host build's lotteryStudy)
+# report alone, the budgets (whose exact laws are computed on two threads), a CSV on stdout,
+# files that already exist, the NUL device, and bad options (status 2, the same one line on
+# stderr, nothing on stdout, no file left).
+# With LINUX_DIGEST, the exact engine's digest of every bit it computes for a few games
+# (law_digest) must also print the same lines on both.
+# usage: check_windows_study.sh LINUX_STUDY [LINUX_DIGEST]   (the host build's programs)
 # Exits 77 (skipped) when mingw-w64 or wine is missing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 linux_study=$(realpath "$1")
+linux_digest=${2:+$(realpath "$2")}
 
 scripts/build_windows.sh || exit $?
 exe=$PWD/build-windows/lotteryStudy.exe
+digest_exe=$PWD/build-windows/law_digest.exe
 
 fail() { echo "FAILED: $*"; exit 1; }
 
@@ -96,4 +100,12 @@ for bad in "--runs abc" "--threads 0" "--seed banana" "--frobnicate" "--runs 0 -
     # shellcheck disable=SC2086  # the options split on spaces
     refuse "$bad" $bad
 done
+if [[ -n "$linux_digest" ]]; then
+    "$linux_digest" >"$scratch/linux.digest" || fail "law_digest: status $?"
+    (cd "$scratch" && timeout 600 wine "$digest_exe" >windows.digest) ||
+        fail "law_digest.exe: status $?"
+    tr -d '\r' <"$scratch/windows.digest" | cmp -s - "$scratch/linux.digest" ||
+        fail "law_digest.exe's bits differ: $(tr -d '\r' <"$scratch/windows.digest" | diff - "$scratch/linux.digest")"
+    echo "same: every bit of the exact engine's laws ($(grep -c '' "$scratch/linux.digest") digests)"
+fi
 echo "PASSED: lotteryStudy.exe under wine matches Linux ($((SECONDS - started)) s)"

@@ -48,9 +48,15 @@ done
 
 # The engine alone, the same WebAssembly module under node, by the processor time it takes (which
 # a busy machine inflates less than the wall clock), beside the native process's.
-echo "The engine's law of 1000000 tickets, processor time:"
-/usr/bin/time -f "  native lotteryStudy --threads 1: %U s" \
+echo "The engine's law of 1000000 tickets, and the budgets' curve's laws one after another, processor time:"
+/usr/bin/time -f "%U %S" -o /tmp/lottery-law.time \
     build/lotteryStudy --tickets 1000000 --runs 0 --threads 1 >/dev/null
+awk '{ printf "  native lotteryStudy --threads 1: %.2f s\n", $1 + $2 }' /tmp/lottery-law.time
+if [[ -x build/bench/law_bench ]]; then
+    build/bench/law_bench --benchmark_filter=BM_budgetCurve --benchmark_repetitions=3 \
+        --benchmark_report_aggregates_only=true 2>/dev/null |
+        awk '/_median/ { printf "  native, the curve'"'"'s laws (law_bench BM_budgetCurve, median of 3): %.2f s\n", $2 / 1000 }'
+fi
 NODE_PATH=/usr/share/nodejs SITE="$site" node --no-experimental-fetch - <<'EOF'
 'use strict';
 const path = require('node:path');
@@ -62,6 +68,13 @@ require(path.join(site, 'lottery_engine.js'))({ locateFile: (file) => path.join(
     const used = process.cpuUsage(before);
     if (answer.error) throw new Error(answer.error);
     console.log(`  WebAssembly under node ${process.version}: ${((used.user + used.system) / 1e6).toFixed(2)} s, a heap of ${(engine.HEAP8.length / 1048576).toFixed(0)} MB`);
+    const curveStart = process.cpuUsage();
+    for (const tickets of JSON.parse(engine.budgetGrid())) {
+        const point = JSON.parse(engine.budgetPoint(tickets));
+        if (point.error) throw new Error(point.error);
+    }
+    const curve = process.cpuUsage(curveStart);
+    console.log(`  the curve's laws in WebAssembly under node: ${((curve.user + curve.system) / 1e6).toFixed(2)} s`);
 });
 EOF
 
@@ -210,14 +223,22 @@ async function main() {
         }
         await page.waitForFunction(() => performance.getEntriesByName('lottery:answer').length > 0, wait);
         const law = (await mark(page, 'lottery:answer')) - (await mark(page, 'lottery:answer-asked'));
-        const answerPeak = pagePeakMegabytes(browser.process().pid);
         const delays = await page.evaluate(() => window.inputDelays);
         console.log(`    (each key's delay in ms: ${delays.map((d) => d.toFixed(0)).join(' ')})`);
         console.log(`  the exact law of 1000000 tickets: ${(law / 1000).toFixed(2)} s from asking to the answer shown`);
         console.log(`  typing while it computes: keydown to the next frame ${median(delays).toFixed(0)} ms median, ${Math.max(...delays).toFixed(0)} ms at most (${delays.length} keys)`);
-        console.log(`  peak memory of the page's renderer, 1000000 tickets: ${answerPeak.toFixed(0)} MB with the answer`);
         await page.waitForFunction(() => performance.getEntriesByName('lottery:budgets').length > 0, wait);
-        console.log(`    and ${pagePeakMegabytes(browser.process().pid).toFixed(0)} MB once the budgets' curve (its own workers, ended when done) is drawn; by PSS, ${pss.stop().toFixed(0)} MB at most`);
+        console.log(`  peak memory of the page's renderer, 1000000 tickets: ${pagePeakMegabytes(browser.process().pid).toFixed(0)} MB once the budgets' curve (its own workers, ended when done) is drawn; by PSS, ${pss.stop().toFixed(0)} MB at most`);
+    });
+    // The law alone: the peak read as soon as the answer is shown, before the curve's workers
+    // (started then) have loaded the engine.
+    await withBrowser(async (browser) => {
+        const page = await browser.newPage();
+        const pss = pssSampler(browser.process().pid);
+        await page.goto(`${origin}?tickets=1000000`);
+        await page.waitForFunction(() => performance.getEntriesByName('lottery:answer').length > 0, { ...wait, polling: 5 });
+        const peak = pagePeakMegabytes(browser.process().pid);
+        console.log(`    and ${peak.toFixed(0)} MB with the answer alone (${pss.stop().toFixed(0)} MB by PSS)`);
     });
     // The curve beside a small answer, on fewer workers as a device with less memory draws it.
     for (const memory of [2, 4, 8])

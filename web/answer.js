@@ -44,8 +44,13 @@ export function cancelAnswer() {
 export async function computeAnswer() {
     const counts = validateTickets();
     if (counts === null || !state.game) return;
-    // The tickets a budget bought, as the engine read it with the game.
-    const tickets = counts.budget ? state.game.budget_tickets : counts.tickets;
+    // The tickets a budget bought, or an entry's lines, as the engine read them with the game.
+    const tickets =
+        state.game.entry_lines !== null
+            ? state.game.entry_lines
+            : counts.budget
+              ? state.game.budget_tickets
+              : counts.tickets;
     if (state.study.busy('answer')) state.study.end({ restart: true });
     stopSimulation({ abandon: true });
     state.settings.tickets = tickets;
@@ -131,9 +136,11 @@ export function showOdds() {
     performance.mark('lottery:odds');
 }
 
-// A chance as the view gives it, in the page's words: "1 in X", or none.
+// A chance as the view gives it, in the page's words: "1 in X", a percentage, or none.
 function oneInOf(chance, t) {
-    return chance.one_in ? t.oneIn(chance.one_in) : t.never;
+    if (chance.one_in) return t.oneIn(chance.one_in);
+    if (chance.none) return t.never;
+    return chance.more_than ? t.moreThan(chance.percent) : chance.percent;
 }
 
 // A probability as the details give it: its digits, and "1 in X" beside them when small.
@@ -144,7 +151,12 @@ function probabilityOf(p, t) {
 // What a player needs first, in money and plain words.
 function showSummary(report, view, t) {
     const draws = view.draws_count > 1 ? view.draws : null;
-    const spendHow = t.spendHow(view.tickets, view.tickets_count, draws, view.ticket_price);
+    const entry = view.entry;
+    let spendHow =
+        entry.kind === 'quick_picks'
+            ? t.spendHow(view.tickets, view.tickets_count, draws, view.ticket_price)
+            : t.spendEntry(entry, draws, view.ticket_price);
+    if (entry.members_count > 1) spendHow += ' ' + t.spendShared(entry.members);
     fillFigures('answer-figures', [
         [t.spend, view.stake, spendHow],
         [t.typical, view.median, t.typicalHow(view.median)],
@@ -156,19 +168,25 @@ function showSummary(report, view, t) {
     const needed = view.top_tickets.filter((row) => row.tickets !== null);
     $('top-tickets').hidden = needed.length === 0 || !first;
     if (needed.length > 0 && first) {
-        $('top-tickets-heading').textContent = t.topTickets(tierName(first));
+        $('top-tickets-heading').textContent =
+            view.entry.kind === 'quick_picks'
+                ? t.topTickets(tierName(first))
+                : t.topDraws(tierName(first));
         const list = $('top-tickets-list');
         list.textContent = '';
         for (const row of needed) {
             const item = document.createElement('li');
-            item.textContent = t.topTicketsRow(
-                row.chance,
-                row.tickets,
-                row.draws,
-                view.tickets,
-                view.tickets_count,
-                row.years,
-            );
+            item.textContent =
+                view.entry.kind === 'quick_picks'
+                    ? t.topTicketsRow(
+                          row.chance,
+                          row.tickets,
+                          row.draws,
+                          view.tickets,
+                          view.tickets_count,
+                          row.years,
+                      )
+                    : t.topDrawsRow(row.chance, row.draws, row.years);
             list.append(item);
         }
     }
@@ -330,6 +348,48 @@ function replacing() {
     return state.study !== null && (state.study.busy('answer') || state.study.busy('game'));
 }
 
+// A chance as a table's cell gives it: "1 in X", a percentage, or more than one.
+export function chanceCell(chance, t) {
+    if (chance.percent) return chance.more_than ? t.moreThan(chance.percent) : chance.percent;
+    return chance.one_in ? t.oneIn(chance.one_in) : t.never;
+}
+
+// The player's own entry beside as many quick picks, and what a system wins in each class of
+// draw.
+function showEntry(view, t) {
+    const quick = view.quick_picks;
+    $('entry-more').hidden = !quick;
+    if (!quick) return;
+    const own = view.entry.kind === 'system' ? t.theSystem : t.yourLines;
+    fillTable(
+        'own-table',
+        t.ownTable(view.tickets, view.expected),
+        ['', own, t.quickPicks],
+        [
+            [t.anyPrize, chanceCell(quick.own_any_prize, t), chanceCell(quick.any_prize, t)],
+            [t.back, chanceCell(quick.own_back, t), chanceCell(quick.back, t)],
+            [
+                t.ownTopPrize(state.game ? state.game.top_prizes_text : ''),
+                chanceCell(quick.own_top, t),
+                chanceCell(quick.top, t),
+            ],
+            [t.halfTheTime, quick.own_median, quick.median],
+            [t.ninetyNine, quick.own_q99, quick.q99],
+        ],
+    );
+    const outcomes = view.system_outcomes;
+    $('system-more').hidden = !outcomes;
+    if (!outcomes) return;
+    const rows = outcomes.rows.map((row) => [
+        t.drawHolds(row, outcomes),
+        chanceCell(row.chance, t),
+        row.return,
+        row.prizes.map((prize) => `${prize.lines} × ${tierName(prize)}`).join(', '),
+    ]);
+    rows.push([t.anyOtherDraw, chanceCell(outcomes.nothing, t), '—', '']);
+    fillTable('system-table', t.systemTable, t.systemColumns, rows);
+}
+
 // Shows the answer, or draws it again (for a new width or language): still marked out of date
 // while the one that replaces it is computed.
 export function showAnswer() {
@@ -341,6 +401,7 @@ export function showAnswer() {
     const { report, law, view } = state.answer;
     const nameOf = tierNames(report.exact);
     showSummary(report, view, t);
+    showEntry(view, t);
     showDetails(view, t);
     showLaw(view, law, t, nameOf);
     showTables(view, t);

@@ -1,6 +1,6 @@
 // "What the budget changes": P(return >= stake), the median ROI and its 5-95% band for numbers of
 // tickets from 1 to a million, each point drawn as it comes, computed by workers of their own, one
-// per core, that are ended once the curve is drawn (a million tickets' law holds a few hundred MB).
+// per core, that are ended once the curve is drawn (a million tickets' law holds 80 MB).
 import { budgetsChart, chartWidth } from './charts.js';
 import { $, Progress, fillTable, setError, showChart } from './dom.js';
 import { EnginePool, workersFor } from './engine_client.js';
@@ -46,7 +46,8 @@ async function waitForReader(generation) {
 
 export async function startBudgets() {
     const budgets = state.budgets;
-    if (state.answer) addPoint(answerPoint());
+    // The curve is of quick picks: an entry of the player's own is no point of it.
+    if (state.answer && state.answer.view.entry.kind === 'quick_picks') addPoint(answerPoint());
     if (budgets.engine || budgets.points.length === grid().length) {
         showBudgets();
         return;

@@ -2,6 +2,7 @@
 // budget (in each game's own money), its draws or years, and the panel's cash value and tax;
 // each game keeps its own jackpot and prizes. Computed in a worker of its own, ended once the
 // table is filled, so that the answer and the runs go on meanwhile.
+import { chanceCell } from './answer.js';
 import { $, Progress, bringIntoView, fillTable, setError } from './dom.js';
 import { EngineClient } from './engine_client.js';
 import { gameTitle, readTerms, validateTickets } from './settings.js';
@@ -45,12 +46,6 @@ export async function compareGames() {
     comparison.reply = reply;
     showComparison();
     performance.mark('lottery:compare');
-}
-
-// A chance as a table's cell gives it: "1 in X", a percentage, or more than one.
-function chanceCell(chance, t) {
-    if (chance.percent) return chance.more_than ? t.moreThan(chance.percent) : chance.percent;
-    return chance.one_in ? t.oneIn(chance.one_in) : t.never;
 }
 
 export function showComparison() {

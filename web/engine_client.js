@@ -113,7 +113,7 @@ export class EngineClient {
 // How many workers to run beside each other for work that splits into independent requests: one
 // per core that the browser says it has, up to `most`, and one per 2 GB of the device's memory
 // where the browser says how much it has (navigator.deviceMemory): each worker holds a law's
-// memory, up to about 170 MB for a million tickets, and a phone gives a tab little.
+// memory, up to about 80 MB for a million tickets, and a phone gives a tab little.
 export function workersFor(most) {
     const cores = navigator.hardwareConcurrency || 1;
     const memory = navigator.deviceMemory ? Math.floor(navigator.deviceMemory / 2) : most;

@@ -66,6 +66,47 @@ export const messages = {
         soldLabel: 'Other tickets sold in each draw',
         moreHeading: 'How likely is each return, and each prize?',
         detailsHeading: 'Details',
+        entryLabel: 'What you play',
+        entryQuickPicks: 'Quick picks (random tickets)',
+        entrySystem: 'A system of your numbers',
+        entryLines: 'Lines of your own',
+        systemLabel: 'Numbers in the system',
+        systemSecondLabel: 'Numbers of the second drum',
+        linesLabel: 'Your lines, one a row ("3 11 19 27 35 + 7")',
+        shareLabel: 'Members sharing it (a syndicate)',
+        spendEntry: (entry, draws, price) =>
+            (entry.kind === 'system'
+                ? `a system of ${entry.numbers} numbers: its ${entry.lines} lines`
+                : `your ${entry.lines} ${entry.lines_count === 1 ? 'line' : 'lines'}`) +
+            (draws ? ` in each of ${draws} draws` : '') +
+            `, at ${price} a line`,
+        spendShared: (members) =>
+            `Shared by ${members} members: every amount is one member's share.`,
+        theSystem: 'The system',
+        yourLines: 'Your lines',
+        quickPicks: 'Quick picks',
+        ownTable: (lines, mean) =>
+            `Beside ${lines} quick picks: the same mean return, ${mean}, other chances`,
+        ownTopPrize: (top) => `At least one ${top}`,
+        halfTheTime: 'Half the time at most',
+        ninetyNine: '99 times in 100 at most',
+        systemTable: 'What the system wins in each draw',
+        systemColumns: ['The draw holds', 'Chance', 'It wins', 'From the lines'],
+        // What a class of draw holds of the system's numbers: "4 winning numbers and the special
+        // number", "3 winning numbers, 1 of the second drum's".
+        drawHolds: (row, game) => {
+            const parts = [
+                `${row.main_hits} winning ${row.main_hits === 1 ? 'number' : 'numbers'}`,
+            ];
+            if (game.special === 1 && row.special_hits === 1) parts.push('the special number');
+            else if (game.special > 1) parts.push(`${row.special_hits} special`);
+            if (game.second_pick > 0) parts.push(`${row.second_hits} of the second drum`);
+            return parts.join(', ');
+        },
+        anyOtherDraw: 'Any other draw',
+        topDrawsRow: (chance, draws, years) =>
+            `${chance}: ${draws} draws` +
+            (years ? ` (${years} ${years === '1.0' ? 'year' : 'years'})` : ''),
         compareHeading: 'Which game gives most back?',
         compareWords:
             'Every shipped game with your tickets, or your budget in its own money, for your ' +
@@ -114,6 +155,11 @@ export const messages = {
             budget: 'budget',
             years: 'years',
             cycle: 'playing every draw',
+            system: 'system',
+            system_second: 'second drum of the system',
+            line: 'line',
+            lines: 'lines',
+            share: 'members',
         },
         spend: 'You spend',
         // The tickets and draws as texts, their count beside for the plural; no draws for one.
@@ -134,6 +180,7 @@ export const messages = {
         oddsTop: (name, oneIn) => `the ${name} ${oneIn}`,
         oddsAny: (oneIn) => `any prize ${oneIn}`,
         topTickets: (name) => `Tickets needed for a chance of the ${name}`,
+        topDraws: (name) => `Draws of your entry needed for a chance of the ${name}`,
         topTicketsRow: (chance, tickets, draws, perDraw, perDrawCount, years) =>
             `${chance}: ${tickets} tickets` +
             (draws
@@ -396,6 +443,40 @@ export const messages = {
         soldLabel: '每期售出的其他彩券張數',
         moreHeading: '各種報酬與各獎項的機會有多大？',
         detailsHeading: '細節',
+        entryLabel: '您玩什麼',
+        entryQuickPicks: '電腦選號（隨機彩券）',
+        entrySystem: '您選的號碼組成的複式',
+        entryLines: '您自選的號碼',
+        systemLabel: '複式的號碼數',
+        systemSecondLabel: '第二區的號碼數',
+        linesLabel: '您的號碼，每行一注（"3 11 19 27 35 + 7"）',
+        shareLabel: '合買的人數',
+        spendEntry: (entry, draws, price) =>
+            (entry.kind === 'system'
+                ? `${entry.numbers} 個號碼的複式，共 ${entry.lines} 注`
+                : `您的 ${entry.lines} 注`) +
+            (draws ? `，每期一次，共 ${draws} 期` : '') +
+            `，每注 ${price}`,
+        spendShared: (members) => `${members} 人合買：每個金額都是一人的份額。`,
+        theSystem: '複式',
+        yourLines: '您的號碼',
+        quickPicks: '電腦選號',
+        ownTable: (lines, mean) => `與 ${lines} 注電腦選號相比：平均拿回同為 ${mean}，機會不同`,
+        ownTopPrize: (top) => `至少中一次${top}`,
+        halfTheTime: '一半的情況至多',
+        ninetyNine: '百分之九十九的情況至多',
+        systemTable: '複式在每一期中的獎金',
+        systemColumns: ['該期開出', '機會', '獎金', '中獎的注'],
+        drawHolds: (row, game) => {
+            const parts = [`${row.main_hits} 個中獎號碼`];
+            if (game.special === 1 && row.special_hits === 1) parts.push('特別號');
+            else if (game.special > 1) parts.push(`${row.special_hits} 個特別號`);
+            if (game.second_pick > 0) parts.push(`第二區 ${row.second_hits} 個`);
+            return parts.join('、');
+        },
+        anyOtherDraw: '其他各期',
+        topDrawsRow: (chance, draws, years) =>
+            `${chance}：${draws} 期` + (years ? `（${years} 年）` : ''),
         compareHeading: '哪一種彩券拿回最多？',
         compareWords:
             '每一種內附的彩券，用你的張數，或以各自貨幣計的預算，買你的期數或年數，' +
@@ -438,6 +519,11 @@ export const messages = {
             budget: '預算',
             years: '年數',
             cycle: '每期都買',
+            system: '複式',
+            system_second: '複式的第二區',
+            line: '號碼',
+            lines: '號碼',
+            share: '合買人數',
         },
         spend: '您花費',
         spendHow: (tickets, count, draws, price) =>
@@ -456,6 +542,7 @@ export const messages = {
         oddsTop: (name, oneIn) => `${name} ${oneIn}`,
         oddsAny: (oneIn) => `任何獎項 ${oneIn}`,
         topTickets: (name) => `要有機會中${name}所需的張數`,
+        topDraws: (name) => `要有機會中${name}所需的期數`,
         topTicketsRow: (chance, tickets, draws, perDraw, perDrawCount, years) =>
             `${chance}：${tickets} 張` +
             (draws ? `（每期 ${perDraw} 張，共 ${draws} 期${years ? `，${years} 年` : ''}）` : ''),

@@ -18,10 +18,13 @@ import { preferredLanguage } from './i18n.js';
 import { playOneRun, showRun, showRunWords } from './one_run.js';
 import {
     fillGamePicker,
+    readEntry,
     readTerms,
+    showEntryFields,
     showGameDescription,
     showGameError,
     validateTickets,
+    writeEntry,
     writeTerms,
 } from './settings.js';
 import { showSimulation, startSimulation, stopSimulation } from './simulation.js';
@@ -50,6 +53,7 @@ function applyLanguage() {
     switcher.setAttribute('aria-label', t.languageName);
     fillGamePicker();
     validateTickets();
+    showEntryFields();
     showOdds();
     showAnswer();
     showBudgets();
@@ -80,18 +84,23 @@ async function selectGame(name, text, terms) {
         hideAnswer();
         return false;
     }
-    const { budget, years, ...rest } = terms;
+    const { budget, years, system, system_second, lines, share, ...rest } = terms;
     delete rest.draws;
+    const entry = { system, system_second, lines, share };
+    for (const key of Object.keys(entry)) if (!entry[key] || entry[key] === ' ') delete entry[key];
+    state.settings.entry = entry;
     // The draws as the engine made them, from years too; the tickets a budget bought.
     state.settings.draws = value.draws;
     state.settings.budget = budget || '';
     state.settings.years = years || '';
     state.settings.terms = rest;
     if (budget) $('tickets').value = String(value.budget_tickets);
+    if (value.entry_lines !== null) $('tickets').value = String(value.entry_lines);
     if (years) $('draws').value = String(value.draws);
     state.applied = JSON.stringify([name, state.settings.gameText, terms]);
     state.game = value;
     state.simulation = null;
+    showEntryFields();
     showOdds();
     return true;
 }
@@ -107,6 +116,7 @@ async function applySettings() {
     if (counts.draws !== null && counts.draws !== 1) terms.draws = String(counts.draws);
     if (counts.budget) terms.budget = counts.budget;
     if (counts.years) terms.years = counts.years;
+    Object.assign(terms, readEntry());
     showComparison();
     if (JSON.stringify([name, text, terms]) !== state.applied)
         if (!(await selectGame(name, text, terms))) return;
@@ -127,7 +137,13 @@ function wire() {
         bringIntoView('answer-section');
         applySettings();
     });
-    for (const id of ['tickets', 'draws', 'budget', 'years'])
+    $('entry').addEventListener('change', () => {
+        showEntryFields();
+        clearTimeout(answerTimer);
+        if (validateTickets() !== null) answerTimer = setTimeout(applySettings, 500);
+    });
+    const typed = ['tickets', 'draws', 'budget', 'years', 'system', 'system-second', 'share'];
+    for (const id of [...typed, 'lines'])
         $(id).addEventListener('input', () => {
             clearTimeout(answerTimer);
             if (validateTickets() !== null) answerTimer = setTimeout(applySettings, 500);
@@ -233,6 +249,7 @@ function start() {
     $('budget').value = address.budget || '';
     $('years').value = address.years || '';
     writeTerms(address.terms);
+    writeEntry(address.entry);
     if (address.runs !== null) $('runs').value = address.runs;
     $('sim-seed').value = address.seed !== null ? address.seed : randomSeed();
     $('run-seed').value = address.seed !== null ? address.seed : randomSeed();

@@ -8,23 +8,66 @@ import { limits, state, termFields, whole, words } from './state.js';
 // and the fields they replace are not read).
 export function validateTickets() {
     const t = words();
-    const budget = $('budget').value.trim();
+    const own = $('entry').value !== 'quick_picks';
+    // An entry of the player's own plays its lines: no tickets to count, no budget to buy them.
+    $('budget').disabled = own;
+    const budget = own ? '' : $('budget').value.trim();
     const years = $('years').value.trim();
-    $('tickets').disabled = budget !== '';
+    $('tickets').disabled = budget !== '' || own;
     $('draws').disabled = years !== '';
-    const tickets = budget ? null : whole($('tickets').value, 1, limits.tickets);
+    const tickets = budget || own ? null : whole($('tickets').value, 1, limits.tickets);
     const draws = years ? null : whole($('draws').value, 1, limits.tickets);
     let message = '';
-    if (!budget && tickets === null) message = t.badTickets;
+    if (!budget && !own && tickets === null) message = t.badTickets;
     else if (!years && draws === null) message = t.badDraws;
     else if (tickets !== null && draws !== null && tickets * draws > limits.tickets)
         message = t.tooManyTickets(tickets * draws);
     setError('tickets-error', message);
     const ticketsWrong =
-        !budget && (tickets === null || (draws !== null && tickets * draws > limits.tickets));
+        !budget &&
+        !own &&
+        (tickets === null || (draws !== null && tickets * draws > limits.tickets));
     $('tickets').setAttribute('aria-invalid', ticketsWrong ? 'true' : 'false');
     $('draws').setAttribute('aria-invalid', !years && draws === null ? 'true' : 'false');
     return message ? null : { tickets, draws, budget, years };
+}
+
+// What the player plays, as the engine's request names it: a system of K numbers (and K2 of the
+// second drum), lines typed or pasted, and a syndicate's members; the empty fields left out.
+export function readEntry() {
+    const kind = $('entry').value;
+    const entry = {};
+    const take = (key, id) => {
+        const text = $(id).value.trim();
+        if (text) entry[key] = text;
+    };
+    if (kind === 'system') {
+        take('system', 'system');
+        if (!$('system-second-field').hidden) take('system_second', 'system-second');
+        // A system chosen but not sized is a mistake the engine words.
+        if (!entry.system) entry.system = '0';
+    }
+    if (kind === 'lines') entry.lines = $('lines').value.trim() || ' ';
+    take('share', 'share');
+    return entry;
+}
+
+// Shows the fields of the entry chosen: a system's sizes (the second drum's when the game has
+// one), or the lines.
+export function showEntryFields() {
+    const kind = $('entry').value;
+    $('system-fields').hidden = kind !== 'system';
+    $('lines-field').hidden = kind !== 'lines';
+    $('system-second-field').hidden = !(state.game && state.game.second_pick > 0);
+}
+
+export function writeEntry(entry) {
+    $('entry').value = entry.system ? 'system' : entry.lines ? 'lines' : 'quick_picks';
+    $('system').value = entry.system || '';
+    $('system-second').value = entry.system_second || '';
+    $('lines').value = entry.lines || '';
+    $('share').value = entry.share || '';
+    showEntryFields();
 }
 
 // The panel's terms as the engine's request names them, the empty fields left out.
@@ -92,7 +135,16 @@ export function showGameError(error, field = null) {
     const t = words();
     const term = termFields.find(({ key }) => key === field);
     const ofTickets = ['tickets', 'draws', 'budget', 'years'].includes(field);
-    const gameError = error && !term && !ofTickets ? `${t.badGame} ${error}` : '';
+    const ofEntry = ['system', 'system_second', 'line', 'lines', 'share'].includes(field);
+    setError('entry-error', ofEntry ? `${t.termName[field]}: ${error}` : '');
+    for (const [key, id] of [
+        ['system', 'system'],
+        ['system_second', 'system-second'],
+        ['lines', 'lines'],
+        ['share', 'share'],
+    ])
+        $(id).setAttribute('aria-invalid', field === key ? 'true' : 'false');
+    const gameError = error && !term && !ofTickets && !ofEntry ? `${t.badGame} ${error}` : '';
     setError('game-error', gameError);
     setError('terms-error', term ? `${t.badTerms} ${t.termName[field]}: ${error}` : '');
     if (ofTickets) setError('tickets-error', `${t.termName[field]}: ${error}`);

@@ -24,6 +24,15 @@ export const termFields = [
     { option: 'cycle', key: 'cycle' },
 ];
 
+// What the player plays, by the name of lotteryStudy's option (and of the address parameter),
+// with the key the engine's request gives it.
+export const entryFields = [
+    { option: 'system', key: 'system' },
+    { option: 'system-second', key: 'system_second' },
+    { option: 'lines', key: 'lines' },
+    { option: 'share', key: 'share' },
+];
+
 // What the page opens on when its address sets nothing: a real game's ticket, bought every week
 // for a year. An address that sets anything takes lotteryStudy's defaults for the rest, so that
 // a link means what the same options mean to the command.
@@ -40,6 +49,9 @@ export const state = {
         budget: '', // money for each draw, as typed: it buys the tickets
         years: '', // years of play, as typed: they make the draws
         terms: {}, // key -> the field's text, as the engine's request names it; empty ones left out
+        // What the player plays beyond quick picks, as the engine's request names it: system,
+        // system_second, lines (rows apart by line feeds), share; empty ones left out.
+        entry: {},
         runs: null,
         seed: null,
         language: null, // set when the reader chose one
@@ -109,6 +121,15 @@ export function readAddress() {
         tickets: query.get('tickets'),
         budget: query.get('budget'),
         years: query.get('years'),
+        // Lines stand in the address apart by ';'.
+        entry: Object.fromEntries(
+            entryFields
+                .filter(({ option }) => query.has(option))
+                .map(({ option, key }) => [
+                    key,
+                    key === 'lines' ? query.get(option).split(';').join('\n') : query.get(option),
+                ]),
+        ),
         runs: query.get('runs'),
         seed: query.get('seed'),
         game: query.get('game'),
@@ -127,7 +148,11 @@ export function selectedTerms() {
 // Whether the address sets anything of the study, which then starts from lotteryStudy's defaults.
 export function addressSetsStudy(address) {
     const keys = ['game', 'gameText', 'tickets', 'draws', 'budget', 'years', 'runs', 'seed'];
-    return Object.keys(address.terms).length > 0 || keys.some((key) => address[key] !== null);
+    return (
+        Object.keys(address.terms).length > 0 ||
+        Object.keys(address.entry).length > 0 ||
+        keys.some((key) => address[key] !== null)
+    );
 }
 
 export function writeAddress() {
@@ -137,8 +162,15 @@ export function writeAddress() {
     if (settings.game === 'custom') query.set('gametext', settings.gameText);
     // A budget and years stand in the address as the player gave them, in place of what they
     // make.
+    const own = settings.entry.system || settings.entry.lines;
     if (settings.budget) query.set('budget', settings.budget);
-    else query.set('tickets', String(settings.tickets));
+    else if (!own) query.set('tickets', String(settings.tickets));
+    for (const { option, key } of entryFields)
+        if (settings.entry[key])
+            query.set(
+                option,
+                key === 'lines' ? settings.entry[key].split('\n').join(';') : settings.entry[key],
+            );
     if (settings.years) query.set('years', settings.years);
     else if (settings.draws !== 1) query.set('draws', String(settings.draws));
     for (const { option, key } of termFields)

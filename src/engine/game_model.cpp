@@ -89,8 +89,9 @@ std::int64_t GameModel::jackpotPaid(std::int64_t jackpot, std::int64_t winners) 
 }
 
 std::int64_t GameModel::cashOf(int tier, std::int64_t amount) const {
-    return annuities[static_cast<std::size_t>(tier)] && terms.cashValue ? terms.cashValue->of(amount)
-                                                                        : amount;
+    return annuities[static_cast<std::size_t>(tier)] && terms.cashValue
+               ? terms.cashValue->of(amount)
+               : amount;
 }
 
 std::int64_t GameModel::paidWithShare(int tier, std::int64_t extra, std::int64_t winners) const {

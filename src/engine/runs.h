@@ -5,6 +5,7 @@
 
 #include "engine/game_model.h"
 #include "engine/run_tally.h"
+#include "lottery/entry.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,13 +20,15 @@ struct DrawnNumbers {
 DrawnNumbers drawnNumbers(const GameModel& game, std::uint64_t seed, std::int64_t run);
 
 // One run of `tickets` tickets of the game, as the study makes it: the run's draw and its tickets,
-// tallied by the ticket kernels (the built-in game's for its draws, else any game's).
-RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run,
-                  std::int64_t tickets);
+// tallied by the ticket kernels (the built-in game's for its draws, else any game's); or the
+// player's own lines, when given, in each of its draws.
+RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run, std::int64_t tickets,
+                  const std::vector<lottery::Line>* lines = nullptr);
 
 // The counts of runs firstRun .. firstRun + runs - 1 of the study seeded so, on one thread: merged
 // part after part, they are the counts of the whole.
 RunCounts simulatePart(const GameModel& game, std::uint64_t seed, std::int64_t tickets,
-                       std::int64_t firstRun, std::int64_t runs);
+                       std::int64_t firstRun, std::int64_t runs,
+                       const std::vector<lottery::Line>* lines = nullptr);
 
 } // namespace engine

@@ -64,7 +64,8 @@ struct SimulationSummary {
     std::int64_t runsAtLeastStake = 0;
     std::vector<std::int64_t> tierTickets; // per tier, tier 0 first
     std::vector<double> simulatedFrequency;
-    FitTest tierTest;
+    FitTest tierTest; // none for the player's own lines, which win together, not independently
+    bool independentLines = true;
     FitTest returnTest;
     ReturnCounts returns;
 };

@@ -1,5 +1,7 @@
 #include "engine/study.h"
 
+#include "engine/exact/entry_law.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -30,8 +32,62 @@ double StudyReport::errorBound() const {
     if (budgets)
         for (const LawSummary& budget : *budgets)
             bound = std::max(bound, budget.errorBound);
+    if (quickPicks)
+        bound = std::max(bound, quickPicks->errorBound);
     return bound;
 }
+
+namespace {
+
+// The exact figures of the player's own entry: its classes of draw, its law, and the figures the
+// law does not give (the chance of any prize, of a refusal), over the odds of as many quick picks,
+// which stand beside it. The lines it plays in a draw go to `lines`, for the simulation.
+void computeEntry(StudyReport& report, const lottery::Entry& entry,
+                  std::vector<lottery::Line>& lines, const WorkControl& work) {
+    const GameModel& game = report.game;
+    const bool system = entry.kind == lottery::Entry::Kind::system;
+    const int secondNumbers = game.secondPick == 0      ? 0
+                              : entry.systemSecond == 0 ? game.secondPick
+                                                        : entry.systemSecond;
+    const EntryDraws draws = system ? systemDraws(game, entry.systemNumbers, secondNumbers)
+                                    : lineDraws(game, entry.lines, work);
+    lines = system ? lottery::linesOfSystem(entry.systemNumbers, game.mainPick, secondNumbers,
+                                            game.secondPick)
+                   : entry.lines;
+    report.allDraws = draws.allDraws;
+    if (system)
+        report.systemOutcomes = draws.classes;
+    report.odds = exactOdds(game, draws.lines, work);
+    report.quickPicksAnyPrize = static_cast<double>(report.odds.anyPrizeProbability);
+    report.law = entryLaw(game, draws, work);
+    report.exact = summarizeLaw(report.law);
+    report.quickPicks = budgetSummary(game, draws.lines, work);
+    ExactOdds& odds = report.odds;
+    const EntryChances chances = entryChances(game, draws);
+    odds.anyPrizeProbability = chances.anyPrize;
+    odds.anyPrizeErrorBound = chances.anyPrizeError;
+    odds.refusalProbability = chances.refusal;
+    odds.refusalErrorBound = chances.refusalError;
+    // The lines' mean is as many tickets' (every line wins each tier as often as a random ticket),
+    // but for the pools that the entry's own lines share with each other: from the law.
+    odds.expectedReturn = report.law.mean;
+    odds.roiPercent = report.law.mean / static_cast<Real>(odds.stake) * 100;
+    odds.roiStandardDeviation = report.law.standardDeviation / static_cast<Real>(odds.stake) * 100;
+    // The draws of the entry that give each chance of a first prize, as their lines.
+    std::int64_t firstDraws = 0;
+    for (const DrawClass& draw : draws.classes)
+        if (draw.lines.at(1) > 0)
+            firstDraws += draw.draws;
+    const double perDraw = static_cast<double>(firstDraws) / static_cast<double>(draws.allDraws);
+    for (const double chance : topPrizeChances) {
+        const std::optional<std::int64_t> needed = ticketsForChance(perDraw, chance);
+        report.ticketsForTopPrize.push_back(needed && *needed <= lottery::maxTickets / draws.lines
+                                                ? std::optional<std::int64_t>(*needed * draws.lines)
+                                                : std::nullopt);
+    }
+}
+
+} // namespace
 
 StudyReport computeStudy(const StudyRequest& request, const StudyControl& control) {
     auto begin = [&](StudyPhase phase) {
@@ -43,24 +99,32 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
     report.game = request.game;
     const GameModel& game = report.game;
     begin(StudyPhase::ExactLaw);
-    report.odds = exactOdds(game, request.tickets, work);
-    if (game.cycle) {
-        // Along the cycle the mean comes from where the cycle stands in each draw.
-        CycleLaw cycle = cycleLaw(game, request.tickets, work);
-        report.law = std::move(cycle.law);
-        report.odds.expectedReturn = cycle.expectedReturn;
-        report.odds.roiPercent = cycle.expectedReturn / static_cast<Real>(report.odds.stake) * 100;
-    } else {
-        report.law = returnLaw(game, request.tickets, work);
+    report.entry = request.entry;
+    const bool ownEntry = request.entry.kind != lottery::Entry::Kind::quickPicks;
+    std::vector<lottery::Line> entryLines; // what the simulation plays
+    if (ownEntry)
+        computeEntry(report, request.entry, entryLines, work);
+    else {
+        report.odds = exactOdds(game, request.tickets, work);
+        if (game.cycle) {
+            // Along the cycle the mean comes from where the cycle stands in each draw.
+            CycleLaw cycle = cycleLaw(game, request.tickets, work);
+            report.law = std::move(cycle.law);
+            report.odds.expectedReturn = cycle.expectedReturn;
+            report.odds.roiPercent =
+                cycle.expectedReturn / static_cast<Real>(report.odds.stake) * 100;
+        } else {
+            report.law = returnLaw(game, request.tickets, work);
+        }
+        report.exact = summarizeLaw(report.law);
+        // A shared pool's spread comes from the law, which holds its sharing.
+        if (game.sharesPools() || game.cycle)
+            report.odds.roiStandardDeviation =
+                report.law.standardDeviation / static_cast<Real>(report.odds.stake) * 100;
+        for (const double chance : topPrizeChances)
+            report.ticketsForTopPrize.push_back(
+                ticketsForChance(static_cast<double>(report.odds.probability.at(1)), chance));
     }
-    report.exact = summarizeLaw(report.law);
-    // A shared pool's spread comes from the law, which holds its sharing.
-    if (game.sharesPools() || game.cycle)
-        report.odds.roiStandardDeviation =
-            report.law.standardDeviation / static_cast<Real>(report.odds.stake) * 100;
-    for (const double chance : topPrizeChances)
-        report.ticketsForTopPrize.push_back(
-            ticketsForChance(static_cast<double>(report.odds.probability.at(1)), chance));
     if (game.firstPool() > 0)
         report.breakEvenJackpots = breakEvenJackpots(game);
     if (request.budgets) {
@@ -82,8 +146,10 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
     begin(StudyPhase::Simulation);
     const auto start = std::chrono::steady_clock::now();
     const SimulationControl runControl{work, control.runs, {}};
-    const SimulatedRuns runs = simulateRuns(
-        {&game, request.seed, request.tickets, request.runs, request.threads}, runControl);
+    SimulationPlan plan{&game, request.seed, report.odds.tickets, request.runs, request.threads};
+    if (ownEntry)
+        plan.lines = &entryLines;
+    const SimulatedRuns runs = simulateRuns(plan, runControl);
     if (runs.completed == 0)
         throw Stopped(); // nothing simulated: no report to give of it
     const double seconds =
@@ -106,6 +172,10 @@ SimulationReport makeSimulationReport(const StudyReport& report, std::uint64_t s
     simulation.runsAsked = runsAsked;
     simulation.interrupted = counts.runs < runsAsked;
     simulation.summary = summarizeRuns(counts, report.odds, report.law);
+    if (report.entry.kind != lottery::Entry::Kind::quickPicks) {
+        simulation.summary.tierTest = {};
+        simulation.summary.independentLines = false;
+    }
     if (simulation.summary.runs > 0)
         simulation.histogram = makeHistogram(simulation.summary.returns, simulation.summary.runs,
                                              report.law, histogramBins);

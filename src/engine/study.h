@@ -4,6 +4,7 @@
 // front-end through the control it hands in.
 #pragma once
 
+#include "engine/exact/entry_draws.h"
 #include "engine/exact/exact_odds.h"
 #include "engine/exact/jackpot_cycle.h"
 #include "engine/exact/return_law.h"
@@ -11,6 +12,7 @@
 #include "engine/histogram.h"
 #include "engine/simulation/simulation.h"
 #include "engine/statistics.h"
+#include "lottery/entry.h"
 #include "lottery/prize_table.h"
 
 #include <atomic>
@@ -30,6 +32,9 @@ struct StudyRequest {
     int histogramBins = 24;
     GameModel game = builtinModel();
     bool jackpots = false; // also one draw's answer at each jackpot of the game's cycle
+    // What the player plays in each draw: quick picks (`tickets` of them), or a system or lines
+    // of their own, whose lines then are the tickets.
+    lottery::Entry entry{};
 };
 
 // The numbers of tickets whose exact answers a study with budgets compares: a fixed list from
@@ -86,6 +91,13 @@ struct StudyReport {
     // One draw's answer at each jackpot of the cycle, when asked for.
     std::optional<std::vector<JackpotRow>> jackpots;
     std::optional<SimulationReport> simulation; // when runs were asked for
+    // The entry played. For one of the player's own: the same number of quick picks beside it, and
+    // their chance of any prize; for a system, its classes of draw, each with its lines' tally.
+    lottery::Entry entry;
+    std::optional<LawSummary> quickPicks;
+    double quickPicksAnyPrize = 0;
+    std::vector<DrawClass> systemOutcomes;
+    std::int64_t allDraws = 0; // the game's distinct draws, of which each class holds some
 
     // Every exact probability of the report, the budgets' included, lies within this of the truth.
     double errorBound() const;

@@ -1,11 +1,11 @@
 #include "engine/study_setup.h"
 
-
 #include "lottery/fraction.h"
 #include "lottery/game_check.h"
 #include "lottery/game_edits.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace engine {
@@ -106,6 +106,82 @@ std::optional<SetupProblem> readTerms(const lottery::Game& game, const SetupText
     return std::nullopt;
 }
 
+// A whole number from 1 to `most`, every character of it.
+std::optional<std::int64_t> wholeNumber(const std::string& text, std::int64_t most) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (failure != std::errc() || stop != end || value < 1 || value > most)
+        return std::nullopt;
+    return value;
+}
+
+// The player's own entry, read against the game: a system or lines, and a syndicate's members.
+std::optional<SetupProblem> readEntry(const lottery::Game& game, const SetupText& text,
+                                      lottery::Entry& entry) {
+    const bool lines = !text.lines.empty() || !text.linesName.empty() || !text.linesText.empty();
+    if (!text.system.empty() && lines)
+        return problem("system", "a system plays its own lines: give a system or lines, not both");
+    if (!text.systemSecond.empty() && text.system.empty())
+        return problem("system_second", "goes with a system of the main drum's numbers");
+    if (!text.share.empty()) {
+        const auto members = wholeNumber(text.share, lottery::maxMembers);
+        if (!members)
+            return problem("share", "wants a whole number of members from 1 to " +
+                                        std::to_string(lottery::maxMembers) + ", not " +
+                                        lottery::printable(text.share));
+        entry.members = *members;
+    }
+    if (!text.system.empty()) {
+        const auto numbers = wholeNumber(text.system, lottery::maxDrumNumbers);
+        std::optional<std::int64_t> second;
+        if (!text.systemSecond.empty() &&
+            !(second = wholeNumber(text.systemSecond, lottery::maxDrumNumbers)))
+            return problem("system_second", "wants a whole number of the second drum's numbers, "
+                                            "not " +
+                                                lottery::printable(text.systemSecond));
+        if (!numbers)
+            return problem("system", "wants a whole number of the main drum's numbers, not " +
+                                         lottery::printable(text.system));
+        if (auto wrong = lottery::systemProblem(game, static_cast<int>(*numbers),
+                                                static_cast<int>(second.value_or(0))))
+            return problem(second && wrong->find("second drum") != std::string::npos
+                               ? "system_second"
+                               : "system",
+                           *wrong);
+        entry.kind = lottery::Entry::Kind::system;
+        entry.systemNumbers = static_cast<int>(*numbers);
+        entry.systemSecond = static_cast<int>(second.value_or(0));
+        return std::nullopt;
+    }
+    if (!lines)
+        return std::nullopt;
+    entry.kind = lottery::Entry::Kind::lines;
+    std::string error;
+    for (const std::string& written : text.lines) {
+        const auto line = lottery::parseLine(written, game, error);
+        if (!line)
+            return problem("line", "\"" + lottery::excerpt(written) + "\": " + error);
+        entry.lines.push_back(*line);
+    }
+    if (!text.linesName.empty() || !text.linesText.empty()) {
+        const auto read = lottery::parseLines(text.linesText, game, error);
+        if (!read) {
+            // "lines.txt:2: ...", "row 2: ..." in a page; "lines.txt: no line in the file".
+            const bool row = std::isdigit(static_cast<unsigned char>(error.front())) != 0;
+            const std::string where = text.linesName.empty()
+                                          ? (row ? "row " : "")
+                                          : lottery::printable(text.linesName) + (row ? ":" : ": ");
+            return problem("lines", where + error);
+        }
+        entry.lines.insert(entry.lines.end(), read->begin(), read->end());
+    }
+    if (static_cast<std::int64_t>(entry.lines.size()) > lottery::maxEntryLines)
+        return problem("lines",
+                       "more than " + std::to_string(lottery::maxEntryLines) + " lines in a draw");
+    return std::nullopt;
+}
+
 } // namespace
 
 GameSetup setUpGame(lottery::Game game, const SetupText& text) {
@@ -143,6 +219,16 @@ GameSetup setUpGame(lottery::Game game, const SetupText& text) {
                                std::string_view(prize).substr(equals + 1), error))
             return fail(problem("prize", lottery::printable(prize) + ": " + error));
     }
+    if (auto wrong = readEntry(game, text, setup.entry))
+        return fail(wrong);
+    const bool ownEntry = setup.entry.kind != lottery::Entry::Kind::quickPicks;
+    if (ownEntry && !text.budget.empty())
+        return fail(problem("budget", "buys quick picks: a system or lines are their own stake"));
+    if (setup.entry.kind == lottery::Entry::Kind::system)
+        setup.tickets =
+            lottery::systemLines(game, setup.entry.systemNumbers, setup.entry.systemSecond);
+    else if (ownEntry)
+        setup.tickets = static_cast<std::int64_t>(setup.entry.lines.size());
     if (!text.budget.empty()) {
         const auto budget =
             lottery::parseMoney(text.budget, game.currency, lottery::maxAmount, error);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/game_model.h"
+#include "lottery/entry.h"
 #include "lottery/game.h"
 
 #include <cstdint>
@@ -27,6 +28,14 @@ struct SetupText {
     // Money to spend in each draw, which buys the tickets, and years of draws, which make the
     // draws from how often the game is drawn (--budget, --years).
     std::string budget, years;
+    // The player's own entry in place of quick picks: a system of so many numbers of the main
+    // drum and of the second (--system, --system-second), or lines as written (--line) and a
+    // file's text of them (--lines, with the file's name for messages; without one, rows typed in
+    // a page, named by number); and the members of a syndicate who share its cost and its prizes
+    // (--share).
+    std::string system, systemSecond, share;
+    std::vector<std::string> lines;
+    std::string linesText, linesName;
     // The tickets are bought for every draw along the jackpot's cycle, from the jackpot asked (the
     // game's start when none is), rather than all at one jackpot (--cycle); and one draw's answer
     // is wanted at each jackpot of the cycle (--jackpots).
@@ -34,8 +43,8 @@ struct SetupText {
 };
 
 // What is wrong with a setting: the field it is about ("jackpot", "cash", "tax", "tax_free",
-// "sold", "draws", "prize", "budget", "years", "tickets", "cycle", "jackpots"), and one line that
-// says what, without the field's name.
+// "sold", "draws", "prize", "budget", "years", "tickets", "system", "system_second", "line",
+// "lines", "share", "cycle", "jackpots"), and one line that says what, without the field's name.
 struct SetupProblem {
     std::string field;
     std::string message;
@@ -46,7 +55,8 @@ struct SetupProblem {
 struct GameSetup {
     std::optional<GameModel> model;
     SetupProblem problem;                // when there is no model
-    std::optional<std::int64_t> tickets; // in each draw, when a budget bought them
+    std::optional<std::int64_t> tickets; // in each draw: what a budget bought, an entry's lines
+    lottery::Entry entry;                // quick picks unless the settings give another
 };
 
 // Draws in `years` years of a game drawn so often: floor(years 365.25 / 7 draws a week), exactly.

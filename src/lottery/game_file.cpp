@@ -671,7 +671,8 @@ std::optional<Game> readGame(std::string_view text, std::string_view fileName, s
     return GameReader(fileName, error).read(text);
 }
 
-std::optional<Game> readGameFile(const std::string& path, std::string& error) {
+std::optional<std::string> readTextFile(const std::string& path, std::size_t largest,
+                                        std::string& error, bool refuseLarger) {
     const auto cannot = [&](const char* what, int code) {
         error = printable(path) + ": cannot " + what + " the file: " + std::strerror(code);
         return std::nullopt;
@@ -680,14 +681,26 @@ std::optional<Game> readGameFile(const std::string& path, std::string& error) {
                                                                &std::fclose);
     if (!file)
         return cannot("open", errno);
-    // One byte more than a game file may hold tells a file that is too large, without reading
-    // all of it (or an endless device).
-    std::string text(maxGameFileSize + 1, '\0');
+    // One byte more than the file may hold tells a file that is too large, without reading all
+    // of it (or an endless device).
+    std::string text(refuseLarger ? largest + 1 : largest, '\0');
     const std::size_t size = std::fread(text.data(), 1, text.size(), file.get());
     if (std::ferror(file.get()))
         return cannot("read", errno);
+    if (size > largest) {
+        error = printable(path) + ": the file is larger than " + std::to_string(largest) + " bytes";
+        return std::nullopt;
+    }
     text.resize(size);
-    return readGame(text, path, error);
+    return text;
+}
+
+std::optional<Game> readGameFile(const std::string& path, std::string& error) {
+    // A byte beyond what a game file may hold is the reader's to refuse, naming the limit.
+    std::optional<std::string> text = readTextFile(path, maxGameFileSize + 1, error, false);
+    if (!text)
+        return std::nullopt;
+    return readGame(*text, path, error);
 }
 
 } // namespace lottery

@@ -73,4 +73,10 @@ std::optional<Game> readGame(std::string_view text, std::string_view fileName, s
 // The same for the file at path; a file that cannot be read gives "PATH: why".
 std::optional<Game> readGameFile(const std::string& path, std::string& error);
 
+// A text file's bytes, at most `largest` of them; empty, with one line in error ("PATH: cannot
+// open the file: ...", "... is larger than N bytes"), when it cannot be read, or is larger and
+// refuseLarger (else its first `largest` bytes).
+std::optional<std::string> readTextFile(const std::string& path, std::size_t largest,
+                                        std::string& error, bool refuseLarger = true);
+
 } // namespace lottery

@@ -61,7 +61,8 @@ std::string comparisonSentence(const SetupText& setup, std::int64_t tickets) {
                 ? counted(tickets, "ticket") + " a draw"
                 : lottery::printable(setup.budget) + " a draw in the game's own money";
     if (!setup.years.empty())
-        text += ", for " + lottery::printable(setup.years) + " years of its draws";
+        text += ", for " + lottery::printable(setup.years) +
+                (setup.years == "1" ? " year" : " years") + " of its draws";
     else if (!setup.draws.empty() && setup.draws != "1")
         text += ", for " + lottery::printable(setup.draws) + " draws";
     else
@@ -100,9 +101,9 @@ std::string comparisonReport(const std::vector<ComparedGame>& rows, const SetupT
         out += "\nWhat does each game give back on average?\n" + tableText(returns, 1);
         out +=
             "\nHow likely is any prize, the stake back, the top prize?\n" + tableText(chances, 1);
-        out += wrapped("The top prize is each game's rarest large prizes, those its own report "
-                       "names (--game NAME); the break-even jackpot is the advertised jackpot from "
-                       "which a ticket is worth its price.");
+        out += wrapped("A game's top prize is the rare large prizes that its own report names "
+                       "(--game NAME); the break-even jackpot is the advertised jackpot from which "
+                       "a ticket is worth its price.");
         const BestGames best = bestGames(rows);
         const auto name = [&](const std::optional<std::size_t>& row) { return rows[*row].name; };
         out += "\n" + wrapped(fmt::format(

@@ -146,6 +146,29 @@ std::vector<std::string> amountColumn(const lottery::Currency& currency,
     return column;
 }
 
+std::string shareText(const lottery::Currency& currency, std::int64_t members, std::int64_t minor) {
+    if (members == 1)
+        return moneyText(currency, minor);
+    return meanMoneyText(currency, static_cast<double>(minor) / static_cast<double>(members));
+}
+
+std::string shareText(const lottery::Currency& currency, std::int64_t members, double minor) {
+    return meanMoneyText(currency, minor / static_cast<double>(members));
+}
+
+std::vector<std::string> shareColumn(const lottery::Currency& currency, std::int64_t members,
+                                     const std::vector<std::int64_t>& amounts) {
+    if (members == 1)
+        return amountColumn(currency, amounts);
+    const double unit = static_cast<double>(lottery::minorPerUnit(currency.decimals));
+    std::vector<std::string> column;
+    for (const std::int64_t amount : amounts)
+        column.push_back(grouped(fmt::format(
+            "{:.{}f}", static_cast<double>(amount) / static_cast<double>(members) / unit,
+            std::max(2, currency.decimals))));
+    return column;
+}
+
 std::optional<double> yearsOfDraws(std::int64_t draws, std::int64_t drawsPerWeekThousandths) {
     if (drawsPerWeekThousandths <= 0)
         return std::nullopt;

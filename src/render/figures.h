@@ -68,6 +68,15 @@ std::string ticketOddsFigure(std::int64_t allTickets, std::int64_t winningTicket
 std::vector<std::string> amountColumn(const lottery::Currency& currency,
                                       const std::vector<std::int64_t>& amounts);
 
+// An amount of the entry's money as the reports write it, one member's share of it when a
+// syndicate of `members` shares the entry: "252 EUR", "50.40 EUR" for a fifth of it.
+std::string shareText(const lottery::Currency& currency, std::int64_t members, std::int64_t minor);
+std::string shareText(const lottery::Currency& currency, std::int64_t members, double minor);
+// A column of such amounts, without the currency: amountColumn's for one member, else to the
+// hundredth at least.
+std::vector<std::string> shareColumn(const lottery::Currency& currency, std::int64_t members,
+                                     const std::vector<std::int64_t>& amounts);
+
 // The years that `draws` draws of a game drawn so often take (draws a week in thousandths), or
 // nothing when the game does not say how often it is drawn.
 std::optional<double> yearsOfDraws(std::int64_t draws, std::int64_t drawsPerWeekThousandths);

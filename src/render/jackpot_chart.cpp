@@ -74,26 +74,27 @@ std::string jackpotChart(const std::vector<engine::JackpotRow>& rows, std::int64
     for (const std::size_t k : labelled) {
         const double x = xOf(rows[k].jackpot);
         // The first label starts at its jackpot, the last ends there: both stay in the chart.
-        const char* anchor = k == 0 && rows.size() > 1 ? "start"
+        const char* anchor = k == 0 && rows.size() > 1       ? "start"
                              : k + 1 == rows.size() && k > 0 ? "end"
                                                              : "middle";
         append(out,
                "<line x1=\"{:.2f}\" y1=\"{:.0f}\" x2=\"{:.2f}\" y2=\"{:.0f}\" stroke=\"black\"/>"
                "<text x=\"{:.2f}\" y=\"{:.0f}\" text-anchor=\"{}\">{}</text>\n",
                x, top + plotHeight, x, top + plotHeight + 6, x, top + plotHeight + 22, anchor,
-               amountText(currency, rows[k].jackpot -
-                                        rows[k].jackpot % static_cast<std::int64_t>(unit)));
+               amountText(currency,
+                          rows[k].jackpot - rows[k].jackpot % static_cast<std::int64_t>(unit)));
     }
     append(out, "<path d=\"M{:.0f} {:.0f} V{:.0f} H{:.0f}\" fill=\"none\" stroke=\"black\"/>\n",
            left, top, top + plotHeight, left + plotWidth);
-    append(out,
-           "<text x=\"{:.0f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}</text>\n"
-           "<text transform=\"translate(22 {:.0f}) rotate(-90)\" text-anchor=\"middle\">{}</text>\n",
-           left + plotWidth / 2, height - 25,
-           xmlEscaped("advertised jackpot" +
-                      (currency.code.empty() ? std::string() : " (" + currency.code + ")") +
-                      (logarithmic ? ", on a logarithmic scale" : "")),
-           top + plotHeight / 2, "mean return (% of the stake)");
+    append(
+        out,
+        "<text x=\"{:.0f}\" y=\"{:.0f}\" text-anchor=\"middle\">{}</text>\n"
+        "<text transform=\"translate(22 {:.0f}) rotate(-90)\" text-anchor=\"middle\">{}</text>\n",
+        left + plotWidth / 2, height - 25,
+        xmlEscaped("advertised jackpot" +
+                   (currency.code.empty() ? std::string() : " (" + currency.code + ")") +
+                   (logarithmic ? ", on a logarithmic scale" : "")),
+        top + plotHeight / 2, "mean return (% of the stake)");
     // The stake: above it, a ticket is worth its price.
     append(out,
            "<line x1=\"{:.0f}\" y1=\"{:.2f}\" x2=\"{:.0f}\" y2=\"{:.2f}\" stroke=\"#d62728\" "

@@ -45,8 +45,9 @@ std::string cycleText(const GameModel& game) {
     const lottery::JackpotRules& rules = *game.jackpotRules;
     const lottery::Currency& currency = game.currency;
     const std::string jackpot = tierName(game, game.firstPool());
-    std::string text = fmt::format("Along its cycle the {} starts at {} and, while nobody wins it, ",
-                                   jackpot, moneyText(currency, rules.start));
+    std::string text =
+        fmt::format("Along its cycle the {} starts at {} and, while nobody wins it, ", jackpot,
+                    moneyText(currency, rules.start));
     if (rules.increasePerTicket > 0)
         text += fmt::format("grows by {} for each other ticket a draw sells",
                             moneyText(currency, rules.increasePerTicket));
@@ -55,7 +56,8 @@ std::string cycleText(const GameModel& game) {
     if (rules.cap) {
         text += fmt::format(", up to {}", moneyText(currency, *rules.cap));
         if (rules.excessTier > 0)
-            text += fmt::format(", the growth beyond going to {}", tierName(game, rules.excessTier));
+            text +=
+                fmt::format(", the growth beyond going to {}", tierName(game, rules.excessTier));
     }
     if (rules.mustBeWon()) {
         const std::string where =
@@ -74,7 +76,8 @@ std::string cycleText(const GameModel& game) {
         fewest = std::min(fewest, level.sold);
         most = std::max(most, level.sold);
     }
-    text += fmt::format(". Its {} run from {} to {}", counted(static_cast<std::int64_t>(cycle.levels.size()), "jackpot"),
+    text += fmt::format(". Its {} run from {} to {}",
+                        counted(static_cast<std::int64_t>(cycle.levels.size()), "jackpot"),
                         amountText(currency, cycle.levels.front().jackpot),
                         moneyText(currency, cycle.levels.back().jackpot));
     if (!cycle.complete)
@@ -116,21 +119,21 @@ std::string jackpotsReport(const StudyReport& report) {
         out += wrapped("* The jackpot must be won: nobody winning it, it rolls down.");
     const JackpotsFinding finding = jackpotsFinding(rows, stake);
     const JackpotRow& highest = rows[finding.highest];
-    out += wrapped(fmt::format(
-        "- The mean return is highest at a jackpot of {}: {} ({} of the stake).",
-        moneyText(game.currency, highest.jackpot),
-        meanMoneyText(game.currency, static_cast<double>(highest.expectedReturn)),
-        percentText(static_cast<double>(highest.expectedReturn) / static_cast<double>(stake) *
-                    100)));
+    out += wrapped(
+        fmt::format("- The mean return is highest at a jackpot of {}: {} ({} of the stake).",
+                    moneyText(game.currency, highest.jackpot),
+                    meanMoneyText(game.currency, static_cast<double>(highest.expectedReturn)),
+                    percentText(static_cast<double>(highest.expectedReturn) /
+                                static_cast<double>(stake) * 100)));
     if (finding.worth.empty()) {
         out += wrapped("- At none of these jackpots is a ticket worth its price.");
     } else {
         std::vector<std::string> spans;
         for (const auto& [first, last] : finding.worth)
-            spans.push_back(first == last ? amountText(game.currency, rows[first].jackpot)
-                                          : amountText(game.currency, rows[first].jackpot) +
-                                                " to " +
-                                                amountText(game.currency, rows[last].jackpot));
+            spans.push_back(first == last
+                                ? amountText(game.currency, rows[first].jackpot)
+                                : amountText(game.currency, rows[first].jackpot) + " to " +
+                                      amountText(game.currency, rows[last].jackpot));
         out += wrapped(fmt::format("- A ticket is worth its price at a jackpot of {}{}.",
                                    joined(spans),
                                    game.currency.code.empty() ? "" : " " + game.currency.code));

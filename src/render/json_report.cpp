@@ -34,11 +34,19 @@ Json money(const lottery::Currency& currency, double minor) {
     return moneyJson(currency, minor);
 }
 
-Json quantiles(const lottery::Currency& currency, const std::int64_t* returns, std::int64_t stake) {
+// The entry's money: one member's share of it when a syndicate shares the entry.
+Json share(const lottery::Currency& currency, std::int64_t members, std::int64_t minor) {
+    if (members == 1)
+        return money(currency, minor);
+    return moneyJson(currency, static_cast<double>(minor) / static_cast<double>(members));
+}
+
+Json quantiles(const lottery::Currency& currency, const std::int64_t* returns, std::int64_t stake,
+               std::int64_t members = 1) {
     Json list = Json::array();
     for (int i = 0; i < quantileCount; ++i)
         list.push_back({{"p", quantilePercents[i] / 100.0},
-                        {"return", money(currency, returns[i])},
+                        {"return", share(currency, members, returns[i])},
                         {"roi_percent", roiPercent(returns[i], stake)}});
     return list;
 }
@@ -113,7 +121,21 @@ std::string jsonReport(const StudyReport& report) {
                              : Json(nullptr)},
                         {"source", report.game.source}};
     json["tickets"] = odds.tickets;
-    json["stake"] = money(currency, odds.stake);
+    const std::int64_t members = report.entry.members;
+    json["stake"] = share(currency, members, odds.stake);
+    const lottery::Entry& entry = report.entry;
+    static constexpr const char* kinds[] = {"quick_picks", "system", "lines"};
+    Json play = {{"kind", kinds[static_cast<int>(entry.kind)]},
+                 {"lines", odds.tickets},
+                 {"members", entry.members}};
+    if (entry.kind == lottery::Entry::Kind::system) {
+        play["numbers"] = entry.systemNumbers;
+        play["second_numbers"] =
+            report.game.secondPick == 0
+                ? Json(nullptr)
+                : Json(entry.systemSecond == 0 ? report.game.secondPick : entry.systemSecond);
+    }
+    json["play"] = play;
     const lottery::PaymentTerms& terms = report.game.terms;
     const auto fraction = [](const std::optional<lottery::Fraction>& value) {
         return value ? Json(static_cast<double>(value->millionths) / lottery::Fraction::whole)
@@ -168,7 +190,8 @@ std::string jsonReport(const StudyReport& report) {
              {"years", tickets && years ? Json(*years) : Json(nullptr)}});
     }
     json["exact"] = {
-        {"expected_return", money(currency, static_cast<double>(odds.expectedReturn))},
+        {"expected_return",
+         money(currency, static_cast<double>(odds.expectedReturn) / static_cast<double>(members))},
         {"roi_percent", static_cast<double>(odds.roiPercent)},
         {"roi_sd_percent", static_cast<double>(odds.roiStandardDeviation)},
         {"p_return_at_least_stake", law.atLeastStake},
@@ -176,11 +199,40 @@ std::string jsonReport(const StudyReport& report) {
         {"p_any_prize", static_cast<double>(odds.anyPrizeProbability)},
         {"p_refused", static_cast<double>(odds.refusalProbability)},
         {"error_bound", report.errorBound()},
-        {"quantiles", quantiles(currency, law.quantiles, law.stake)},
+        {"quantiles", quantiles(currency, law.quantiles, law.stake, members)},
         {"tiers", tiers},
         {"pools", pools},
         {"tickets_for_top_prize", ticketsForTopPrize},
     };
+    if (!report.systemOutcomes.empty()) {
+        Json outcomes = Json::array();
+        for (const DrawClass& draw : report.systemOutcomes) {
+            Json prizes = Json::array();
+            std::int64_t paid = 0;
+            for (std::size_t tier = 1; tier < draw.lines.size(); ++tier)
+                if (draw.lines[tier] > 0) {
+                    prizes.push_back({{"tier", game.tierNames[tier]}, {"lines", draw.lines[tier]}});
+                    paid += draw.lines[tier] * game.prizes[tier];
+                }
+            outcomes.push_back({{"main_hits", draw.mainHits},
+                                {"special_hits", draw.specialHits},
+                                {"second_hits", draw.secondHits},
+                                {"probability", static_cast<double>(draw.draws) /
+                                                    static_cast<double>(report.allDraws)},
+                                {"return", share(currency, members, paid)},
+                                {"prizes", prizes}});
+        }
+        json["exact"]["system_outcomes"] = outcomes;
+    }
+    if (report.quickPicks && report.quickPicks->outOfReach.empty()) {
+        const LawSummary& quick = *report.quickPicks;
+        json["exact"]["quick_picks"] = {
+            {"p_any_prize", report.quickPicksAnyPrize},
+            {"p_return_at_least_stake", quick.atLeastStake},
+            {"p_top_prize", quick.topPrize},
+            {"quantiles", quantiles(currency, quick.quantiles, quick.stake, members)},
+            {"error_bound", quick.errorBound}};
+    }
     if (pool > 0) {
         const std::vector<JackpotRange>& ranges = report.breakEvenJackpots;
         json["exact"]["break_even_jackpot"] =
@@ -196,12 +248,12 @@ std::string jsonReport(const StudyReport& report) {
     if (report.jackpots) {
         Json rows = Json::array();
         for (const JackpotRow& row : *report.jackpots)
-            rows.push_back({{"jackpot", money(currency, row.jackpot)},
-                            {"sold", row.sold},
-                            {"expected_return",
-                             money(currency, static_cast<double>(row.expectedReturn))},
-                            {"p_return_at_least_stake", row.atLeastStake},
-                            {"p_shared", row.shared}});
+            rows.push_back(
+                {{"jackpot", money(currency, row.jackpot)},
+                 {"sold", row.sold},
+                 {"expected_return", money(currency, static_cast<double>(row.expectedReturn))},
+                 {"p_return_at_least_stake", row.atLeastStake},
+                 {"p_shared", row.shared}});
         json["exact"]["jackpots"] = rows;
     }
 
@@ -226,14 +278,15 @@ std::string jsonReport(const StudyReport& report) {
                                          {"exact_roi_percent", summary.rareRoi}};
             simulation["roi_sd_percent"] =
                 spread ? Json(summary.roiStandardDeviation) : Json(nullptr);
-            simulation["lowest_return"] = money(currency, summary.minimumReturn);
-            simulation["highest_return"] = money(currency, summary.maximumReturn);
+            simulation["lowest_return"] = share(currency, members, summary.minimumReturn);
+            simulation["highest_return"] = share(currency, members, summary.maximumReturn);
             simulation["p_return_at_least_stake"] =
                 static_cast<double>(summary.runsAtLeastStake) / static_cast<double>(summary.runs);
             simulation["runs_at_least_stake"] = summary.runsAtLeastStake;
             simulation["refused_runs"] = summary.refusedRuns;
             simulation["expected_refused_runs"] = summary.expectedRefusedRuns;
-            simulation["quantiles"] = quantiles(currency, summary.quantiles, summary.stake);
+            simulation["quantiles"] =
+                quantiles(currency, summary.quantiles, summary.stake, members);
             Json simulatedTiers = Json::array();
             for (std::size_t tier = 0; tier < summary.tierTickets.size(); ++tier)
                 simulatedTiers.push_back({{"tier", tier},

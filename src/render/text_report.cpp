@@ -119,6 +119,24 @@ std::vector<std::string> amountColumn(const GameModel& game,
     return render::amountColumn(game.currency, amounts);
 }
 
+// The entry's money, as one member's share of it when a syndicate shares the entry.
+std::string share(const StudyReport& report, std::int64_t minor) {
+    return shareText(report.game.currency, report.entry.members, minor);
+}
+std::string share(const StudyReport& report, double minor) {
+    return shareText(report.game.currency, report.entry.members, minor);
+}
+std::vector<std::string> shareColumn(const StudyReport& report,
+                                     const std::vector<std::int64_t>& amounts) {
+    return render::shareColumn(report.game.currency, report.entry.members, amounts);
+}
+// A spread given in percent of the stake, as one member's money and that share of the stake.
+std::string shareSpread(const StudyReport& report, double percent) {
+    const SpreadFigures figures = spreadFigures(report.game.currency, report.odds.stake, percent);
+    return share(report, percent / 100 * static_cast<double>(report.odds.stake)) + " (" +
+           figures.percent + " of the stake)";
+}
+
 // "1 in 13,983,816", "1 in 140.1".
 std::string oneIn(double probability) {
     return "1 in " + oneInFigure(probability);
@@ -140,10 +158,25 @@ std::vector<std::string> tiersWhere(const GameModel& game, const std::vector<boo
     return names;
 }
 
-// The tickets of a run as its question names them: "6000 tickets", "10 tickets in each of 520
-// draws".
+// What the player plays as its question names it: "6000 tickets", "a system of 10 numbers",
+// "your 3 lines", and the draws: "10 tickets in each of 520 draws".
 std::string ticketsText(const StudyReport& report) {
-    std::string text = counted(report.odds.tickets, "ticket");
+    const lottery::Entry& entry = report.entry;
+    std::string text;
+    switch (entry.kind) {
+    case lottery::Entry::Kind::quickPicks:
+        text = counted(report.odds.tickets, "ticket");
+        break;
+    case lottery::Entry::Kind::system:
+        text = fmt::format("a system of {} numbers", entry.systemNumbers);
+        if (entry.systemSecond > 0)
+            text += fmt::format(" and {} of the second drum", entry.systemSecond);
+        break;
+    case lottery::Entry::Kind::lines:
+        text = report.odds.tickets == 1 ? std::string("your line")
+                                        : fmt::format("your {} lines", report.odds.tickets);
+        break;
+    }
     if (report.game.terms.draws > 1)
         text += fmt::format(" in each of {} draws", grouped(report.game.terms.draws));
     return text;
@@ -154,11 +187,19 @@ std::string ticketsText(const StudyReport& report) {
 std::string runSentence(const StudyReport& report) {
     const GameModel& game = report.game;
     const lottery::PaymentTerms& terms = game.terms;
-    std::string text = counted(report.odds.tickets, "ticket");
+    std::string text =
+        counted(report.odds.tickets,
+                report.entry.kind == lottery::Entry::Kind::quickPicks ? "ticket" : "line");
+    if (report.entry.kind == lottery::Entry::Kind::system)
+        text = "Its " + text;
     if (terms.draws > 1)
         text += fmt::format(" in each of {} draws", grouped(terms.draws));
     text += fmt::format(" at {} each: {} staked", amountText(game.currency, game.ticketPrice),
-                        money(game, report.odds.stake));
+                        share(report, report.odds.stake));
+    if (report.entry.members > 1)
+        text += fmt::format(" by each of {} members, who share every prize: each amount below "
+                            "is one member's, but the game's prizes and jackpot",
+                            grouped(report.entry.members));
     std::vector<std::string> how;
     if (game.cycle) {
         const std::string jackpot = tierLabel(game, static_cast<std::size_t>(game.firstPool()));
@@ -168,11 +209,11 @@ std::string runSentence(const StudyReport& report) {
             game.cycleShares() ? "shared with the winners among the other tickets the draw sells"
                                : "paid whole to each winner"));
     } else if (game.sharesPools()) {
-        how.push_back(fmt::format(
-            "the {} shared with the winners among {} other tickets a draw{}",
-            joined(tiersWhere(game, game.pools)), grouped(*terms.sold),
-            game.soldFrom == GameModel::Sold::fromSales ? " (the game's sales at this jackpot)"
-                                                        : ""));
+        how.push_back(fmt::format("the {} shared with the winners among {} other tickets a draw{}",
+                                  joined(tiersWhere(game, game.pools)), grouped(*terms.sold),
+                                  game.soldFrom == GameModel::Sold::fromSales
+                                      ? " (the game's sales at this jackpot)"
+                                      : ""));
     }
     const std::vector<std::string> annuities = tiersWhere(game, game.annuities);
     if (!annuities.empty() && terms.cashValue)
@@ -208,39 +249,54 @@ std::string answerText(const StudyReport& report) {
         if (change == 0)
             return std::string("the stake back, no more");
         return fmt::format("a {} of {} ({:.1f}% of the stake)", change < 0 ? "loss" : "gain",
-                           money(game, change < 0 ? -change : change), share);
+                           render::share(report, change < 0 ? -change : change), share);
     };
-    std::string out = wrapped(fmt::format(
-        "What {} {} give back?", report.odds.tickets == 1 ? "does" : "do", ticketsText(report)));
+    const bool ownEntry = report.entry.kind != lottery::Entry::Kind::quickPicks;
+    const bool one = report.entry.kind == lottery::Entry::Kind::system || report.odds.tickets == 1;
+    std::string out =
+        wrapped(fmt::format("What {} {} give back?", one ? "does" : "do", ticketsText(report)));
     out += wrapped(runSentence(report));
     const std::int64_t median = quantile(50);
-    out += wrapped(median == 0 ? std::string("- At least half the time they get nothing back.")
-                               : fmt::format("- Half the time they get back {} or less: {} or {}.",
-                                             money(game, median), difference(median),
-                                             median < stake ? "more" : "less"));
+    const char* they = report.entry.kind == lottery::Entry::Kind::system ? "it" : "they";
+    const char* get = report.entry.kind == lottery::Entry::Kind::system ? "gets" : "get";
+    out +=
+        wrapped(median == 0 ? fmt::format("- At least half the time {} {} nothing back.", they, get)
+                            : fmt::format("- Half the time {} {} back {} or less: {} or {}.", they,
+                                          get, share(report, median), difference(median),
+                                          median < stake ? "more" : "less"));
     const double mean = static_cast<double>(report.odds.expectedReturn);
-    out += wrapped(
-        fmt::format("- On average they get back {}: {}.", money(game, mean), difference(mean)));
+    out += wrapped(fmt::format("- On average {} {} back {}: {}.", they, get, share(report, mean),
+                               difference(mean)));
     out += wrapped(fmt::format("- The chance of getting back at least the stake: {}.",
                                chanceText(law.atLeastStake)));
     out += wrapped(fmt::format("- The chance of winning any prize at all: {}.",
                                chanceText(static_cast<double>(report.odds.anyPrizeProbability))));
-    out += wrapped(fmt::format("- At most one time in a hundred do they get back more than {}.",
-                               money(game, quantile(99))));
+    out += wrapped(fmt::format("- At most one time in a hundred do{} {} get back more than {}.",
+                               report.entry.kind == lottery::Entry::Kind::system ? "es" : "", they,
+                               share(report, quantile(99))));
     // "9,692,843 tickets give a 50% chance, 32,198,926 a 90% chance and ..."
     std::vector<std::string> needs;
     for (std::size_t i = 0; i < report.ticketsForTopPrize.size(); ++i) {
         const auto& tickets = report.ticketsForTopPrize[i];
-        std::string need = tickets ? grouped(*tickets) : "more than 4.6e+18";
-        if (i == 0)
-            need += " tickets";
         // The draws of the run's tickets that so many take, and the years those draws take.
         const std::int64_t draws =
             tickets ? (*tickets + report.odds.tickets - 1) / report.odds.tickets : 0;
         const std::optional<double> years = yearsOfDraws(draws, game.drawsPerWeekThousandths);
-        if (tickets && (game.terms.draws > 1 || years))
-            need += " (" + grouped(draws) + (draws == 1 ? " draw" : " draws") +
-                    (years ? ", " + yearsText(*years) : std::string()) + ")";
+        std::string need;
+        if (ownEntry) { // the entry's own draws, each of all its lines
+            need = tickets ? grouped(draws) : "more than 4.6e+18";
+            if (i == 0)
+                need += draws == 1 ? " draw" : " draws";
+            if (tickets && years)
+                need += " (" + yearsText(*years) + ")";
+        } else {
+            need = tickets ? grouped(*tickets) : "more than 4.6e+18";
+            if (i == 0)
+                need += " tickets";
+            if (tickets && (game.terms.draws > 1 || years))
+                need += " (" + grouped(draws) + (draws == 1 ? " draw" : " draws") +
+                        (years ? ", " + yearsText(*years) : std::string()) + ")";
+        }
         needs.push_back(fmt::format("{} {} {:g}% chance", need, i == 0 ? "give a" : "a",
                                     topPrizeChances[i] * 100));
     }
@@ -382,6 +438,103 @@ std::string oddsTable(const StudyReport& report) {
     return out;
 }
 
+// The player's own lines beside as many quick picks: the same mean, other chances.
+std::string quickPicksComparison(const StudyReport& report) {
+    const LawSummary& own = report.exact;
+    const LawSummary& quick = *report.quickPicks;
+    const GameModel& game = report.game;
+    std::string out =
+        wrapped(fmt::format("And as {} quick picks? The same mean return, {}, but other chances:",
+                            grouped(report.odds.tickets),
+                            share(report, static_cast<double>(report.odds.expectedReturn))));
+    if (!quick.outOfReach.empty())
+        return out + wrapped("  the law of so many quick picks is out of reach: it " +
+                             quick.outOfReach + ".");
+    const auto at = [](const LawSummary& law, int percent) {
+        for (int i = 0; i < quantileCount; ++i)
+            if (quantilePercents[i] == percent)
+                return law.quantiles[i];
+        return std::int64_t{0};
+    };
+    const char* own_ =
+        report.entry.kind == lottery::Entry::Kind::system ? "the system" : "your lines";
+    std::vector<std::vector<std::string>> rows = {
+        {"", own_, "quick picks"},
+        {"any prize", chanceFigure(static_cast<double>(report.odds.anyPrizeProbability)),
+         chanceFigure(report.quickPicksAnyPrize)},
+        {"the stake back", chanceFigure(own.atLeastStake), chanceFigure(quick.atLeastStake)},
+        {"a " + topPrizesText(game), chanceFigure(own.topPrize), chanceFigure(quick.topPrize)},
+        {"half the time at most", share(report, at(own, 50)), share(report, at(quick, 50))},
+        {"99 times in 100 at most", share(report, at(own, 99)), share(report, at(quick, 99))},
+    };
+    std::string table = tableText(rows, 1);
+    // Indented under its question.
+    for (std::size_t at = 0; at < table.size();) {
+        table.insert(at, "  ");
+        at = table.find('\n', at) + 1;
+    }
+    return out + table;
+}
+
+// The prizes of a class's lines, in a phrase: "1 Klasse 1, 24 Klasse 3 and 80 Klasse 7".
+std::string linesText(const GameModel& game, const DrawClass& draw) {
+    std::vector<std::string> parts;
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (const std::int64_t lines = draw.lines[static_cast<std::size_t>(tier)]; lines > 0) {
+            // The built-in game's names take a plural: "12 third prizes".
+            std::string name = tierLabel(game, static_cast<std::size_t>(tier));
+            if (lines > 1 && name.ends_with(" prize"))
+                name += "s";
+            parts.push_back(grouped(lines) + " " + name);
+        }
+    return joined(parts);
+}
+
+// What a system pays in each class of draw that pays it anything.
+std::string systemOutcomesText(const StudyReport& report) {
+    const GameModel& game = report.game;
+    std::string out = "What does the system win in each draw?\n";
+    std::int64_t nothing = 0;
+    for (const DrawClass& draw : report.systemOutcomes) {
+        if (draw.lines[0] == report.odds.tickets) {
+            nothing += draw.draws;
+            continue;
+        }
+        // "4 winning numbers and the special number", "3 winning numbers, not the second
+        // drum's", "2 winning numbers, 1 special and 2 of the second drum's".
+        std::vector<std::string> parts = {
+            fmt::format("{} winning number{}", draw.mainHits, draw.mainHits == 1 ? "" : "s")};
+        if (game.special == 1 && draw.specialHits == 1)
+            parts.push_back("the special number");
+        else if (game.special > 1 && draw.specialHits > 0)
+            parts.push_back(fmt::format("{} special", draw.specialHits));
+        if (game.secondPick == 1)
+            parts.push_back(draw.secondHits == 1 ? "the second drum's" : "");
+        else if (game.secondPick > 1)
+            parts.push_back(fmt::format("{} of the second drum's", draw.secondHits));
+        std::string hits = parts.front();
+        for (std::size_t i = 1; i < parts.size(); ++i)
+            if (!parts[i].empty())
+                hits += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+        if (game.secondPick == 1 && draw.secondHits == 0)
+            hits += ", not the second drum's";
+        std::int64_t paid = 0;
+        for (int tier = 1; tier < game.tierCount(); ++tier)
+            paid += draw.lines[static_cast<std::size_t>(tier)] *
+                    game.prizes[static_cast<std::size_t>(tier)];
+        const double chance =
+            static_cast<double>(draw.draws) / static_cast<double>(report.allDraws);
+        out += wrapped(fmt::format("- {} ({}): {}, from {}.", hits, chanceFigure(chance),
+                                   share(report, paid), linesText(game, draw)));
+    }
+    out += wrapped(fmt::format(
+        "- Any other draw ({}): nothing.",
+        chanceFigure(static_cast<double>(nothing) / static_cast<double>(report.allDraws))));
+    if (game.sharesPools())
+        out += wrapped("A pool is counted here as won alone; shared, it pays less.");
+    return out;
+}
+
 } // namespace
 
 std::optional<std::string> englishTierName(const GameModel& game, int tier) {
@@ -397,6 +550,10 @@ std::string exactReport(const StudyReport& report) {
         append(out, "{}\n", game.description);
     out += answerText(report);
     out += paymentNotes(report);
+    if (report.quickPicks)
+        out += "\n" + quickPicksComparison(report);
+    if (!report.systemOutcomes.empty())
+        out += "\n" + systemOutcomesText(report);
     out += '\n';
     out += oddsTable(report);
 
@@ -404,7 +561,7 @@ std::string exactReport(const StudyReport& report) {
     append(out, "The return that they stay at or below with a chance of p, exactly:\n");
     append(out, "    p       return       ROI\n");
     const std::vector<std::string> returns =
-        amountColumn(game, {std::begin(law.quantiles), std::end(law.quantiles)});
+        shareColumn(report, {std::begin(law.quantiles), std::end(law.quantiles)});
     for (int i = 0; i < quantileCount; ++i)
         append(out, "{:4}%  {:>11}  {:7.2f}%\n", quantilePercents[i],
                returns[static_cast<std::size_t>(i)], roiPercent(law.quantiles[i], law.stake));
@@ -419,9 +576,8 @@ std::string detailsReport(const StudyReport& report) {
     append(out, "Expected ROI: {:.2f}%; without the {}: {:.2f}%\n",
            static_cast<double>(odds.roiPercent), topPrizesText(game),
            static_cast<double>(odds.roiWithoutTopPercent));
-    out += wrapped(
-        "Standard deviation of a run's return: " +
-        spreadText(game.currency, odds.stake, static_cast<double>(odds.roiStandardDeviation)));
+    out += wrapped("Standard deviation of a run's return: " +
+                   shareSpread(report, static_cast<double>(odds.roiStandardDeviation)));
     append(out, "P(return >= stake) = {:.6g}\n", report.exact.atLeastStake);
     if (anyLimit(game))
         append(out, "Probability that the fixed prize table refuses a run: {:.2e}\n",
@@ -430,9 +586,12 @@ std::string detailsReport(const StudyReport& report) {
         const SimulationSummary& summary = report.simulation->summary;
         if (summary.runs > 1)
             out += wrapped("Simulated standard deviation: " +
-                           spreadText(game.currency, odds.stake, summary.roiStandardDeviation));
-        appendFit(out, "the tier frequencies", summary.tierTest, "cell (rare tiers pooled)",
-                  "cells (rare tiers pooled)", "too few tickets");
+                           shareSpread(report, summary.roiStandardDeviation));
+        if (summary.independentLines)
+            appendFit(out, "the tier frequencies", summary.tierTest, "cell (rare tiers pooled)",
+                      "cells (rare tiers pooled)", "too few tickets");
+        else
+            out += "Chi-square test of the tier frequencies: none, for the lines win together\n";
         appendFit(out, "the returns against the exact law", summary.returnTest,
                   "bin of equal exact probability", "bins of equal exact probability",
                   "too few runs");
@@ -529,8 +688,24 @@ std::string simulationReport(const StudyReport& report) {
     const GameModel& game = report.game;
     std::string out;
     append(out, "Does a simulation agree?\n");
-    append(out, "Simulation: {}, each of {} at random, seed {}\n", counted(facts.runsAsked, "run"),
-           counted(odds.tickets, "ticket"), facts.seed);
+    const std::int64_t draws = game.terms.draws;
+    const std::string where = draws == 1 ? "a random draw" : grouped(draws) + " random draws";
+    switch (report.entry.kind) {
+    case lottery::Entry::Kind::quickPicks:
+        append(out, "Simulation: {}, each of {} at random, seed {}\n",
+               counted(facts.runsAsked, "run"), counted(odds.tickets, "ticket"), facts.seed);
+        break;
+    case lottery::Entry::Kind::system:
+        out += wrapped(fmt::format("Simulation: {}, each the system's {} lines in {}, seed {}",
+                                   counted(facts.runsAsked, "run"), grouped(odds.tickets), where,
+                                   facts.seed));
+        break;
+    case lottery::Entry::Kind::lines:
+        out += wrapped(fmt::format("Simulation: {}, each your {} in {}, seed {}",
+                                   counted(facts.runsAsked, "run"), counted(odds.tickets, "line"),
+                                   where, facts.seed));
+        break;
+    }
     if (facts.interrupted)
         append(out, "Interrupted: the figures below cover the {} completed.\n",
                counted(summary.runs, "run"));
@@ -555,16 +730,16 @@ std::string simulationReport(const StudyReport& report) {
             out += wrapped(rareIntervalText(report));
     }
     append(out, "Lowest return {} ({:.2f}%), highest {} ({:.2f}%)\n",
-           amountText(game.currency, summary.minimumReturn),
+           shareColumn(report, {summary.minimumReturn}).front(),
            roiPercent(summary.minimumReturn, summary.stake),
-           amountText(game.currency, summary.maximumReturn),
+           shareColumn(report, {summary.maximumReturn}).front(),
            roiPercent(summary.maximumReturn, summary.stake));
     append(out,
            "Return that a run stays at or below with probability p, simulated against exact:\n");
     append(out, "    p    simulated       ROI        exact       ROI\n");
     std::vector<std::int64_t> both(std::begin(summary.quantiles), std::end(summary.quantiles));
     both.insert(both.end(), std::begin(law.quantiles), std::end(law.quantiles));
-    const std::vector<std::string> returns = amountColumn(game, both);
+    const std::vector<std::string> returns = shareColumn(report, both);
     for (int i = 0; i < quantileCount; ++i)
         append(out, "{:4}%  {:>11}  {:7.2f}%  {:>11}  {:7.2f}%\n", quantilePercents[i],
                returns[static_cast<std::size_t>(i)],

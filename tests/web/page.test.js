@@ -196,6 +196,26 @@ test('the JSON the page offers is lotteryStudy --json for the same tickets and g
             query: '?game=powerball&budget=10.50&years=2.5',
             args: ['--game', 'powerball', '--budget', '10.50', '--years', '2.5'],
         },
+        // Entries of the player's own: a system shared by a syndicate, and lines, one twice.
+        {
+            query: '?game=lotto6aus49&system=10&share=7',
+            args: ['--game', 'lotto6aus49', '--system', '10', '--share', '7'],
+        },
+        {
+            query: '?game=powerball&draws=3&lines=1 2 3 4 5 %2B 6;7 8 9 10 11 %2B 6;1 2 3 4 5 %2B 6',
+            args: [
+                '--game',
+                'powerball',
+                '--draws',
+                '3',
+                '--line',
+                '1 2 3 4 5 + 6',
+                '--line',
+                '7 8 9 10 11 + 6',
+                '--line',
+                '1 2 3 4 5 + 6',
+            ],
+        },
         // A game's name in any case, as lotteryStudy takes it; amounts to the cent.
         { query: '?game=Powerball&tickets=5', args: ['--game', 'powerball', '--tickets', '5'] },
         {
@@ -245,6 +265,21 @@ test("a seeded simulation from the address gives lotteryStudy's JSON, SVG and CS
 });
 
 // A game whose table allows a single winner of three hits: nearly every run of 6000 is refused.
+const slowLawGame = `name = "Six of seven"
+ticket_price = 50
+[main]
+numbers = 7
+pick = 6
+[[tiers]]
+name = "Six"
+main = 6
+prize = 20225
+[[tiers]]
+name = "Five"
+main = 5
+prize = 964
+`;
+
 const tightGame = `name = "A table that refuses"
 ticket_price = 50
 [main]
@@ -431,6 +466,25 @@ test('bad input gives its message beside the field and computes nothing', async 
         assert.equal(await page.$eval('#game', (select) => select.value), 'builtin');
         await closePage(page);
     });
+    await t.test("an entry that is none of the game's, beside its field", async () => {
+        for (const [query, field, wanted] of [
+            ['?system=5', 'system', /^system: a system takes 6 to 49 numbers/],
+            ['?lines=1 2 3 4 5;1 2 3 4 5 6', 'lines', /^lines: row 1: a line holds 6 numbers/],
+            ['?system=8&share=0', 'share', /^members: wants a whole number of members/],
+        ]) {
+            const page = await openPage(query);
+            await page.waitForFunction(
+                () => document.querySelector('#entry-error').textContent !== '',
+            );
+            assert.match(await page.$eval('#entry-error', (p) => p.textContent), wanted);
+            assert.equal(
+                await page.$eval(`#${field}`, (input) => input.getAttribute('aria-invalid')),
+                'true',
+            );
+            assert.equal(await page.$eval('#answer', (a) => a.hidden), true);
+            await closePage(page);
+        }
+    });
     await t.test('a game file the reader refuses', async () => {
         const page = await openPage('');
         await waitForAnswer(page);
@@ -477,11 +531,30 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
     await t.test('the exact law: the focus goes back to Compute', async () => {
         const page = await openPage('?tickets=100');
         await waitForAnswer(page);
+        // A game whose law takes seconds where the built-in game's million tickets take a
+        // fraction of one: every ticket wins, and its money lies 19261 apart.
+        await page.select('#game', 'custom');
+        await page.$eval(
+            '#game-text',
+            (area, text) => {
+                area.value = text;
+            },
+            slowLawGame,
+        );
+        await press(page, '#use-game');
         // The first answer is whole (its report offered) before the next is asked for.
-        await page.waitForSelector('#download-json[href]', { timeout: waitLimit });
+        await page.waitForFunction(
+            async () => {
+                const link = document.querySelector('#download-json');
+                if (!link.href) return false;
+                const json = await fetch(link.href).then((response) => response.text());
+                return json.includes('"Six of seven"');
+            },
+            { timeout: waitLimit, polling: 100 },
+        );
         await page.waitForSelector('#answer-progress[hidden]', { timeout: waitLimit });
         await page.$eval('#tickets', (input) => {
-            input.value = '1000000';
+            input.value = '100000';
         });
         await page.click('#compute');
         // The answer shown is marked out of date while the new one is computed.
@@ -511,7 +584,12 @@ test('a long computation shows progress and is cancelled from the keyboard', asy
         await page.keyboard.press('Enter');
         const json = await download(page, 'download-json');
         assertValid(json);
-        assert.equal(json, lotteryStudy('--tickets', '100', '--runs', '0', '--json', '-'));
+        const gameFile = path.join(artifacts, 'six-of-seven.toml');
+        fs.writeFileSync(gameFile, slowLawGame);
+        assert.equal(
+            json,
+            lotteryStudy('--game', gameFile, '--tickets', '100', '--runs', '0', '--json', '-'),
+        );
         await closePage(page);
     });
     await t.test('many runs: the focus goes back to Simulate', async () => {

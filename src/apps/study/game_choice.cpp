@@ -21,6 +21,16 @@ std::optional<engine::GameModel> chooseGame(StudyOptions& options, std::string& 
                     "--list-games lists the shipped games)";
         return std::nullopt;
     }
+    if (!options.linesPath.empty()) {
+        // A file of lines is a few bytes a line: 64 MiB hold far more lines than a draw takes.
+        const auto text = lottery::readTextFile(options.linesPath, std::size_t{64} << 20, error);
+        if (!text) {
+            error = "--lines " + error;
+            return std::nullopt;
+        }
+        options.setup.linesText = *text;
+        options.setup.linesName = options.linesPath;
+    }
     engine::GameSetup setup = engine::setUpGame(std::move(game), options.setup);
     if (!setup.model) {
         error = problemText(setup.problem);
@@ -28,9 +38,17 @@ std::optional<engine::GameModel> chooseGame(StudyOptions& options, std::string& 
     }
     if (setup.tickets)
         options.tickets = *setup.tickets;
+    options.entry = setup.entry;
     if (const auto tooMany = engine::ticketsProblem(options.tickets, setup.model->terms.draws)) {
-        error = std::string(options.setup.budget.empty() ? "--tickets" : "--budget") + " and " +
-                (options.setup.years.empty() ? "--draws" : "--years") + ": " + tooMany->message;
+        const char* what = !options.setup.system.empty() ? "--system"
+                           : options.entry.lines.empty() ? nullptr
+                           : !options.linesPath.empty()  ? "--lines"
+                                                         : "--line";
+        error = std::string(what                           ? what
+                            : options.setup.budget.empty() ? "--tickets"
+                                                           : "--budget") +
+                " and " + (options.setup.years.empty() ? "--draws" : "--years") + ": " +
+                tooMany->message;
         return std::nullopt;
     }
     return std::move(setup.model);

@@ -27,7 +27,7 @@ _lotteryStudy() {
             compgen -f -X '!*.toml' -- "$cur")
         return
         ;;
-    --csv | --svg | --json)
+    --csv | --svg | --json | --lines)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return

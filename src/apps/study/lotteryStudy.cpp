@@ -86,6 +86,7 @@ engine::StudyRequest requestOf(const StudyOptions& options, const engine::GameMo
     request.threads = options.threads;
     request.budgets = options.budgets;
     request.jackpots = options.setup.jackpots;
+    request.entry = options.entry;
     return request;
 }
 

@@ -1,9 +1,7 @@
-// The x87 unit's precision needs nothing here. The exact law computes in long double, whose
-// results match Linux's bit for bit only at the 64-bit mantissa that Linux runs with. A Windows
-// thread starts at a 53-bit mantissa, but mingw-w64's start-up code and winpthreads' thread entry
-// both reset the unit (fninit, 64-bit mantissa) before any of the program's code runs, on the main
-// thread and on every std::thread alike; the wine check compares the exact law of several budgets,
-// computed on two threads, with Linux's to the last bit.
+// The exact law computes in IEEE double and double-double, each operation in a fixed order, so it
+// gives Linux's bits on every thread without setting the x87 unit's precision, which nothing uses;
+// the wine check compares the exact engine's digest, and the laws of several budgets computed on
+// two threads, with Linux's to the last bit.
 #include "apps/study/study_console.h"
 #include "apps/study/utf8_windows.h"
 

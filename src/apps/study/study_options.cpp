@@ -243,6 +243,29 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                  "start): it grows while nobody wins it and starts again when somebody does");
     app.add_flag("--jackpots", setup.jackpots,
                  "Also give one draw's answer at each jackpot of the game's cycle");
+    app.add_option("--system", setup.system,
+                   "Play a system of K numbers of the main drum: every line of them (in place of "
+                   "--tickets)")
+        ->type_name("K");
+    app.add_option("--system-second", setup.systemSecond,
+                   "A system's numbers of the second drum: every line takes the drum's pick of "
+                   "them")
+        ->type_name("K2");
+    app.add_option("--line", setup.lines,
+                   "Play this line in each draw, its numbers apart, the second drum's after a '+': "
+                   "\"3 11 19 27 35 + 7\"; once for each line (in place of --tickets)")
+        ->type_name("NUMBERS")
+        ->type_size(1)
+        ->expected(1, 1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    app.add_option("--lines", options.linesPath,
+                   "Play the lines of this file, one a row ('#' begins a comment)")
+        ->type_name("FILE");
+    app.add_option("--share", setup.share,
+                   "A syndicate of M members sharing the cost and every prize equally: each "
+                   "amount is one member's")
+        ->type_name("M");
     app.add_flag("--list-games", options.listGames, "List the shipped games and end");
     app.add_flag("--compare", options.compare,
                  "Every shipped game side by side, exactly, with the same --budget or --tickets, "
@@ -265,6 +288,20 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     options.ticketsGiven = app.count("--tickets") > 0;
     if (options.ticketsGiven && !setup.budget.empty())
         return usageError("--budget buys the tickets: give --budget or --tickets, not both");
+    const bool ownEntry =
+        !setup.system.empty() || !setup.lines.empty() || !options.linesPath.empty();
+    if (ownEntry && options.ticketsGiven)
+        return usageError(std::string(setup.system.empty() ? "--line" : "--system") +
+                          " plays its own lines: leave out --tickets");
+    if (ownEntry && options.budgets)
+        return usageError("--budgets compares numbers of quick picks: leave it out with a system "
+                          "or lines");
+    if (ownEntry && options.compare)
+        return usageError("--compare takes quick picks in every game: leave out the system or "
+                          "lines");
+    if (ownEntry && (setup.cycle || setup.jackpots))
+        return usageError(std::string(setup.cycle ? "--cycle" : "--jackpots") +
+                          " takes quick picks: leave out the system or lines");
     if (options.runs == 0 && !options.csvPath.empty())
         return usageError("--csv shows simulated runs, and --runs 0 asks for none");
     if (options.runs == 0 && !options.svgPath.empty() && !setup.jackpots)

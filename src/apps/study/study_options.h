@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/study_setup.h"
+#include "lottery/entry.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,9 @@ struct StudyOptions {
     bool budgets = false;
     std::string game; // a shipped game's name or a game file; empty: the built-in
     bool listGames = false;
-    bool compare = false; // every shipped game side by side, exactly
+    bool compare = false;  // every shipped game side by side, exactly
+    std::string linesPath; // a file of the player's lines (--lines); empty when none
+    lottery::Entry entry;  // what the player plays: set with the game
     // The prizes, and how they are paid: the first pool's amount, the cash value of annuities,
     // tax, the other tickets sold in each draw, and the draws the tickets are bought for; read
     // against the game (engine/study_setup.h).

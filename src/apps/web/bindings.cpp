@@ -55,6 +55,11 @@ web::PageTerms termsOf(const emscripten::val& terms) {
     fields.budget = field("budget");
     fields.years = field("years");
     fields.cycle = field("cycle") == "yes";
+    fields.system = field("system");
+    fields.systemSecond = field("system_second");
+    fields.share = field("share");
+    // Lines typed or pasted in the page: a file's text, its rows named by number.
+    fields.linesText = field("lines");
     return fields;
 }
 

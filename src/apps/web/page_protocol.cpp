@@ -4,8 +4,8 @@
 #include "lottery/valuation.h"
 #include "render/comparison.h"
 #include "render/figures.h"
-#include "render/json_money.h"
 #include "render/jackpots_report.h"
+#include "render/json_money.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
 #include "render/text.h"
@@ -31,10 +31,17 @@ constexpr int lawBins = 40;
 constexpr std::size_t namedPieces = 16;
 constexpr double lightestNamedPiece = 1e-12;
 
-// A chance as the page words it: X of "1 in X" (none for no chance) and the percentage.
+// A chance as the page words it: X of "1 in X" where a player reads it so (render::chanceForm),
+// its percentage, and whether it is more than that (above 99.9%).
 Json chance(double probability) {
-    return {{"one_in", probability > 0 ? Json(render::oneInFigure(probability)) : Json(nullptr)},
-            {"percent", render::percentOfChance(probability)}};
+    const render::ChanceForm form = render::chanceForm(probability);
+    return {
+        {"one_in", form.kind == render::ChanceForm::oneIn ? Json(form.figure) : Json(nullptr)},
+        {"percent", form.kind == render::ChanceForm::oneIn || form.kind == render::ChanceForm::none
+                        ? render::percentOfChance(probability)
+                        : form.figure},
+        {"more_than", form.kind == render::ChanceForm::moreThan},
+        {"none", form.kind == render::ChanceForm::none}};
 }
 
 // A chance for a table's cell, in the form a player reads it (render::chanceForm).
@@ -59,10 +66,15 @@ std::string money(const GameModel& game, std::int64_t minor) {
     return render::moneyText(game.currency, minor);
 }
 
-// A spread of the return as the page words it: {"amount", "percent"} of the stake.
-Json spread(const GameModel& game, std::int64_t stake, double percent) {
-    const render::SpreadFigures figures = render::spreadFigures(game.currency, stake, percent);
-    return {{"amount", figures.amount}, {"percent", figures.percent}};
+// A spread of the return as the page words it: {"amount", "percent"} of the stake, the amount one
+// member's share when a syndicate shares the entry.
+Json spread(const StudyReport& report, double percent) {
+    const std::int64_t stake = report.odds.stake;
+    const render::SpreadFigures figures =
+        render::spreadFigures(report.game.currency, stake, percent);
+    return {{"amount", render::shareText(report.game.currency, report.entry.members,
+                                         percent / 100 * static_cast<double>(stake))},
+            {"percent", figures.percent}};
 }
 
 std::string meanMoney(const GameModel& game, double minor) {
@@ -213,12 +225,10 @@ Json jackpotsView(const StudyReport& report) {
     Json worth = Json::array();
     for (const auto& [first, last] : finding.worth)
         worth.push_back({first, last});
-    return {{"stake", money(game, stake)},
-            {"tickets", render::grouped(report.odds.tickets)},
-            {"tickets_count", report.odds.tickets},
-            {"rows", rows},
-            {"highest", finding.highest},
-            {"worth", worth}};
+    return {
+        {"stake", money(game, stake)},          {"tickets", render::grouped(report.odds.tickets)},
+        {"tickets_count", report.odds.tickets}, {"rows", rows},
+        {"highest", finding.highest},           {"worth", worth}};
 }
 
 Json tiersView(const StudyReport& report) {
@@ -246,15 +256,66 @@ Json tiersView(const StudyReport& report) {
 
 Json budgetView(const GameModel& game, const LawSummary& law);
 
+// What the player plays, for the page's words: {"kind", "lines", "numbers", "second_numbers",
+// "members"}.
+Json entryView(const StudyReport& report) {
+    const lottery::Entry& entry = report.entry;
+    static constexpr const char* kinds[] = {"quick_picks", "system", "lines"};
+    return {{"kind", kinds[static_cast<int>(entry.kind)]},
+            {"lines", render::grouped(report.odds.tickets)},
+            {"lines_count", report.odds.tickets},
+            {"numbers", entry.systemNumbers},
+            {"second_numbers", entry.systemSecond},
+            {"members", render::grouped(entry.members)},
+            {"members_count", entry.members}};
+}
+
+// What a system wins in each class of draw that pays it anything, and the chance of the others.
+Json systemOutcomesView(const StudyReport& report) {
+    const GameModel& game = report.game;
+    Json rows = Json::array();
+    std::int64_t nothing = 0;
+    for (const DrawClass& draw : report.systemOutcomes) {
+        if (draw.lines[0] == report.odds.tickets) {
+            nothing += draw.draws;
+            continue;
+        }
+        Json prizes = Json::array();
+        std::int64_t paid = 0;
+        for (int tier = 1; tier < game.tierCount(); ++tier) {
+            const std::int64_t lines = draw.lines[static_cast<std::size_t>(tier)];
+            if (lines == 0)
+                continue;
+            paid += lines * game.prizes[static_cast<std::size_t>(tier)];
+            prizes.push_back(named(game, tier, {{"lines", render::grouped(lines)}}));
+        }
+        rows.push_back({{"main_hits", draw.mainHits},
+                        {"special_hits", draw.specialHits},
+                        {"second_hits", draw.secondHits},
+                        {"chance", tableChance(static_cast<double>(draw.draws) /
+                                               static_cast<double>(report.allDraws))},
+                        {"return", render::shareText(game.currency, report.entry.members, paid)},
+                        {"prizes", prizes}});
+    }
+    return {{"rows", rows},
+            {"nothing",
+             tableChance(static_cast<double>(nothing) / static_cast<double>(report.allDraws))},
+            {"special", game.special},
+            {"second_pick", game.secondPick}};
+}
+
 Json exactView(const StudyReport& report) {
     const GameModel& game = report.game;
     const ExactOdds& odds = report.odds;
     const LawSummary& law = report.exact;
     const double mean = static_cast<double>(odds.expectedReturn);
     const double difference = static_cast<double>(odds.stake) - mean;
+    // The entry's money, one member's share of it when a syndicate shares the entry.
+    const std::int64_t members = report.entry.members;
+    const auto share = [&](auto minor) { return render::shareText(game.currency, members, minor); };
     Json quantiles = Json::array();
-    const std::vector<std::string> returns =
-        render::amountColumn(game.currency, {std::begin(law.quantiles), std::end(law.quantiles)});
+    const std::vector<std::string> returns = render::shareColumn(
+        game.currency, members, {std::begin(law.quantiles), std::end(law.quantiles)});
     for (int i = 0; i < quantileCount; ++i)
         quantiles.push_back(
             {{"p", fmt::format("{}%", quantilePercents[i])},
@@ -269,7 +330,8 @@ Json exactView(const StudyReport& report) {
         topTickets.push_back(
             {{"chance", fmt::format("{:g}%", topPrizeChances[i] * 100)},
              {"tickets", tickets ? Json(render::grouped(*tickets)) : Json(nullptr)},
-             {"draws", tickets && (game.terms.draws > 1 || years)
+             {"draws", tickets && (game.terms.draws > 1 || years ||
+                                   report.entry.kind != lottery::Entry::Kind::quickPicks)
                            ? Json(render::grouped(drawsNeeded))
                            : Json(nullptr)},
              {"years", tickets && years ? Json(render::yearsFigure(*years)) : Json(nullptr)}});
@@ -294,13 +356,14 @@ Json exactView(const StudyReport& report) {
         {"tickets_count", odds.tickets},
         {"draws", render::grouped(game.terms.draws)},
         {"draws_count", game.terms.draws},
-        {"stake", money(game, odds.stake)},
+        {"entry", entryView(report)},
+        {"stake", share(odds.stake)},
         {"ticket_price", money(game, game.ticketPrice)},
-        {"median", money(game, quantileAt(law, 50))},
-        {"q5", money(game, quantileAt(law, 5))},
-        {"q95", money(game, quantileAt(law, 95))},
-        {"expected", meanMoney(game, mean)},
-        {"difference", meanMoney(game, std::abs(difference))},
+        {"median", share(quantileAt(law, 50))},
+        {"q5", share(quantileAt(law, 5))},
+        {"q95", share(quantileAt(law, 95))},
+        {"expected", share(mean)},
+        {"difference", share(std::abs(difference))},
         {"gain", difference < 0},
         {"roi", render::percentText(static_cast<double>(odds.roiPercent))},
         {"back", chance(law.atLeastStake)},
@@ -311,8 +374,7 @@ Json exactView(const StudyReport& report) {
          {{"median_roi", render::percentText(roiPercent(quantileAt(law, 50), law.stake))},
           {"p_at_least", probability(law.atLeastStake)},
           {"p_top", probability(law.topPrize)},
-          {"roi_sd",
-           spread(report.game, odds.stake, static_cast<double>(odds.roiStandardDeviation))},
+          {"roi_sd", spread(report, static_cast<double>(odds.roiStandardDeviation))},
           {"p_refused", fmt::format("{:.2e}", static_cast<double>(odds.refusalProbability))}}},
         {"terms", termsView(game)},
         {"pools", pools},
@@ -331,6 +393,22 @@ Json exactView(const StudyReport& report) {
                  {"to",
                   range.to == lottery::maxAmount ? Json(nullptr) : Json(money(game, range.to))}});
         view["break_even"] = ranges;
+    }
+    if (!report.systemOutcomes.empty())
+        view["system_outcomes"] = systemOutcomesView(report);
+    if (report.quickPicks && report.quickPicks->outOfReach.empty()) {
+        const LawSummary& quick = *report.quickPicks;
+        view["quick_picks"] = {
+            {"any_prize", tableChance(report.quickPicksAnyPrize)},
+            {"back", tableChance(quick.atLeastStake)},
+            {"top", tableChance(quick.topPrize)},
+            {"median", share(quantileAt(quick, 50))},
+            {"q99", share(quantileAt(quick, 99))},
+            {"own_any_prize", tableChance(static_cast<double>(odds.anyPrizeProbability))},
+            {"own_back", tableChance(law.atLeastStake)},
+            {"own_top", tableChance(law.topPrize)},
+            {"own_median", share(quantileAt(law, 50))},
+            {"own_q99", share(quantileAt(law, 99))}};
     }
     return view;
 }
@@ -389,11 +467,9 @@ Json simulationView(const StudyReport& report) {
                    {"without", percent(static_cast<double>(odds.roiPercent) - summary.rareRoi)}}
             : Json(nullptr);
     view["exact_roi"] = percent(static_cast<double>(odds.roiPercent));
-    view["roi_sd"] = summary.runs > 1
-                         ? spread(report.game, odds.stake, summary.roiStandardDeviation)
-                         : Json(nullptr);
-    view["exact_roi_sd"] =
-        spread(report.game, odds.stake, static_cast<double>(odds.roiStandardDeviation));
+    view["roi_sd"] =
+        summary.runs > 1 ? spread(report, summary.roiStandardDeviation) : Json(nullptr);
+    view["exact_roi_sd"] = spread(report, static_cast<double>(odds.roiStandardDeviation));
     view["refused"] = render::grouped(summary.refusedRuns);
     view["expected_refused"] = fmt::format("{:.2f}", summary.expectedRefusedRuns);
     view["at_least"] = render::grouped(summary.runsAtLeastStake);
@@ -471,6 +547,9 @@ std::string gameJson(const GameModel& game) {
                 {"top_prizes_text", render::topPrizesText(game)},
                 {"builtin_draws", game.builtinDraws},
                 {"limited", limited},
+                {"main_pick", game.mainPick},
+                {"special", game.special},
+                {"second_pick", game.secondPick},
                 {"tiers", tiers},
                 {"view",
                  {{"ticket_price", money(game, game.ticketPrice)},

@@ -21,7 +21,8 @@ namespace web {
 std::string gamesJson();
 
 // A game's facts: {"name", "currency", "decimals", "ticket_price", "all_tickets",
-// "tickets_formula", "top_prizes_text", "builtin_draws", "limited", "tiers": [{"tier", "name",
+// "tickets_formula", "top_prizes_text", "builtin_draws", "limited", "main_pick", "special",
+// "second_pick" (the drums' picks and special numbers), "tiers": [{"tier", "name",
 // "name_en" (the built-in game's English name), "prize", "max_winners" (-1: no limit),
 // "winning_tickets"}], "view": {"ticket_price", "tiers": [{"prize", "odds"}], "any_prize"}}, the
 // odds being X of "1 in X".

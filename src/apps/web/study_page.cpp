@@ -66,6 +66,7 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text,
                                   const PageTerms& fields) {
     std::optional<GameModel> model;
     std::optional<std::int64_t> budgetTickets;
+    lottery::Entry entry;
     try {
         std::string error;
         lottery::Game game;
@@ -84,6 +85,7 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text,
             return problemJson(setup.problem);
         model = std::move(setup.model);
         budgetTickets = setup.tickets;
+        entry = setup.entry;
     } catch (const std::exception& failure) {
         return errorJson(std::string("game.toml: ") + failure.what());
     }
@@ -91,10 +93,24 @@ std::string StudyPage::selectGame(std::string_view name, std::string_view text,
     exact_.reset();
     lastRuns_.reset();
     game_ = std::move(*model);
-    // The tickets a budget buys and the draws the years make, for the page to ask for.
+    entry_ = std::move(entry);
+    const bool own = entry_.kind != lottery::Entry::Kind::quickPicks;
+    if (entry_.kind == lottery::Entry::Kind::system) {
+        const int second = game_.secondPick == 0      ? 0
+                           : entry_.systemSecond == 0 ? game_.secondPick
+                                                      : entry_.systemSecond;
+        entryLines_ =
+            lottery::linesOfSystem(entry_.systemNumbers, game_.mainPick, second, game_.secondPick);
+    } else {
+        entryLines_ = entry_.lines;
+    }
+    // The tickets a budget buys, an entry's lines and the draws the years make, for the page to
+    // ask for.
     nlohmann::ordered_json reply = nlohmann::ordered_json::parse(gameJson(game_));
     reply["draws"] = game_.terms.draws;
-    reply["budget_tickets"] = budgetTickets ? nlohmann::ordered_json(*budgetTickets) : nullptr;
+    reply["budget_tickets"] =
+        budgetTickets && !own ? nlohmann::ordered_json(*budgetTickets) : nullptr;
+    reply["entry_lines"] = own ? nlohmann::ordered_json(*budgetTickets) : nullptr;
     return reply.dump();
 }
 
@@ -106,6 +122,7 @@ const StudyReport& StudyPage::computeExact(std::int64_t tickets, const WorkContr
         request.tickets = tickets;
         // Playing every draw, the answer comes with one draw's at each jackpot of the cycle.
         request.jackpots = game_.cycle;
+        request.entry = entry_;
         StudyControl study;
         study.work = control;
         exact_.emplace(computeStudy(request, study));
@@ -157,7 +174,7 @@ std::string StudyPage::oneRun(std::string_view seedText, std::int64_t tickets, s
     if (!seed)
         return errorJson("a seed is a whole number from 0 to 18446744073709551615");
     return runJson(game_, *seed, run, tickets, drawnNumbers(game_, *seed, run),
-                   tallyRun(game_, *seed, run, tickets));
+                   tallyRun(game_, *seed, run, tickets, lines()));
 }
 
 std::string StudyPage::startSimulation(std::int64_t tickets, std::int64_t runs,
@@ -181,9 +198,9 @@ std::int64_t StudyPage::simulate(std::int64_t runs) {
         return 0;
     Simulation& simulation = *simulation_;
     const auto start = std::chrono::steady_clock::now();
-    const RunCounts part =
-        simulatePart(game_, simulation.seed, simulation.tickets, simulation.counts.runs,
-                     std::clamp<std::int64_t>(runs, 0, simulation.runs - simulation.counts.runs));
+    const RunCounts part = simulatePart(
+        game_, simulation.seed, simulation.tickets, simulation.counts.runs,
+        std::clamp<std::int64_t>(runs, 0, simulation.runs - simulation.counts.runs), lines());
     simulation.seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     simulation.counts.merge(part);
@@ -229,7 +246,7 @@ std::string StudyPage::csvRows(std::int64_t tickets, std::string_view seedText,
     std::vector<RunTally> tallies;
     tallies.reserve(static_cast<std::size_t>(count));
     for (std::int64_t run = firstRun; run < firstRun + count; ++run)
-        tallies.push_back(tallyRun(game_, *seed, run, tickets));
+        tallies.push_back(tallyRun(game_, *seed, run, tickets, lines()));
     std::string rows;
     render::appendCsvRows(rows, game_, firstRun, tallies.data(), count, game_.stakeOf(tickets));
     return rows;

@@ -39,7 +39,8 @@ class StudyPage {
     // Selects a shipped game by name ("builtin" is the game lotteryStudy computes without --game),
     // or with name "custom" the game file's text, its prizes paid on the terms given. Returns the
     // game's facts (gameJson) with the draws the terms make ("draws") and the tickets a budget
-    // buys ("budget_tickets", or null), or {"error": "...", "field"}: "game.toml:LINE: what is
+    // buys or an entry of the player's own plays in a draw ("budget_tickets", "entry_lines", or
+    // null), or {"error": "...", "field"}: "game.toml:LINE: what is
     // wrong" for a refused file, or what is wrong with a setting and the setting it is about.
     std::string selectGame(std::string_view name, std::string_view text,
                            const PageTerms& terms = {});
@@ -92,6 +93,13 @@ class StudyPage {
                                             const engine::WorkControl& control);
 
     engine::GameModel game_;
+    // What the player plays, and its lines in a draw when they are the player's own (the
+    // simulation plays them): for an entry, the tickets asked for are its lines.
+    lottery::Entry entry_;
+    std::vector<lottery::Line> entryLines_;
+    const std::vector<lottery::Line>* lines() const {
+        return entry_.kind == lottery::Entry::Kind::quickPicks ? nullptr : &entryLines_;
+    }
     std::optional<engine::StudyReport> exact_; // of game_, for exact_->odds.tickets
     std::unique_ptr<Simulation> simulation_;
     // The last finished simulation's histogram, and the exact mean ROI it is drawn with.

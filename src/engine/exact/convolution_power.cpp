@@ -2,6 +2,7 @@
 
 #include "engine/exact/exact_integer.h"
 #include "engine/exact/fft.h"
+#include "engine/exact/law_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,25 +31,6 @@ struct DenseLaw {
     double distance = 0;
 };
 
-// tickets / all to double-double precision: the double nearest the quotient, then what is left
-// of it, computed exactly in integers and divided once more. Within 2^-104 of the quotient,
-// relative to it.
-DoubleDouble quotient(std::int64_t tickets, std::int64_t all) {
-    using std::frexp;
-    using std::ldexp;
-    const double high = static_cast<double>(static_cast<Real>(tickets) / static_cast<Real>(all));
-    if (high == 0)
-        return {};
-    int exponent = 0;
-    const double mantissa = frexp(high, &exponent); // high = mantissa 2^exponent
-    const auto whole = static_cast<std::int64_t>(ldexp(mantissa, 53));
-    const int shift = 53 - exponent; // high = whole 2^-shift
-    // tickets - high all = (tickets 2^shift - whole all) 2^-shift, exactly.
-    const BigInt rest = (BigInt(tickets) << shift) - BigInt(whole) * all;
-    const Real low = ldexp(toReal(rest) / static_cast<Real>(all), -shift);
-    return fastTwoSum(high, static_cast<double>(low));
-}
-
 // One ticket's law: nothing more than the base, or one of the amounts.
 struct TicketLaw {
     std::vector<std::int64_t> amounts; // 0 first, then ascending
@@ -60,10 +42,10 @@ struct TicketLaw {
 TicketLaw ticketLaw(const OtherTiers& tiers) {
     TicketLaw law;
     law.amounts.push_back(0);
-    law.probability.push_back(quotient(tiers.losing, tiers.left));
+    law.probability.push_back(shareOf(tiers.losing, tiers.left));
     for (const OtherPrize& prize : tiers.prizes) {
         law.amounts.push_back(prize.amount);
-        law.probability.push_back(quotient(prize.tickets, tiers.left));
+        law.probability.push_back(shareOf(prize.tickets, tiers.left));
     }
     double mass = 0;
     for (const DoubleDouble& p : law.probability)
@@ -153,13 +135,14 @@ DenseLaw oneTicket(const TicketLaw& ticket) {
     return law;
 }
 
-// Its tails, from its values rounded once more to Real (2^-64 each, relative).
-OtherTiersLaw tailsOf(DenseLaw&& law, Real tolerance) {
-    PowerWindow window;
+// Its tails, from its values rounded once more to doubles (within 2^-53 each, relative).
+OtherTiersLaw tailsOf(DenseLaw&& law, double tolerance) {
+    LawWindow window;
     window.lowest = law.lowest;
+    window.probability.reserve(law.values.size());
     for (const DoubleDouble& value : law.values)
-        window.probability.push_back(static_cast<Real>(value.hi) + static_cast<Real>(value.lo));
-    window.error = law.distance + massOf(law.values, 0, law.values.size()) * 0x1p-63;
+        window.probability.push_back(value.hi);
+    window.error = (law.distance + massOf(law.values, 0, law.values.size()) * 0x1p-53) * roundedUp;
     law.values = {};
     return lawOf(window, tolerance);
 }
@@ -167,7 +150,7 @@ OtherTiersLaw tailsOf(DenseLaw&& law, Real tolerance) {
 } // namespace
 
 std::vector<OtherTiersLaw> convolutionLaws(const OtherTiers& tiers, std::int64_t tickets,
-                                           const std::vector<Real>& tolerances,
+                                           const std::vector<double>& tolerances,
                                            const WorkControl& control) {
     const TicketLaw ticket = ticketLaw(tiers);
     const auto counts = static_cast<std::int64_t>(tolerances.size());
@@ -192,8 +175,7 @@ std::vector<OtherTiersLaw> convolutionLaws(const OtherTiers& tiers, std::int64_t
     // even share of the smallest tolerance, and all of them together stay within it, as the
     // recurrence's window does.
     const auto trims = static_cast<double>(2 * bits + counts + 1);
-    const double share =
-        static_cast<double>(*std::min_element(tolerances.begin(), tolerances.end())) / (2 * trims);
+    const double share = *std::min_element(tolerances.begin(), tolerances.end()) / (2 * trims);
     auto budget = [&](std::int64_t m) {
         return share * static_cast<double>(m) /
                static_cast<double>(std::max<std::int64_t>(fewest, 1));
@@ -227,11 +209,13 @@ std::vector<OtherTiersLaw> convolutionLaws(const OtherTiers& tiers, std::int64_t
         const auto index = static_cast<std::size_t>(count);
         if (count == 0) {
             laws[index] = tailsOf(std::move(law), tolerances[index]);
+            setMoments(laws[index], tiers, tickets);
             break;
         }
         DenseLaw next = withOneTicketMore(law, ticket, control);
         trim(next, budget(fewest));
         laws[index] = tailsOf(std::move(law), tolerances[index]);
+        setMoments(laws[index], tiers, tickets - count);
         law = std::move(next);
         advance();
     }

@@ -23,7 +23,7 @@ inline constexpr std::size_t largestTransform = std::size_t{1} << 22;
 // its tolerance allows. Throws OutOfReach when a law spreads wider than the largest transform, and
 // Stopped when asked to stop.
 std::vector<OtherTiersLaw> convolutionLaws(const OtherTiers& tiers, std::int64_t tickets,
-                                           const std::vector<Real>& tolerances,
+                                           const std::vector<double>& tolerances,
                                            const WorkControl& control);
 
 } // namespace engine

@@ -16,26 +16,22 @@ using std::ldexp;
 __extension__ using int128 = __int128;
 using BigInt = boost::multiprecision::cpp_int;
 
-// The Real nearest to value, ties to even: the same rounding as the conversion of a 128-bit
-// integer (a test holds the two together). Every step is exact in both of Real's forms.
+// The Real of value's leading 106 bits, the rest dropped: within 2^-105 of it, relative. Its top
+// 53 bits and its next 53 are doubles, scaled exactly by powers of two; their sum is a
+// double-double after one exact fastTwoSum.
 inline Real toReal(const BigInt& value) {
     if (value.is_zero())
         return 0;
     const BigInt magnitude = abs(value);
-    const auto bits = static_cast<unsigned>(boost::multiprecision::msb(magnitude)) + 1;
-    Real result;
-    if (bits <= 64) {
-        result = static_cast<Real>(magnitude.convert_to<std::uint64_t>());
-    } else {
-        // The top 64 bits, rounded by the bit below them and whether any further one is set.
-        const unsigned shift = bits - 64;
-        const auto top = static_cast<BigInt>(magnitude >> shift).convert_to<std::uint64_t>();
-        const bool half = boost::multiprecision::bit_test(magnitude, shift - 1);
-        const bool beyond = boost::multiprecision::lsb(magnitude) + 1 < shift;
-        const bool up = half && (beyond || (top & 1) != 0);
-        // top + 1 may be 2^64, which a Real holds exactly.
-        result = ldexp(static_cast<Real>(top) + (up ? 1 : 0), static_cast<int>(shift));
-    }
+    const auto bits = static_cast<int>(boost::multiprecision::msb(magnitude)) + 1;
+    const int shift = bits > 106 ? bits - 106 : 0;
+    const BigInt leading = magnitude >> shift;
+    const auto high = static_cast<BigInt>(leading >> 53).convert_to<std::uint64_t>();
+    const auto low =
+        static_cast<BigInt>(leading & ((BigInt(1) << 53) - 1)).convert_to<std::uint64_t>();
+    const DoubleDouble sum = fastTwoSum(ldexp(static_cast<double>(high), 53 + shift),
+                                        ldexp(static_cast<double>(low), shift));
+    const Real result(sum);
     return value.sign() < 0 ? -result : result;
 }
 

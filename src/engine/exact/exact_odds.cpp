@@ -19,46 +19,18 @@ namespace {
 // this many, a few hundred microseconds of work.
 constexpr std::int64_t stepsBetweenStopChecks = 1 << 14;
 
-// exp(x) for x <= 0, beyond Real's range: x = k ln 2 + r with |r| <= ln 2 / 2 or so, exp(r) by
-// its series. ln 2 is split so that k times its high part is exact for |k| < 2^31; beyond, the
-// value is below 2^-(2^31), and its relative error, |x| u or so, means nothing.
-ScaledFloat scaledExp(Real x) {
-    using std::floor;
-    constexpr Real ln2High = 0xb.17217f7p-4L;            // 32 bits of ln 2
-    constexpr Real ln2Low = 0xd.1cf79abc9e3b398p-36L;    // the next 64 bits
-    constexpr Real inverseLn2 = 0xb.8aa3b295c17f0bcp-3L; // 1 / ln 2
-    const Real k = floor(x * inverseLn2 + 0.5L);
-    const Real r = (x - k * ln2High) - k * ln2Low;
-    Real sum = 1, term = 1;
-    for (int j = 1; j < 40 && fabs(term) > 0x1p-70L; ++j) {
-        term = term * r / static_cast<Real>(j);
-        sum += term;
-    }
-    ScaledFloat result(sum);
-    result.exponent += static_cast<std::int64_t>(k);
-    return result;
-}
-
 } // namespace
 
 ScaledFloat complementPower(Real p, std::int64_t n) {
-    // From p = 1/2 on, 1 - p is exact (Sterbenz): only the squarings round.
-    if (p >= 0.5L || n < 64)
-        return power(1 - p, n);
-    // ln(1 - p) = -2 atanh(z), z = p / (2 - p) <= 1/3: -2 (z + z^3/3 + z^5/5 + ...), terms of one
-    // sign shrinking by z^2 <= 1/9 at least.
-    const Real z = p / (2 - p), square = z * z;
-    Real sum = 0, odd = z;
-    for (int j = 1; odd > sum * 0x1p-70L && j < 200; j += 2) {
-        sum += odd / static_cast<Real>(j);
-        odd *= square;
-    }
-    return scaledExp(-2 * sum * static_cast<Real>(n));
+    // In double-double, 1 - p keeps p to 2^-106 of one, so that even 10^12 factors of it lie within
+    // 10^12 2^-106 of the truth, relative: squaring is enough.
+    return power(1 - p, n);
 }
 
-double binomialTermError(std::int64_t n, std::int64_t k, Real p) {
-    return static_cast<double>((10 * static_cast<Real>(n - k) * p + static_cast<Real>(4 * k) + 64) *
-                               unitRoundoff);
+double binomialTermError(std::int64_t n, std::int64_t k, Real) {
+    // 1 - p rounds once, and its power multiplies that by n - k; the squarings round 2 log2 n times
+    // at most, and each of the k factors four times.
+    return (static_cast<double>(n - k) + 4 * static_cast<double>(k) + 130) * realUnit;
 }
 
 namespace {
@@ -90,7 +62,7 @@ Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl
     if (p >= 1) // every ticket; a share of the probability left that rounds to all of it
         return 1;
     // Beyond the mean each term is the one before times (n - k) p / ((k + 1) q), a ratio that
-    // keeps shrinking: once it is below one half and a term below 2^-70 of the sum, the terms
+    // keeps shrinking: once it is below one half and a term below 2^-110 of the sum, the terms
     // left add up to less than that. The sum is kept relative to the first term, which is the
     // largest there.
     const ScaledFloat first = scaledBinomialTerm(n, m, p, control);
@@ -101,13 +73,13 @@ Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl
             control.checkStop();
         sum += term;
         const Real ratio = static_cast<Real>(n - k) / static_cast<Real>(k + 1) * odds;
-        if (ratio < 0.5L && term < sum * 0x1p-70L)
+        if (ratio < 0.5 && term < sum * 0x1p-110)
             break;
         term *= ratio;
-        // Far below the mean the terms climb, soon beyond long double's range. Once one is 2^16000
+        // Far below the mean the terms climb, soon beyond a double's range. Once one is 2^900
         // times the first, the first lies below the mode, and so do the m terms before it, which
-        // then weigh less than m 2^-16000 together (m < 2^63): the tail is 1 to the last bit.
-        if (term > 0x1p16000L)
+        // then weigh less than m 2^-900 together (m < 2^63): the tail is 1 to the last bit.
+        if (term > 0x1p900)
             return 1;
     }
     ScaledFloat tail(sum);
@@ -246,13 +218,15 @@ void addRefusal(const GameModel& game, ExactOdds& odds, const WorkControl& contr
     }
     odds.refusalProbability = std::min<Real>(sum, 1);
     // Rounding: the longest product has a term for each winner up to the limit, and the power of q
-    // about 2 log2(n) more, each rounding by at most 2^-64 relative.
+    // about 2 log2(n) more, each rounding by at most realUnit relative (two roundings, the ratio's
+    // and the product's, per term).
     std::int64_t largestLimit = 0;
     for (const int tier : limited)
         largestLimit = std::max(largestLimit, game.maxWinners[static_cast<std::size_t>(tier)]);
     const Real roundings = static_cast<Real>(largestLimit + 200);
     // The reports and the JSON give the probability as a double: one more rounding, 2^-53.
-    odds.refusalErrorBound = overlap + odds.refusalProbability * (roundings * 0x1p-63L + 0x1p-53L);
+    odds.refusalErrorBound =
+        overlap + odds.refusalProbability * (roundings * 2 * realUnit + 0x1p-53);
 }
 
 } // namespace
@@ -284,7 +258,7 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
         return static_cast<Real>(game.paid(tier, 1));
     // From the mode down and up, each term the last times the ratio of neighbouring terms: once
     // the ratio is below one half, the terms left add up to less than twice the last, each paid
-    // at most `largest`; they stop once that is below 2^-70 of the sum, or of the mode's term
+    // at most `largest`; they stop once that is below 2^-110 of the sum, or of the mode's term
     // paid in full when every payment so far is nothing.
     const auto mode =
         std::min(others, static_cast<std::int64_t>(static_cast<Real>(others + 1) * p));
@@ -292,7 +266,7 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
     const Real scale = start * largest;
     const Real odds = p / (1 - p);
     const auto negligible = [&](Real term, Real sum) {
-        return 2 * term * largest < std::max(sum, scale) * 0x1p-70L;
+        return 2 * term * largest < std::max(sum, scale) * 0x1p-110;
     };
     Real sum = 0, term = start;
     for (std::int64_t k = mode; k >= 0; --k) {
@@ -301,7 +275,7 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
             break;
         const Real ratio = static_cast<Real>(k) / (static_cast<Real>(others - k + 1) * odds);
         term *= ratio;
-        if (ratio < 0.5L && negligible(term, sum))
+        if (ratio < 0.5 && negligible(term, sum))
             break;
     }
     term = start;
@@ -309,7 +283,7 @@ Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
         const Real ratio = static_cast<Real>(others - k) / static_cast<Real>(k + 1) * odds;
         term *= ratio;
         sum += term * static_cast<Real>(game.paid(tier, 2 + k));
-        if (ratio < 0.5L && negligible(term, sum))
+        if (ratio < 0.5 && negligible(term, sum))
             break;
     }
     return sum;
@@ -411,10 +385,24 @@ std::optional<std::int64_t> ticketsForChance(double probability, double chance) 
         return std::nullopt;
     if (probability >= 1)
         return 1;
-    const double tickets = std::ceil(std::log1p(-chance) / std::log1p(-probability));
-    if (!(tickets < 0x1p62))
+    // The smallest n with (1 - p)^n <= 1 - chance, by bisection on the powers themselves, which
+    // fall as n grows: the same bits everywhere, where a logarithm's last bit may differ.
+    const Real miss = 1 - Real(probability);
+    const ScaledFloat target(1 - Real(chance));
+    const auto enough = [&](std::int64_t tickets) {
+        const ScaledFloat left = power(miss, tickets);
+        return left.exponent != target.exponent ? left.exponent < target.exponent
+                                                : left.mantissa <= target.mantissa;
+    };
+    constexpr std::int64_t most = std::int64_t{1} << 62;
+    if (!enough(most))
         return std::nullopt;
-    return static_cast<std::int64_t>(tickets);
+    std::int64_t low = 0, high = most; // enough(high), not enough(low)
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        (enough(middle) ? high : low) = middle;
+    }
+    return high;
 }
 
 namespace {
@@ -433,7 +421,7 @@ void addAnyPrize(const GameModel& game, ExactOdds& odds) {
     const Real none = complementPower(share, n).value();
     odds.anyPrizeProbability = 1 - none;
     odds.anyPrizeErrorBound =
-        none * static_cast<Real>(binomialTermError(n, 0, share)) + 2 * unitRoundoff;
+        none * static_cast<Real>(binomialTermError(n, 0, share)) + 2 * realUnit;
 }
 
 } // namespace
@@ -451,8 +439,8 @@ ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkContr
         const Real draws = static_cast<Real>(game.terms.draws);
         odds.refusalProbability =
             1 - complementPower(odds.refusalProbability, game.terms.draws).value();
-        odds.refusalErrorBound =
-            odds.refusalErrorBound * draws + odds.refusalProbability * (2 * draws + 200) * 0x1p-63L;
+        odds.refusalErrorBound = odds.refusalErrorBound * draws +
+                                 odds.refusalProbability * (2 * draws + 200) * 2 * realUnit;
     }
     return odds;
 }

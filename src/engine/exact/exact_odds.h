@@ -55,8 +55,8 @@ struct JackpotRange {
 std::vector<JackpotRange> breakEvenJackpots(const GameModel& game);
 
 // The tickets needed for at least `chance` (0 < chance < 1) of at least one win of a tier that
-// each ticket wins with `probability`, independently: ceil(ln(1 - chance) / ln(1 - probability)).
-// Empty when no number of tickets up to 2^62 gives that chance.
+// each ticket wins with `probability`, independently: the smallest n with (1 - probability)^n <=
+// 1 - chance. Empty when no number of tickets up to 2^62 gives that chance.
 std::optional<std::int64_t> ticketsForChance(double probability, double chance);
 
 // Throws Stopped once control's stop is set: the refusal's sums, long for a game of many limited
@@ -64,7 +64,8 @@ std::optional<std::int64_t> ticketsForChance(double probability, double chance);
 ExactOdds exactOdds(const GameModel& game, std::int64_t tickets, const WorkControl& control = {});
 
 // P(X >= m) for X ~ Binomial(n, p). At or beyond the mean n p, summed term by term with a relative
-// error of about (m + 2 log2 n) 2^-64; so far below it that P(X < m) is under 2^-15900, exactly 1.
+// error of about (3m + 2 log2 n) realUnit; so far below it that P(X < m) is under 2^-15900,
+// exactly 1.
 // Throws Stopped once control's stop is set.
 Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl& control = {});
 

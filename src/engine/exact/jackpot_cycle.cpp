@@ -21,7 +21,7 @@ using std::sqrt;
 
 namespace {
 
-const double unit = static_cast<double>(unitRoundoff);
+const double unit = realUnit;
 constexpr double roundedUp = 1 + 0x1p-30; // covers the roundings of a bound's own arithmetic
 // p itself may be off by this, relative: a tier's share of the tickets, and of the probability
 // left, round once each for each tier (30 at most), as in pool_outcomes.cpp.
@@ -800,10 +800,11 @@ class CycleChain {
     Real omitted_ = 0;
 };
 
-// 1e-4, 1e-13 and 1e-300: the tolerances of the other tiers' laws, as returnLaw sets them.
-Real toleranceFor(Real weight, std::size_t counts) {
-    const Real loosest = 1e-4, shared = 1e-13, tiniest = 1e-300;
-    return std::min(loosest, shared / static_cast<Real>(counts) / std::max(weight, tiniest));
+// The tolerances of the other tiers' laws, as returnLaw sets them.
+double toleranceFor(Real weight, std::size_t counts) {
+    const Real loosest = 0.25, shared = 1e-13, tiniest = 1e-300;
+    return static_cast<double>(
+        std::min(loosest, shared / static_cast<Real>(counts) / std::max(weight, tiniest)));
 }
 
 // The law from the taken-apart tiers' outcomes: given them, each of the other tickets of every
@@ -851,7 +852,7 @@ ReturnLaw assemble(const CycleGame& cycle, const TopOutcomes& apartOutcomes, std
     law.topPrizeProbability = static_cast<double>(1 - noTopPrize.value());
     Real weightError = apartOutcomes.error +
                        noTopPrize.value() * static_cast<Real>(binomialTermError(all, 0, named)) +
-                       unitRoundoff;
+                       realUnit;
     law.omittedWeight = apartOutcomes.omitted;
 
     // The fixed top prizes of the tickets left, for each count of the taken-apart ones.
@@ -951,7 +952,7 @@ ReturnLaw assemble(const CycleGame& cycle, const TopOutcomes& apartOutcomes, std
         }
         law.omittedWeight += partWeight * std::max(Real(0), 1 - kept);
     }
-    std::vector<Real> tolerances;
+    std::vector<double> tolerances;
     for (const Real weight : countWeights)
         tolerances.push_back(toleranceFor(weight, countWeights.size()));
     law.rests = otherTiersLaws(tiers, all, tolerances, control);
@@ -978,7 +979,7 @@ ReturnLaw assemble(const CycleGame& cycle, const TopOutcomes& apartOutcomes, std
     law.mean = sum / weights;
     law.standardDeviation = sqrt(std::max(squareSum / weights - law.mean * law.mean, Real(0)));
     law.errorBound =
-        static_cast<double>(errorSum + law.omittedWeight + weightError + 100 * unitRoundoff) +
+        static_cast<double>(errorSum + law.omittedWeight + weightError + 100 * realUnit) +
         static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
     if (!(law.errorBound <= 1e-10))
         throw OutOfReach("cannot be held within 1e-10 of the truth");

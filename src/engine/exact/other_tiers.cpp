@@ -4,9 +4,12 @@
 #include "engine/exact/top_tiers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
+#include <utility>
 
 namespace engine {
 
@@ -16,40 +19,78 @@ OtherTiers otherTiers(const GameModel& game) {
 
 OtherTiers otherTiers(const GameModel& game, const std::vector<int>& top) {
     std::map<std::int64_t, std::int64_t> ticketsByAmount; // tiers of one amount pay alike
-    std::int64_t left = game.allTickets;
     for (int tier = 0; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
-        if (std::find(top.begin(), top.end(), tier) != top.end())
-            left -= game.winningTickets[t];
-        else
+        if (std::find(top.begin(), top.end(), tier) == top.end())
             ticketsByAmount[game.prizes[t]] += game.winningTickets[t];
     }
-    std::erase_if(ticketsByAmount, [](const auto& entry) { return entry.second == 0; });
+    return otherTiersOf(ticketsByAmount);
+}
+
+OtherTiers otherTiersOf(std::map<std::int64_t, std::int64_t> unitsByAmount) {
+    std::erase_if(unitsByAmount, [](const auto& entry) { return entry.second == 0; });
     OtherTiers tiers;
-    std::int64_t unit = 0;
-    for (const auto& [amount, tickets] : ticketsByAmount)
+    std::int64_t unit = 0, left = 0;
+    for (const auto& [amount, units] : unitsByAmount) {
         unit = std::gcd(unit, amount);
+        left += units;
+    }
     tiers.unit = unit > 0 ? unit : 1;
     // When every ticket wins something, the smallest amount is every ticket's base.
-    const auto& [smallest, smallestTickets] = *ticketsByAmount.begin();
+    const auto& [smallest, smallestUnits] = *unitsByAmount.begin();
     tiers.base = smallest / tiers.unit;
-    const std::int64_t losing = smallestTickets;
+    const std::int64_t losing = smallestUnits;
     tiers.losing = losing;
     tiers.left = left;
-    int128 prizeSum = 0;
-    for (const auto& [amount, tickets] : ticketsByAmount) {
-        const std::int64_t units = amount / tiers.unit - tiers.base;
-        if (units == 0)
+    BigInt prizeSum = 0;
+    for (const auto& [amount, units] : unitsByAmount) {
+        const std::int64_t above = amount / tiers.unit - tiers.base;
+        if (above == 0)
             continue;
-        tiers.prizes.push_back({units, static_cast<Real>(tickets) / losing, tickets});
-        prizeSum += static_cast<int128>(units) * tickets;
+        tiers.prizes.push_back({above, Real(units) / Real(losing), units});
+        prizeSum += BigInt(above) * units;
     }
-    tiers.nothing = static_cast<Real>(losing) / left;
-    tiers.mean = static_cast<Real>(prizeSum) / left;
-    const auto terms = static_cast<Real>(tiers.prizes.size());
-    tiers.roundings = std::max(Real(10), terms + 5);
-    tiers.undoRoundings = std::max(Real(11), 2 * terms + 1);
+    tiers.nothing = Real(losing) / Real(left);
+    tiers.mean = toReal(prizeSum) / Real(left);
+    tiers.roundings = std::max(10.0, static_cast<double>(tiers.prizes.size()) + 5);
     return tiers;
+}
+
+void setMoments(OtherTiersLaw& law, const OtherTiers& tiers, std::int64_t tickets) {
+    BigInt money = 0, squares = 0; // over the tickets that win no top prize
+    for (const OtherPrize& prize : tiers.prizes) {
+        money += BigInt(prize.amount) * prize.tickets;
+        squares += BigInt(prize.amount) * prize.amount * prize.tickets;
+    }
+    const BigInt left = tiers.left, n = tickets;
+    law.mass = 1;
+    law.sum = toReal(n * money) / toReal(left);
+    law.squareSum = toReal(n * squares * left + n * (n - 1) * money * money) / toReal(left * left);
+}
+
+DoubleDouble shareOf(std::int64_t part, std::int64_t whole) {
+    using std::frexp;
+    using std::ldexp;
+    const double high = static_cast<double>(Real(part) / Real(whole));
+    if (high == 0)
+        return {};
+    int exponent = 0;
+    const double mantissa = frexp(high, &exponent); // high = mantissa 2^exponent
+    const auto integer = static_cast<std::int64_t>(ldexp(mantissa, 53));
+    const int shift = 53 - exponent; // high = integer 2^-shift
+    // part - high whole = (part 2^shift - integer whole) 2^-shift, exactly, in 128 bits: for a
+    // share of at most 1, shift <= 115, and both products lie within a rounding of integer whole <
+    // 2^116; their difference, at most an ulp of high times whole, within 2^64.
+    const int128 rest = (static_cast<int128>(part) << shift) - static_cast<int128>(integer) * whole;
+    // As a Real: an int64 exactly, as its constructor takes it; else (for a whole of nearly 2^63,
+    // which no game's tickets come near) its top bits scaled and the low 32 added, within realUnit.
+    using Limits = std::numeric_limits<std::int64_t>;
+    const Real exact = rest >= Limits::min() && rest <= Limits::max()
+                           ? Real(static_cast<std::int64_t>(rest))
+                           : ldexp(Real(static_cast<std::int64_t>(rest >> 32)), 32) +
+                                 Real(static_cast<std::uint32_t>(rest & 0xffffffff));
+    const Real low = ldexp(exact / Real(whole), -shift);
+    return fastTwoSum(high, static_cast<double>(low));
 }
 
 namespace {
@@ -74,10 +115,12 @@ std::uint64_t predicted(std::uint64_t h0, std::uint64_t h1, std::uint64_t h2) {
 } // namespace
 
 void TailStore::append(const double* tails, std::size_t count) {
+    for (; size_ % block == 0 && count >= block; tails += block, count -= block)
+        appendBlock(tails);
     for (std::size_t done = 0; done < count;) {
         std::size_t position = size_ % block;
         if (position == 0) {
-            pending_.resize(block);
+            pending_.assign(block, 0);
             sealing_ = {};
             any_ = 0;
         }
@@ -113,30 +156,86 @@ void TailStore::append(const double* tails, std::size_t count) {
 }
 
 void TailStore::seal() {
-    const std::size_t count = (size_ - 1) % block + 1;
-    const int width = any_ == 0 ? 0 : 64 - __builtin_clzll(any_);
+    pack(pending_.data(), any_);
+}
+
+namespace {
+
+// 256 residuals of `width` bits side by side, from the lowest bit of each word up, into 4 width
+// words: 64 of them in each `width` words, each at a place, and with shifts, known when it is
+// compiled.
+template <int width, int j> inline void packOne(const std::uint64_t* in, std::uint64_t* words) {
+    constexpr int bit = j * width, word = bit / 64, shift = bit % 64;
+    words[word] |= in[j] << shift;
+    if constexpr (shift + width > 64)
+        words[word + 1] |= in[j] >> (64 - shift);
+}
+
+template <int width, std::size_t... j>
+inline void packGroup(const std::uint64_t* in, std::uint64_t* words, std::index_sequence<j...>) {
+    (packOne<width, static_cast<int>(j)>(in, words), ...);
+}
+
+template <int width> void packWidth(const std::uint64_t* in, std::uint64_t* out) {
+    for (int group = 0; group < 4; ++group, in += 64, out += width) {
+        std::uint64_t words[width] = {};
+        packGroup<width>(in, words, std::make_index_sequence<64>());
+        std::copy(words, words + width, out);
+    }
+}
+
+using Packer = void (*)(const std::uint64_t*, std::uint64_t*);
+
+template <std::size_t... widths> constexpr auto packersOf(std::index_sequence<widths...>) {
+    return std::array<Packer, sizeof...(widths)>{&packWidth<static_cast<int>(widths) + 1>...};
+}
+
+constexpr auto packers = packersOf(std::make_index_sequence<64>()); // widths 1 .. 64
+
+} // namespace
+
+// A block's 256 slots, its first three and any beyond its values 0, each in `width` bits: slot i
+// at bit i width of the block's words.
+void TailStore::pack(const std::uint64_t* folded, std::uint64_t any) {
+    const int width = any == 0 ? 0 : 64 - __builtin_clzll(any);
     sealing_.width = static_cast<std::uint8_t>(width);
-    sealing_.word = static_cast<std::uint32_t>(bits_.size());
     if (width > 0) {
-        const std::size_t bits = (count - 3) * static_cast<std::size_t>(width);
-        bits_.resize(bits_.size() + (bits + 63) / 64);
-        std::uint64_t* words = bits_.data() + sealing_.word;
-        // The residuals side by side, from the lowest bit of each word up.
-        std::uint64_t word = 0;
-        int held = 0; // bits of word taken
-        for (std::size_t i = 3; i < count; ++i) {
-            word |= pending_[i] << held;
-            held += width;
-            if (held >= 64) {
-                *words++ = word;
-                held -= 64;
-                word = held > 0 ? pending_[i] >> (width - held) : 0;
-            }
+        const auto needed = static_cast<std::size_t>(4 * width);
+        if (lastChunkUsed_ + needed > chunkWords) {
+            chunks_.emplace_back(chunkWords);
+            lastChunkUsed_ = 0;
         }
-        if (held > 0)
-            *words = word;
+        sealing_.word =
+            static_cast<std::uint32_t>((chunks_.size() - 1) * chunkWords + lastChunkUsed_);
+        packers[static_cast<std::size_t>(width - 1)](folded,
+                                                     chunks_.back().data() + lastChunkUsed_);
+        lastChunkUsed_ += needed;
     }
     blocks_.push_back(sealing_);
+}
+
+void TailStore::appendBlock(const double* tails) {
+    std::uint64_t bits[block], folded[block];
+    std::memcpy(bits, tails, sizeof bits);
+    sealing_ = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        sealing_.start[i] = bits[i];
+        folded[i] = 0;
+    }
+    // Folded so that small residuals of either sign take few bits: 2r for r >= 0, -2r - 1 for
+    // r < 0.
+    std::uint64_t any = 0;
+    for (std::size_t i = 3; i < block; ++i) {
+        const std::uint64_t residual = bits[i] - predicted(bits[i - 1], bits[i - 2], bits[i - 3]);
+        const std::uint64_t sign = static_cast<std::uint64_t>(-(residual >> 63));
+        folded[i] = (residual << 1) ^ sign;
+        any |= folded[i];
+    }
+    pack(folded, any);
+    last_[0] = bits[block - 1];
+    last_[1] = bits[block - 2];
+    last_[2] = bits[block - 3];
+    size_ += block;
 }
 
 void TailStore::finish() {
@@ -144,20 +243,35 @@ void TailStore::finish() {
         seal();
     pending_ = {};
     blocks_.shrink_to_fit();
-    bits_.shrink_to_fit();
+    // The last chunk, to the words it holds.
+    if (!chunks_.empty() && lastChunkUsed_ < chunkWords) {
+        chunks_.back().resize(lastChunkUsed_);
+        chunks_.back().shrink_to_fit();
+        lastChunkUsed_ = chunkWords; // full: a further block starts a chunk of its own
+    }
 }
 
 double TailStore::operator[](std::size_t index) const {
-    const Block& held = blocks_[index / block];
-    const std::size_t position = index % block;
-    if (position < 3)
-        return doubleOf(held.start[position]);
-    const std::uint64_t* words = bits_.data() + held.word;
+    double values[block];
+    decodeBlock(index / block, values, index % block + 1);
+    return values[index % block];
+}
+
+void TailStore::decodeBlock(std::size_t b, double* out) const {
+    decodeBlock(b, out, std::min(block, size_ - b * block));
+}
+
+void TailStore::decodeBlock(std::size_t b, double* out, std::size_t count) const {
+    const Block& held = blocks_[b];
+    for (std::size_t i = 0; i < 3 && i < count; ++i)
+        out[i] = doubleOf(held.start[i]);
+    const std::uint64_t* words =
+        held.width == 0 ? nullptr : chunks_[held.word / chunkWords].data() + held.word % chunkWords;
     const std::size_t width = held.width;
     const std::uint64_t mask = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
     std::uint64_t h2 = held.start[0], h1 = held.start[1], h0 = held.start[2];
-    std::size_t at = 0;
-    for (std::size_t i = 3; i <= position; ++i, at += width) {
+    std::size_t at = 3 * width;
+    for (std::size_t i = 3; i < count; ++i, at += width) {
         std::uint64_t folded = 0;
         if (width > 0) {
             const std::size_t word = at >> 6, shift = at & 63;
@@ -171,13 +285,16 @@ double TailStore::operator[](std::size_t index) const {
         h2 = h1;
         h1 = h0;
         h0 = next;
+        out[i] = doubleOf(next);
     }
-    return doubleOf(h0);
 }
 
 std::size_t TailStore::bytes() const {
-    return blocks_.capacity() * sizeof(Block) + bits_.capacity() * sizeof(std::uint64_t) +
-           pending_.capacity() * sizeof(std::uint64_t);
+    std::size_t words = 0;
+    for (const Words& chunk : chunks_)
+        words += chunk.capacity();
+    return blocks_.capacity() * sizeof(Block) + chunks_.capacity() * sizeof(chunks_[0]) +
+           words * sizeof(std::uint64_t) + pending_.capacity() * sizeof(std::uint64_t);
 }
 
 double OtherTiersLaw::atMost(std::int64_t x) const {
@@ -198,81 +315,6 @@ double OtherTiersLaw::above(std::int64_t x) const {
         return 0;
     return x < median ? 1 - lowerTails[static_cast<std::size_t>(x - lowest)]
                       : upperTails[static_cast<std::size_t>(top - x)];
-}
-
-OtherTiersLaw lawOf(PowerWindow& window, Real tolerance) {
-    window.probability.gather();
-    const RealBlocks::Run held = window.probability.run();
-    const std::size_t size = window.probability.size();
-    // The cut below and the median, then the lower tails, summed upward; the cut above, then the
-    // upper tails, summed downward; then the moments.
-    CompensatedSum sum;
-    std::size_t first = 0;
-    for (; first + 1 < size && sum.value() + held[first] <= tolerance; ++first)
-        sum.add(held[first]);
-    const Real cutBelow = sum.value();
-
-    OtherTiersLaw law;
-    law.lowest = window.lowest + static_cast<std::int64_t>(first);
-    // The tails go to their stores a block at a time: a call for each would make the x87 spill
-    // the sums it holds.
-    std::vector<double> buffer(TailStore::block);
-    std::size_t buffered = 0;
-    auto store = [&](TailStore& tails, double tail) {
-        buffer[buffered++] = tail;
-        if (buffered == TailStore::block) {
-            tails.append(buffer.data(), buffered);
-            buffered = 0;
-        }
-    };
-    auto finish = [&](TailStore& tails) {
-        tails.append(buffer.data(), buffered);
-        buffered = 0;
-        tails.finish();
-    };
-    std::size_t split = first;
-    for (; split + 1 < size && sum.value() + held[split] < 0.5L; ++split)
-        sum.add(held[split]);
-    law.median = window.lowest + static_cast<std::int64_t>(split);
-    sum = {};
-    sum.add(cutBelow);
-    for (std::size_t i = first; i < split; ++i) {
-        sum.add(held[i]);
-        store(law.lowerTails, static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
-    }
-
-    sum = {};
-    std::size_t last = size - 1;
-    for (; last > split && sum.value() + held[last] <= tolerance; --last)
-        sum.add(held[last]);
-    const Real cutAbove = sum.value();
-    finish(law.lowerTails);
-    sum = {};
-    sum.add(cutAbove);
-    for (std::size_t i = last + 1; i-- > split;) {
-        store(law.upperTails, static_cast<double>(std::clamp(sum.value(), Real(0), Real(1))));
-        sum.add(held[i]);
-    }
-    finish(law.upperTails);
-
-    Real mass = 0, moment = 0, squareMoment = 0; // about the lowest value held
-    Real money = 0;                              // i - first, counted exactly
-    for (std::size_t i = first; i <= last; ++i, money += 1) {
-        const Real value = held[i];
-        mass += value;
-        moment += value * money;
-        squareMoment += value * money * money;
-    }
-    const Real lowest = static_cast<Real>(law.lowest);
-    law.mass = mass;
-    law.sum = moment + lowest * mass;
-    law.squareSum = squareMoment + 2 * lowest * moment + lowest * lowest * mass;
-    // A probability read from the tails misses what lies below or above the values held, cut ones
-    // included, and the held values' errors; then it rounds to double.
-    law.errorBound = static_cast<double>(window.error + window.below + window.above + cutBelow +
-                                         cutAbove + size * 4 * unitRoundoff) +
-                     0x1p-52;
-    return law;
 }
 
 } // namespace engine

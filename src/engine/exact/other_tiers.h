@@ -4,22 +4,17 @@
 #pragma once
 
 #include "engine/exact/real.h"
+#include "engine/exact/uninitialized.h"
 
 #include "engine/game_model.h"
 #include "engine/work_control.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
-#include <memory>
+#include <map>
 #include <stdexcept>
-#include <type_traits>
 #include <vector>
 
 namespace engine {
-
-inline constexpr Real unitRoundoff = 0x1p-64L; // of a Real operation
 
 // One ticket's prize among the other tiers: an amount in units of the amounts' greatest common
 // divisor, the tickets that win it, and their number as a ratio to the number that win nothing.
@@ -37,46 +32,74 @@ struct OtherTiers {
     Real mean = 0;                  // of one ticket's prize above base, in units
     std::int64_t losing = 0;        // tickets that win no more than base
     std::int64_t left = 0;          // tickets that win no top prize
-    // Roundings per value of the recurrence and of its undoing, for the error bounds: the ratio,
-    // two products, the sum of the terms and the division; a product and a product and a
-    // difference per term.
-    Real roundings = 10, undoRoundings = 11;
+    // Roundings per value of the recurrence, for its error bound: the ratio, two products, the
+    // sum of the terms and the division.
+    double roundings = 10;
 };
 
 OtherTiers otherTiers(const GameModel& game);
 // Every tier but `top`, the tiers the law takes apart.
 OtherTiers otherTiers(const GameModel& game, const std::vector<int>& top);
 
+// The same of any unit (a ticket, a draw of a player's entry) from how many units win each amount
+// of money, the units of a top prize left out: its amounts in units of their common divisor, above
+// the smallest. Some unit must win something.
+OtherTiers otherTiersOf(std::map<std::int64_t, std::int64_t> unitsByAmount);
+
+// The exact moments of n tickets' money above their base, in units, into the law: n m and
+// n s + n (n - 1) m^2 for one ticket's mean m and mean square s, from exact sums of ticket counts.
+struct OtherTiersLaw;
+void setMoments(OtherTiersLaw& law, const OtherTiers& tiers, std::int64_t tickets);
+
+// part / whole to double-double precision: the double nearest the quotient, then what is left of
+// it, computed exactly in integers and divided once more. Within 2^-104 of the quotient, relative
+// to it.
+DoubleDouble shareOf(std::int64_t part, std::int64_t whole);
+
 // A sequence of tail probabilities, appended in order and read back anywhere, with the very same
 // bits, in about a third of the memory of their doubles (the laws of a million tickets hold 36
 // million of them: 286 MB as doubles, 79 MB here). A tail's bits, read as an integer, vary smoothly
 // from one value to the next: in each block of `block` values the first three are held whole, and
 // each further one as what is left of it after the cubic through the three before it (their third
-// difference), in as few bits as the block's largest needs. The arithmetic is modulo 2^64 both
+// difference), in as few bits as the block's largest needs (a block's slots take that many bits
+// each, its first three too, empty). The arithmetic is modulo 2^64 both
 // ways, so any doubles come back exactly, whatever their order. Reading a value decodes its block
 // up to it.
 class TailStore {
   public:
     static constexpr std::size_t block = 256;
 
+    // Room for this many values in all, so that the blocks' list grows only once.
+    void reserve(std::size_t values) { blocks_.reserve(values / block + 1); }
     void append(const double* tails, std::size_t count);
     void append(double tail) { append(&tail, 1); }
     // Ends the appending and gives back what the growing took beyond the values.
     void finish();
     std::size_t size() const { return size_; }
     double operator[](std::size_t index) const;
+    // The values of block b (from index b * block, up to block of them) into out, each once.
+    void decodeBlock(std::size_t b, double* out) const;
     std::size_t bytes() const; // the memory held
 
   private:
     struct Block {
         std::uint64_t start[3] = {}; // the first values' bits
-        std::uint32_t word = 0;      // where its residuals begin in bits_
+        std::uint32_t word = 0;      // where its residuals begin: chunk * chunkWords + offset
         std::uint8_t width = 0;      // bits per residual
     };
+    // The residuals' words, in chunks that are never moved once written (a block's words lie in
+    // one chunk): growing copies nothing.
+    static constexpr std::size_t chunkWords = std::size_t{1} << 13;
     void seal(); // packs the last block's residuals
+    // A whole block at once, when the values held fill whole blocks: the same bits as one by one.
+    void appendBlock(const double* tails);
+    void pack(const std::uint64_t* folded, std::uint64_t any);
+    void decodeBlock(std::size_t b, double* out, std::size_t count) const; // its first count
 
     std::vector<Block> blocks_;
-    std::vector<std::uint64_t> bits_;
+    using Words = std::vector<std::uint64_t, UninitializedAllocator<std::uint64_t>>;
+    std::vector<Words> chunks_;
+    std::size_t lastChunkUsed_ = chunkWords; // words of the last chunk taken
     // While appending: the last block, its residuals and the bits they take, the last 3 values.
     Block sealing_;
     std::vector<std::uint64_t> pending_;
@@ -92,7 +115,7 @@ struct OtherTiersLaw {
     std::int64_t median = 0; // the tails are held from the small end: P(X <= x) below it, ...
     TailStore lowerTails;    // at x = lowest, lowest + 1, ..., median - 1
     TailStore upperTails;    // ... and P(X > x) at x = highest(), highest() - 1, ..., median
-    Real mass = 0, sum = 0, squareSum = 0; // of the probabilities held, and their moments
+    Real mass = 0, sum = 0, squareSum = 0; // the law's mass, 1, and its moments, exactly
     double errorBound = 0; // on every probability this law gives, truncation included
 
     std::int64_t highest() const {
@@ -102,110 +125,19 @@ struct OtherTiersLaw {
     double above(std::int64_t x) const;  // P(X > x)
 };
 
-// Reals, appended in blocks of a fixed size so that growing never copies nor holds twice what it
-// holds, then gathered into one run for fast reading; an x87 long double in the 10 bytes its value
-// takes rather than the 16 it is given (a million tickets' window is 2.6 million of them).
-class RealBlocks {
-  public:
-    static constexpr std::size_t valueBytes =
-        std::is_same_v<Real, long double> && std::numeric_limits<long double>::digits == 64 &&
-                std::numeric_limits<long double>::radix == 2 && sizeof(long double) >= 10
-            ? 10
-            : sizeof(Real);
-    static constexpr std::size_t blockShift = 16, blockValues = std::size_t{1} << blockShift;
-
-    std::size_t size() const { return size_; }
-    Real operator[](std::size_t index) const { return read(at(index)); }
-    void set(std::size_t index, Real value) { std::memcpy(at(index), &value, valueBytes); }
-    void push_back(Real value) {
-        if (size_ == blocks_.size() * blockValues)
-            blocks_.push_back(uninitialised(blockValues));
-        set(size_++, value);
-    }
-    // The values once gathered, read and written in place without going through the blocks.
-    class Run {
-      public:
-        explicit Run(unsigned char* data) : data_(data) {}
-        Real operator[](std::size_t index) const { return read(data_ + index * valueBytes); }
-        void set(std::size_t index, Real value) {
-            std::memcpy(data_ + index * valueBytes, &value, valueBytes);
-        }
-
-      private:
-        unsigned char* data_;
-    };
-    Run run() const { return Run(gathered_.get()); }
-
-    // Ends the appending: the blocks become one run, each freed once copied.
-    void gather() {
-        if (gathered_)
-            return;
-        auto whole = uninitialised(size_);
-        for (std::size_t block = 0; block < blocks_.size(); ++block) {
-            const std::size_t from = block * blockValues;
-            std::memcpy(whole.get() + from * valueBytes, blocks_[block].get(),
-                        std::min(blockValues, size_ - from) * valueBytes);
-            blocks_[block].reset();
-        }
-        blocks_.clear();
-        blocks_.shrink_to_fit();
-        gathered_ = std::move(whole);
-    }
-
-  private:
-    // Room for `values` values, and for what a wider read of the last could touch.
-    static std::unique_ptr<unsigned char[]> uninitialised(std::size_t values) {
-        return std::unique_ptr<unsigned char[]>(
-            new unsigned char[values * valueBytes + sizeof(Real) - valueBytes]);
-    }
-    template <typename Value = Real> static Value read(const unsigned char* at) {
-        if constexpr (valueBytes == sizeof(Value)) {
-            Value value{};
-            std::memcpy(&value, at, valueBytes);
-            return value;
-        } else {
-            using UnalignedReal [[gnu::aligned(1), gnu::may_alias]] = Value;
-            // Read in place: a copy to a Real and a load from it would wait on the two stores
-            // the copy takes (one extended load is the x87's own instruction, which reads the 10
-            // bytes only; a run ends with the bytes a wider read could touch).
-            return *reinterpret_cast<const UnalignedReal*>(at);
-        }
-    }
-    unsigned char* at(std::size_t index) const {
-        if (gathered_)
-            return gathered_.get() + index * valueBytes;
-        return blocks_[index >> blockShift].get() + (index & (blockValues - 1)) * valueBytes;
-    }
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-    std::unique_ptr<unsigned char[]> gathered_;
-    std::size_t size_ = 0;
-};
-
-// The probabilities of n tickets' money on a window of whole values, with bounds on what lies
-// outside it and on how far the values held are from the truth, summed over the window.
-struct PowerWindow {
-    std::int64_t lowest = 0;
-    RealBlocks probability; // of lowest, lowest + 1, ...
-    Real below = 0;         // at least the true probability below lowest
-    Real above = 0;         // ... and above the last value held
-    Real error = 0;         // at least the sum of |held - true| over the window
-};
-
-// The tails of a window, cut to where the law holds more than the tolerance.
-// Gathers the window's values first, if they are still in blocks.
-OtherTiersLaw lawOf(PowerWindow& window, Real tolerance);
-
-// Sums positive and negative terms with a compensation (Neumaier), so that millions of small
-// probabilities add up without losing what each rounding drops.
+// Sums terms with a compensation: each addition's exact error (twoSum) is summed apart and added
+// at the end, Algorithm Sum2 of Ogita, Rump and Oishi (SIAM J. Sci. Comput. 26(6), 2005; Higham,
+// Accuracy and Stability of Numerical Algorithms, 2nd ed., Section 4.3): the sum s of n terms p_i
+// comes out within u |s| + gamma(n - 1)^2 sum |p_i| of the exact one (their Proposition 4.5), so
+// millions of small probabilities add up without losing what each rounding drops.
 struct CompensatedSum {
-    Real sum = 0, compensation = 0;
-    void add(Real value) {
-        using std::fabs;
-        const Real next = sum + value;
-        compensation += fabs(sum) >= fabs(value) ? (sum - next) + value : (value - next) + sum;
-        sum = next;
+    double sum = 0, compensation = 0;
+    void add(double value) {
+        const DoubleDouble next = twoSum(sum, value);
+        sum = next.hi;
+        compensation += next.lo;
     }
-    Real value() const { return sum + compensation; }
+    double value() const { return sum + compensation; }
 };
 
 } // namespace engine

@@ -50,7 +50,7 @@ std::int64_t TopOutcomes::mostPrizes() const {
 namespace {
 
 constexpr double roundedUp = 1 + 0x1p-30; // covers the roundings of a bound's own arithmetic
-const double unit = static_cast<double>(unitRoundoff);
+const double unit = static_cast<double>(realUnit);
 
 // What the work may come to before it is refused rather than done: outcomes held at once, the
 // products of two parts' outcomes, and one draw's ways of paying out.

@@ -1,5 +1,6 @@
 #include "engine/exact/return_law.h"
 
+#include "engine/exact/characteristic_power.h"
 #include "engine/exact/convolution_power.h"
 #include "engine/exact/exact_integer.h"
 #include "engine/exact/exact_odds.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <numeric>
+#include <optional>
 
 namespace engine {
 
@@ -133,11 +135,14 @@ std::int64_t ReturnLaw::quantile(double p) const {
     return atOrAbove;
 }
 
-// By the recurrence where the game suits it, which is the faster, else, or when its bound
-// outgrows its use after all, by repeated convolution.
+// The laws of the other tiers' money above its base of tickets, tickets - 1, ... tickets, each as
+// precise as its tolerance asks. Where the recurrence suits the game, it serves the laws that lie
+// near nothing, the narrow and lumpy ones of fewer tickets, and the characteristic function those
+// that spread over many values, whichever costs less; each gives way to the other when its bound
+// outgrows its use, and both to repeated convolution, which serves every game.
 std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
-                                          const std::vector<Real>& tolerances,
-                                          const WorkControl& control) {
+                                          const std::vector<double>& tolerances,
+                                          const WorkControl& control, double closeLimit) {
     if (tiers.prizes.empty()) { // nothing beyond the base: one value, held whole
         OtherTiersLaw nothingMore;
         nothingMore.upperTails.append(0);
@@ -146,10 +151,45 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
         nothingMore.errorBound = 0x1p-52;
         return std::vector<OtherTiersLaw>(tolerances.size(), nothingMore);
     }
+    // What the transform may cost a law in all, summed over its values: where the recurrence
+    // stands by, no more than it costs there (closeLimit); elsewhere, no more than a law may carry
+    // beside the rest of its bound.
+    constexpr double looseLimit = 1e-11;
+    std::optional<CharacteristicPlan> plan;
+    std::optional<OutOfReach> tooWide; // for the transform, and so for repeated convolution
+    try {
+        plan = characteristicPlan(tiers, tickets, static_cast<int>(tolerances.size()));
+    } catch (const OutOfReach& reason) {
+        tooWide = reason;
+    }
+    bool tried = false;
     if (recurrenceFits(tiers)) {
+        // Nanoseconds, as measured here: the recurrence about 9 per value and amount, up to
+        // where the law ends.
+        const double recurrenceCost =
+            plan ? 9 * static_cast<double>(plan->end) * static_cast<double>(tiers.prizes.size())
+                 : 0;
+        if (plan && plan->cost < recurrenceCost) {
+            tried = true;
+            try {
+                return characteristicLaws(tiers, tickets, tolerances, *plan, closeLimit, control);
+            } catch (const CharacteristicUnfit&) {
+            }
+        }
         try {
             return recurrenceLaws(tiers, tickets, tolerances, control);
         } catch (const RecurrenceUnfit&) {
+        }
+    }
+    if (tooWide)
+        throw *tooWide;
+    // A narrow law is cheap by repeated squaring, whose bound does not grow with the lumps of a
+    // law of few tickets as the transform's does.
+    constexpr std::int64_t narrowLaw = std::int64_t{1} << 16;
+    if (!tried && plan->end - plan->first > narrowLaw) {
+        try {
+            return characteristicLaws(tiers, tickets, tolerances, *plan, looseLimit, control);
+        } catch (const CharacteristicUnfit&) {
         }
     }
     return convolutionLaws(tiers, tickets, tolerances, control);
@@ -206,19 +246,19 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     // Its error is the power's, and one rounding of the difference; the weights' errors below.
     Real weightError =
         noTopPrize.value() * static_cast<Real>(binomialTermError(all, 0, namedProbability)) +
-        unitRoundoff;
+        realUnit;
 
     // The number c of top prizes is binomial; counts beyond the last one kept hold less than
     // omitTolerance together: so little that not even the moments, which the rare prizes
     // dominate, feel it. With pools shared, the counts come from the outcomes of the draws.
-    constexpr Real omitTolerance = 0x9.abe14cd44753b53p-83L; // 1e-24
+    constexpr Real omitTolerance = 1e-24;
     constexpr std::size_t mostCounts = 400;
     std::vector<Real> countWeights;
     TopOutcomes outcomes;
     if (game.sharesPools()) {
         // The pools' payments come in many more outcomes: they may leave out 1e-14 in all, still
         // far below what the reports print.
-        constexpr Real poolBudget = 0xb.424dc35095cd80fp-50L; // 1e-14
+        constexpr Real poolBudget = 1e-14;
         outcomes = runTopOutcomes(game, top, tickets, topProbability, poolBudget, control);
         law.omittedWeight = outcomes.omitted;
         weightError += outcomes.error;
@@ -239,15 +279,14 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
         }
     }
 
-    // The law of the other tiers for every count, each as precise as its weight asks.
+    // The law of the other tiers for every count, each as precise as its weight asks: the
+    // lightest, which no figure feels, keep the half of their mass around the median.
     const int counts = static_cast<int>(countWeights.size());
     auto toleranceFor = [&](Real weight) {
-        // 1e-4, 1e-13 and 1e-300, as long double rounds them: exact in both of Real's forms.
-        constexpr Real loosest = 0xd.1b71758e219652cp-17L, shared = 0xe.12e13424bb40e13p-47L,
-                       tiniest = 0xa.b70fe17c79ac6cap-1000L;
-        return std::min(loosest, shared / counts / std::max(weight, tiniest));
+        constexpr Real loosest = 0.25, shared = 1e-13, tiniest = 1e-300;
+        return static_cast<double>(std::min(loosest, shared / counts / std::max(weight, tiniest)));
     };
-    std::vector<Real> tolerances;
+    std::vector<double> tolerances;
     for (const Real weight : countWeights)
         tolerances.push_back(toleranceFor(weight));
     law.rests = otherTiersLaws(tiers, all, tolerances, control);
@@ -273,8 +312,12 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
                       countWeights[static_cast<std::size_t>(count)], base(count),
                       law.rests[static_cast<std::size_t>(count)], composition);
     }
-    // Moments by pieces, each rest's taken over the values it holds: the top prizes move the money
-    // so far that a rest's missing tail, weighed at their distance, would show.
+    finishLaw(law, errorSum + weightError);
+    return law;
+}
+
+void finishLaw(ReturnLaw& law, Real error) {
+    // Moments by pieces, each rest's exactly (setMoments), whatever its tails leave out.
     Real weights = 0, sum = 0, squareSum = 0;
     const auto unit = static_cast<Real>(law.unit);
     for (const ReturnLaw::Piece& piece : law.pieces) {
@@ -289,15 +332,13 @@ ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkContr
     law.mean = sum / weights;
     // Rounding may leave a law of one value a hair below no variance at all.
     law.standardDeviation = sqrt(std::max(squareSum / weights - law.mean * law.mean, Real(0)));
-    // The weights' errors, the pieces' further roundings (about 100 at most, each relative to
-    // the weights, which add up to one); a probability of R sums one double per piece.
-    law.errorBound =
-        static_cast<double>(errorSum + law.omittedWeight + weightError + 100 * unitRoundoff) +
-        static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
+    // The pieces' further roundings (about 100 at most at realUnit each, relative to the weights,
+    // which add up to one); a probability of R sums one double per piece.
+    law.errorBound = static_cast<double>(error + law.omittedWeight + 100 * realUnit) +
+                     static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
     // A figure is printed as exact only within 1e-10 of the truth.
     if (!(law.errorBound <= 1e-10))
         throw OutOfReach("cannot be held within 1e-10 of the truth");
-    return law;
 }
 
 LawSummary summarizeLaw(const ReturnLaw& law) {

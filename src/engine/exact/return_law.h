@@ -68,16 +68,24 @@ struct ReturnLaw {
     std::int64_t quantile(double p) const;
 };
 
-// The laws of the other tiers' money of tickets, tickets - 1, ... tickets - tolerances.size() + 1
-// tickets, above its base, each within its tolerance: by the recurrence where the game suits it,
-// else by repeated convolution.
-std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
-                                          const std::vector<Real>& tolerances,
-                                          const WorkControl& control);
-
 // The law of a run of `tickets` tickets. A stop asked for through control throws Stopped; progress
 // counts the values of the recurrence, out of an estimate of how far it goes.
 ReturnLaw returnLaw(const GameModel& game, std::int64_t tickets, const WorkControl& control = {});
+
+// The laws of the other tiers' money above its base of tickets, tickets - 1, ... (one for each
+// tolerance), each as precise as its tolerance asks, by the recurrence, the characteristic
+// function or repeated convolution (return_law.cpp says which serves when). The tiers may be any
+// one unit's law: a ticket's, or a draw of a player's entry. Where the recurrence could serve,
+// the transform serves in its place only within closeLimit in all, summed over its values.
+inline constexpr double transformCloseLimit = 2e-13;
+std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t tickets,
+                                          const std::vector<double>& tolerances,
+                                          const WorkControl& control,
+                                          double closeLimit = transformCloseLimit);
+
+// The law's moments and error bound from its pieces, the error of their weights and rests given:
+// throws OutOfReach when the bound passes 1e-10.
+void finishLaw(ReturnLaw& law, Real error);
 
 // A return as a share of the stake, in percent, with a single rounding.
 inline double roiPercent(std::int64_t returns, std::int64_t stake) {

@@ -1,7 +1,7 @@
-// Products of many probabilities, such as 0.969^1000000, leave the range of long double. A
-// ScaledFloat keeps its own binary exponent beside a Real mantissa. It only multiplies and
-// scales by powers of two (frexp and ldexp are exact), so every platform with the x87 format
-// computes the same bits.
+// Products of many probabilities, such as 0.969^1000000, leave the range of a double, and so of
+// Real. A ScaledFloat keeps its own binary exponent beside a Real mantissa: a double-double with
+// a scaled exponent. It only multiplies and scales by powers of two (frexp and ldexp are exact),
+// so every platform computes the same bits.
 #pragma once
 
 #include "engine/exact/real.h"
@@ -29,9 +29,9 @@ struct ScaledFloat {
         normalize();
         return *this;
     }
-    // The value as a long double; 0 below its range.
+    // The value as a Real; 0 far below its range (2^-1100: below the smallest double).
     Real value() const {
-        if (mantissa == 0 || exponent < -20000)
+        if (mantissa == 0 || exponent < -1100)
             return 0;
         using std::ldexp;
         return ldexp(mantissa, static_cast<int>(exponent));

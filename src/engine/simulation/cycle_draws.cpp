@@ -10,8 +10,9 @@ namespace engine {
 CycleDraws::CycleDraws(const GameModel& game)
     : game_(game), cycle_(studyCycle(game)), pool_(game.firstPool()) {
     for (int tier = 0; tier < game.tierCount(); ++tier)
-        probability_.push_back(static_cast<double>(game.winningTickets[static_cast<std::size_t>(tier)]) /
-                               static_cast<double>(game.allTickets));
+        probability_.push_back(
+            static_cast<double>(game.winningTickets[static_cast<std::size_t>(tier)]) /
+            static_cast<double>(game.allTickets));
     for (int tier = pool_ + 1; tier < game.tierCount(); ++tier)
         if (game.pools[static_cast<std::size_t>(tier)] && game.cycleShares())
             pools_.push_back(tier);

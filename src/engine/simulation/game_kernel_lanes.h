@@ -28,6 +28,8 @@
 #include "engine/simulation/game_runs.h"
 
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace engine::game_kernel_lanes {
 
@@ -94,33 +96,70 @@ template <class L, int mainWords, int secondWords> struct GameLaneState {
 
     // One ticket per lane from the lanes' next words: the shift of 1 that counts its class,
     // 8 * (class - firstPrizeClass), and all ones where the ticket is rejected.
-    [[gnu::always_inline]] LaneTicket<L> nextTicket(const GameTickets& game, const GameDraw& draw) {
+    // One pick of a shipped game's ticket, at its place known when compiled: a half's first pick
+    // takes its fraction (a new word's for an even half), and its last checks it for rejection.
+    template <class Shape, int pick>
+    [[gnu::always_inline]] void fixedPick(LaneNumbers<L, mainWords>& main,
+                                          LaneNumbers<L, secondWords>& second, V& fraction, V& high,
+                                          V& low, V& rejected) {
+        constexpr const TicketShape& shape = Shape::shape;
+        constexpr int half = Shape::halfOf(pick);
+        if constexpr (pick == (half == 0 ? 0 : shape.halfEnds[half - 1])) {
+            if constexpr (half % 2 == 0)
+                L::startFractions(nextWord(), high, low);
+            fraction = half % 2 == 0 ? low : high;
+        }
+        const V number = L::nextPick(fraction, shape.ranges[pick]);
+        if constexpr (pick == 0)
+            main.start(number);
+        else if constexpr (pick < shape.mainPick)
+            main.join(number, shape.largest[pick]);
+        else if constexpr (pick == shape.mainPick)
+            second.start(number);
+        else
+            second.join(number, shape.largest[pick]);
+        if constexpr (pick + 1 == shape.halfEnds[half])
+            rejected |= L::below(fraction, shape.rejectBelow[half]);
+    }
+
+    template <class Shape>
+    [[gnu::always_inline]] LaneTicket<L> nextTicket(const GameTickets& tickets,
+                                                    const GameDraw& draw) {
+        const TicketShape& game = Shape::of(tickets);
         LaneNumbers<L, mainWords> main{};     // every lane starts it at the first pick
         LaneNumbers<L, secondWords> second{}; // empty when the game has no second drum
         V rejected = L::splat(0), high = L::splat(0), low = L::splat(0);
-        int pick = 0;
-        for (int half = 0; half < game.halves; ++half) {
-            if (half % 2 == 0)
-                L::startFractions(nextWord(), high, low);
-            V fraction = half % 2 == 0 ? low : high;
-            const int end = game.halfEnds[half];
-            // A drum's first pick cannot be taken already.
-            for (const int mainEnd = end < game.mainPick ? end : game.mainPick; pick < mainEnd;
-                 ++pick) {
-                const V number = L::nextPick(fraction, game.ranges[pick]);
-                if (pick == 0)
-                    main.start(number);
-                else
-                    main.join(number, game.largest[pick]);
+        if constexpr (requires { Shape::shape; }) {
+            V fraction = L::splat(0);
+            [&]<int... picks>(std::integer_sequence<int, picks...>) {
+                (fixedPick<Shape, picks>(main, second, fraction, high, low, rejected), ...);
             }
-            for (; pick < end; ++pick) {
-                const V number = L::nextPick(fraction, game.ranges[pick]);
-                if (pick == game.mainPick)
-                    second.start(number);
-                else
-                    second.join(number, game.largest[pick]);
+            (std::make_integer_sequence<int, Shape::shape.picks>());
+        } else {
+            int pick = 0;
+            for (int half = 0; half < game.halves; ++half) {
+                if (half % 2 == 0)
+                    L::startFractions(nextWord(), high, low);
+                V fraction = half % 2 == 0 ? low : high;
+                const int end = game.halfEnds[half];
+                // A drum's first pick cannot be taken already.
+                for (const int mainEnd = end < game.mainPick ? end : game.mainPick; pick < mainEnd;
+                     ++pick) {
+                    const V number = L::nextPick(fraction, game.ranges[pick]);
+                    if (pick == 0)
+                        main.start(number);
+                    else
+                        main.join(number, game.largest[pick]);
+                }
+                for (; pick < end; ++pick) {
+                    const V number = L::nextPick(fraction, game.ranges[pick]);
+                    if (pick == game.mainPick)
+                        second.start(number);
+                    else
+                        second.join(number, game.largest[pick]);
+                }
+                rejected |= L::below(fraction, game.rejectBelow[half]);
             }
-            rejected |= L::below(fraction, game.rejectBelow[half]);
         }
         V ticketClass = L::timesSmall(main.common(draw.winning),
                                       static_cast<std::uint32_t>(game.mainHitWeight)) +
@@ -128,13 +167,13 @@ template <class L, int mainWords, int secondWords> struct GameLaneState {
         if (game.special > 0)
             ticketClass += L::timesSmall(main.common(draw.special),
                                          static_cast<std::uint32_t>(game.specialHitWeight));
-        const auto firstPrizeClass = static_cast<std::uint64_t>(game.firstPrizeClass);
+        const auto firstPrizeClass = static_cast<std::uint64_t>(tickets.firstPrizeClass);
         return {((ticketClass - firstPrizeClass) << 3) | rejected, rejected};
     }
 };
 
 // Adds the tiers of the run's first `tickets` tickets to tierCounts[0 .. game.tierCount() - 1].
-template <class L, int mainWords, int secondWords>
+template <class L, class Shape, int mainWords, int secondWords>
 [[gnu::always_inline]] inline void tallyShape(const GameTickets& game, const TicketLanes& start,
                                               std::int64_t tickets, const GameDraw& draw,
                                               std::int64_t* tierCounts) {
@@ -167,7 +206,7 @@ template <class L, int mainWords, int secondWords>
             for (V& count : counts)
                 count = L::splat(0);
             for (std::int64_t left = chunk; left > 0; --left) {
-                const LaneTicket<L> ticket = state.nextTicket(game, draw);
+                const LaneTicket<L> ticket = state.template nextTicket<Shape>(game, draw);
                 rejectedTickets -= ticket.rejected;
                 if constexpr (countInPlace) {
                     // Each lane in counts of its own: most tickets go to the last cell, and one
@@ -203,7 +242,7 @@ template <class L, int mainWords, int secondWords>
                 anyOwed |= owed[lane] > 0;
             if (!anyOwed)
                 break;
-            L::store(packed, state.nextTicket(game, draw).shift);
+            L::store(packed, state.template nextTicket<Shape>(game, draw).shift);
             for (int lane = 0; lane < width; ++lane) {
                 if (owed[lane] > 0 && packed[lane] != ~std::uint64_t{0}) {
                     --owed[lane];
@@ -228,9 +267,20 @@ template <class L, int mainWords, int secondWords>
     tierCounts[0] += tickets - prizes;
 }
 
-// Adds the tiers of the run's first `tickets` tickets to tierCounts[0 .. game.tierCount() - 1]. A
-// game whose prizes spread over more classes than the packed counts hold is tallied plainly.
-template <class L>
+// The kernel of a shipped game's drums, a function of its own, which the compiler optimises alone.
+template <class L, class Shape>
+[[gnu::noinline]] void tallyFixedShape(const GameTickets& game, const TicketLanes& start,
+                                       std::int64_t tickets, const GameDraw& draw,
+                                       std::int64_t* tierCounts) {
+    tallyShape<L, Shape, Shape::mainWords, Shape::secondWords>(game, start, tickets, draw,
+                                                               tierCounts);
+}
+
+// Adds the tiers of the run's first `tickets` tickets to tierCounts[0 .. game.tierCount() - 1],
+// with the kernel of the game's drums when they are a shipped game's (unless asked not to), else
+// with the one that reads them at run time. A game whose prizes spread over more classes than the
+// packed counts hold is tallied plainly.
+template <class L, bool shippedShapes = true>
 [[gnu::always_inline]] inline void
 tallyGameTicketLanes(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
                      std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts) {
@@ -239,15 +289,30 @@ tallyGameTicketLanes(const GameTickets& game, std::uint64_t seed, std::uint64_t 
     if (game.prizeClasses > maxPackedPrizeClasses)
         return tallyGameTicketsPlainly(game, seed, run, tickets, draw, tierCounts);
     const TicketLanes start = ticketLanesOfRun(seed, run);
+    constexpr bool vectors = !requires {
+        L::plainLanes;
+    };
+    if constexpr (shippedShapes && vectors) {
+        const bool shipped = std::apply(
+            [&]<class... Shapes>(Shapes...) {
+                return (
+                    (Shapes::fits(game) &&
+                     (tallyFixedShape<L, Shapes>(game, start, tickets, draw, tierCounts), true)) ||
+                    ...);
+            },
+            ShippedShapes{});
+        if (shipped)
+            return;
+    }
     const bool wideMain = game.mainNumbers > 63, wideSecond = game.secondNumbers > 63;
     if (wideMain && wideSecond)
-        tallyShape<L, 2, 2>(game, start, tickets, draw, tierCounts);
+        tallyShape<L, RuntimeShape, 2, 2>(game, start, tickets, draw, tierCounts);
     else if (wideMain)
-        tallyShape<L, 2, 1>(game, start, tickets, draw, tierCounts);
+        tallyShape<L, RuntimeShape, 2, 1>(game, start, tickets, draw, tierCounts);
     else if (wideSecond)
-        tallyShape<L, 1, 2>(game, start, tickets, draw, tierCounts);
+        tallyShape<L, RuntimeShape, 1, 2>(game, start, tickets, draw, tierCounts);
     else
-        tallyShape<L, 1, 1>(game, start, tickets, draw, tierCounts);
+        tallyShape<L, RuntimeShape, 1, 1>(game, start, tickets, draw, tierCounts);
 }
 
 } // namespace engine::game_kernel_lanes

@@ -38,37 +38,9 @@ GameDraw drawOfGameRun(const GameModel& game, std::uint64_t seed, std::uint64_t 
 }
 
 GameTickets::GameTickets(const GameModel& model)
-    : game(&model), mainNumbers(model.mainNumbers), mainPick(model.mainPick),
-      secondNumbers(model.secondNumbers), secondPick(model.secondPick), special(model.special),
-      picks(0), ranges{}, largest{}, halves(0), halfEnds{}, rejectBelow{},
-      mainHitWeight((model.special + 1) * (model.secondPick + 1)),
-      specialHitWeight(model.secondPick + 1), firstPrizeClass(0),
-      prizeClasses(0), prizeClassTier{} {
-    const auto addDrum = [this](int numbers, int pick) {
-        for (int j = numbers - pick + 1; j <= numbers; ++j) {
-            ranges[picks] = static_cast<std::uint32_t>(j);
-            NumberSet number;
-            number.insert(j);
-            largest[picks][0] = number.low;
-            largest[picks][1] = number.high;
-            ++picks;
-        }
-    };
-    addDrum(mainNumbers, mainPick);
-    addDrum(secondNumbers, secondPick);
-    std::uint64_t product = 1;
-    for (int pick = 0; pick <= picks; ++pick) {
-        if (pick == picks || product * ranges[pick] > halfRangeProductLimit) {
-            halfEnds[halves] = pick;
-            rejectBelow[halves] = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % product);
-            ++halves;
-            product = 1;
-        }
-        if (pick < picks)
-            product *= ranges[pick];
-    }
-    words = (halves + 1) / 2;
-
+    : TicketShape(ticketShape(model.mainNumbers, model.mainPick, model.special, model.secondNumbers,
+                              model.secondPick)),
+      game(&model), firstPrizeClass(0), prizeClasses(0), prizeClassTier{} {
     for (int index = 0; index < static_cast<int>(model.classTier.size()); ++index) {
         if (model.classTier[static_cast<std::size_t>(index)] == 0)
             continue;

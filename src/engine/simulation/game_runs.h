@@ -30,6 +30,7 @@
 #include "engine/run_tally.h"
 
 #include <cstdint>
+#include <tuple>
 
 namespace engine {
 
@@ -58,31 +59,113 @@ inline constexpr int maxTicketPicks = 2 * lottery::maxDrumNumbers;
 // is tallied plainly.
 inline constexpr int maxPackedPrizeClasses = 32;
 
+// How a game's tickets are made, from its drums alone: plain arrays, worked out once, or when a
+// kernel for a shipped game's drums is compiled (ticketShape is constexpr).
+struct TicketShape {
+    int mainNumbers = 0, mainPick = 0, secondNumbers = 0, secondPick = 0, special = 0;
+    int picks = 0; // a ticket's picks: mainPick + secondPick
+    // The picks' ranges in order, the main drum's first. ranges[i] is also the number that joins
+    // in place of a pick the ticket holds already; largest[i] is its bit in NumberSet's words.
+    std::uint32_t ranges[maxTicketPicks] = {};
+    std::uint64_t largest[maxTicketPicks][2] = {};
+    int halves = 0;
+    int halfEnds[maxTicketPicks] = {}; // half h holds picks halfEnds[h - 1] .. halfEnds[h] - 1
+    std::uint32_t rejectBelow[maxTicketPicks] = {}; // half h is rejected below rejectBelow[h]
+    int words = 0; // 64-bit words a ticket takes: halves / 2, rounded up
+    // A ticket's class is mainHits * mainHitWeight + specialHits * specialHitWeight + secondHits,
+    // its index in GameModel::classTier.
+    int mainHitWeight = 0, specialHitWeight = 0;
+};
+
+constexpr TicketShape ticketShape(int mainNumbers, int mainPick, int special, int secondNumbers,
+                                  int secondPick) {
+    TicketShape shape;
+    shape.mainNumbers = mainNumbers;
+    shape.mainPick = mainPick;
+    shape.secondNumbers = secondNumbers;
+    shape.secondPick = secondPick;
+    shape.special = special;
+    shape.mainHitWeight = (special + 1) * (secondPick + 1);
+    shape.specialHitWeight = secondPick + 1;
+    const auto addDrum = [&shape](int numbers, int pick) {
+        for (int j = numbers - pick + 1; j <= numbers; ++j) {
+            shape.ranges[shape.picks] = static_cast<std::uint32_t>(j);
+            // Number j's bit in NumberSet's two words.
+            shape.largest[shape.picks][j < 64 ? 0 : 1] = std::uint64_t{1} << (j & 63);
+            ++shape.picks;
+        }
+    };
+    addDrum(mainNumbers, mainPick);
+    addDrum(secondNumbers, secondPick);
+    std::uint64_t product = 1;
+    for (int pick = 0; pick <= shape.picks; ++pick) {
+        if (pick == shape.picks || product * shape.ranges[pick] > halfRangeProductLimit) {
+            shape.halfEnds[shape.halves] = pick;
+            shape.rejectBelow[shape.halves] =
+                static_cast<std::uint32_t>((std::uint64_t{1} << 32) % product);
+            ++shape.halves;
+            product = 1;
+        }
+        if (pick < shape.picks)
+            product *= shape.ranges[pick];
+    }
+    shape.words = (shape.halves + 1) / 2;
+    return shape;
+}
+
 // How a game's tickets are made and classified, worked out once from its model. Plain arrays, so
 // that the kernels, built for other instruction sets, call no function that the rest of the
 // program shares.
-struct GameTickets {
+struct GameTickets : TicketShape {
     explicit GameTickets(const GameModel& game);
 
     const GameModel* game;
-    int mainNumbers, mainPick, secondNumbers, secondPick, special;
-    int picks; // a ticket's picks: mainPick + secondPick
-    // The picks' ranges in order, the main drum's first. ranges[i] is also the number that joins
-    // in place of a pick the ticket holds already; largest[i] is its bit in NumberSet's words.
-    std::uint32_t ranges[maxTicketPicks];
-    std::uint64_t largest[maxTicketPicks][2];
-    int halves;
-    int halfEnds[maxTicketPicks]; // half h holds picks halfEnds[h - 1] .. halfEnds[h] - 1
-    std::uint32_t rejectBelow[maxTicketPicks]; // half h is rejected below rejectBelow[h]
-    int words; // 64-bit words a ticket takes: halves / 2, rounded up
-    // A ticket's class is mainHits * mainHitWeight + specialHits * specialHitWeight + secondHits,
-    // its index in GameModel::classTier. The classes that win a prize lie in firstPrizeClass ..
-    // firstPrizeClass + prizeClasses - 1 (none when prizeClasses is 0); when there are at most
-    // maxPackedPrizeClasses of them, prizeClassTier[c] is the tier of class firstPrizeClass + c.
-    int mainHitWeight, specialHitWeight;
+    // The classes that win a prize lie in firstPrizeClass .. firstPrizeClass + prizeClasses - 1
+    // (none when prizeClasses is 0); when there are at most maxPackedPrizeClasses of them,
+    // prizeClassTier[c] is the tier of class firstPrizeClass + c.
     int firstPrizeClass, prizeClasses;
     int prizeClassTier[maxPackedPrizeClasses];
 };
+
+// The ticket shape as a kernel reads it: the game's own, at run time, or the constants of a
+// shipped game's drums, which let the compiler unroll every pick with its range. Defined here,
+// where every build of the kernels sees them compiled for any processor.
+struct RuntimeShape {
+    [[gnu::always_inline]] static const TicketShape& of(const GameTickets& game) { return game; }
+};
+
+template <int mainNumbers, int mainPick, int special, int secondNumbers, int secondPick>
+struct FixedShape {
+    static constexpr TicketShape shape =
+        ticketShape(mainNumbers, mainPick, special, secondNumbers, secondPick);
+    static constexpr int mainWords = mainNumbers > 63 ? 2 : 1;
+    static constexpr int secondWords = secondNumbers > 63 ? 2 : 1;
+    [[gnu::always_inline]] static const TicketShape& of(const GameTickets&) { return shape; }
+    // The half that holds a pick.
+    static constexpr int halfOf(int pick) {
+        int half = 0;
+        while (shape.halfEnds[half] <= pick)
+            ++half;
+        return half;
+    }
+    static bool fits(const GameTickets& game) {
+        return game.mainNumbers == mainNumbers && game.mainPick == mainPick &&
+               game.special == special && game.secondNumbers == secondNumbers &&
+               game.secondPick == secondPick;
+    }
+};
+
+// The shipped games' drums: Powerball, Mega Millions, Eurojackpot and EuroMillions, Lotto 6/49
+// (the built-in game's drums, with tiers of its own), the UK's Lotto, Lotto 6aus49, France's
+// Loto, Oz Lotto and Loto 6, 1.2 to 1.4 times as fast as the kernel that reads the drums at run
+// time on vectors (BM_gameKernel against BM_anyGameKernel). SuperEnalotto's 90 numbers take two
+// words, where the unrolled picks ran at half the speed: it keeps the kernel for any game, as do
+// lanes of plain integers, where the unrolling ran slower still.
+using ShippedShapes =
+    std::tuple<FixedShape<69, 5, 0, 26, 1>, FixedShape<70, 5, 0, 24, 1>,
+               FixedShape<50, 5, 0, 12, 2>, FixedShape<49, 6, 1, 0, 0>, FixedShape<59, 6, 1, 0, 0>,
+               FixedShape<49, 6, 0, 10, 1>, FixedShape<49, 5, 0, 10, 1>, FixedShape<47, 7, 3, 0, 0>,
+               FixedShape<43, 6, 1, 0, 0>>;
 
 // The run's first `tickets` tickets, ticket t's numbers of the main drum in main[t] and of the
 // second drum in second[t]: the definition of the ticket stream, written plainly, for tests to

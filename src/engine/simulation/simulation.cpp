@@ -8,6 +8,8 @@
 #include "engine/simulation/ticket_kernel.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -21,10 +23,53 @@ namespace {
 // Tallies runs of one game: by the built-in game's kernels for its draws, else by any game's,
 // with the game's tickets worked out once. A run of D draws is the draws r D .. r D + D - 1 of
 // the streams, each valued on its own: a pool is shared among the winners of its draw.
+// A player's own lines as bits of their numbers, each drum's, for tallying against draws.
+class LineTallier {
+  public:
+    LineTallier(const GameModel& game, const std::vector<lottery::Line>& lines) : game_(game) {
+        for (const lottery::Line& line : lines) {
+            Bits main{}, second{};
+            for (const int number : line.main)
+                main[static_cast<std::size_t>(number / 64)] |= std::uint64_t{1} << (number % 64);
+            for (const int number : line.second)
+                second[static_cast<std::size_t>(number / 64)] |= std::uint64_t{1} << (number % 64);
+            main_.push_back(main);
+            second_.push_back(second);
+        }
+    }
+
+    // Each line's tier in the draw of this index, counted into counts.
+    void tally(std::uint64_t seed, std::uint64_t index, std::int64_t* counts) const {
+        const DrawnNumbers draw = drawnNumbers(game_, seed, static_cast<std::int64_t>(index));
+        const Bits winning = bitsOf(draw.winning), special = bitsOf(draw.special),
+                   second = bitsOf(draw.second);
+        for (std::size_t i = 0; i < main_.size(); ++i)
+            ++counts[game_.tierOf(common(main_[i], winning), common(main_[i], special),
+                                  common(second_[i], second))];
+    }
+
+  private:
+    using Bits = std::array<std::uint64_t, 2>; // numbers 0 .. 127
+    static Bits bitsOf(const std::vector<int>& numbers) {
+        Bits bits{};
+        for (const int number : numbers)
+            bits[static_cast<std::size_t>(number / 64)] |= std::uint64_t{1} << (number % 64);
+        return bits;
+    }
+    static int common(const Bits& a, const Bits& b) {
+        return std::popcount(a[0] & b[0]) + std::popcount(a[1] & b[1]);
+    }
+    const GameModel& game_;
+    std::vector<Bits> main_, second_;
+};
+
 class RunTallier {
   public:
-    explicit RunTallier(const GameModel& game) : game_(game), poolWinners_(game) {
-        if (!game.builtinDraws)
+    explicit RunTallier(const GameModel& game, const std::vector<lottery::Line>* lines = nullptr)
+        : game_(game), poolWinners_(game) {
+        if (lines != nullptr)
+            lines_.emplace(game, *lines);
+        else if (!game.builtinDraws)
             gameTickets_.emplace(game);
         if (game.cycle)
             cycle_.emplace(game);
@@ -37,7 +82,9 @@ class RunTallier {
         for (std::int64_t draw = run * draws; draw < (run + 1) * draws; ++draw) {
             const auto index = static_cast<std::uint64_t>(draw);
             std::int64_t counts[maxTierSlots] = {}, otherWinners[maxTierSlots] = {};
-            if (gameTickets_)
+            if (lines_)
+                lines_->tally(seed, index, counts);
+            else if (gameTickets_)
                 activeKernel().tallyGame(*gameTickets_, seed, index, tickets,
                                          drawOfGameRun(game_, seed, index), counts);
             else
@@ -61,15 +108,16 @@ class RunTallier {
   private:
     const GameModel& game_;
     std::optional<GameTickets> gameTickets_;
+    std::optional<LineTallier> lines_;
     PoolWinners poolWinners_;
     std::optional<CycleDraws> cycle_; // along the jackpot's cycle
 };
 
 } // namespace
 
-RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run,
-                  std::int64_t tickets) {
-    return RunTallier(game)(seed, run, tickets);
+RunTally tallyRun(const GameModel& game, std::uint64_t seed, std::int64_t run, std::int64_t tickets,
+                  const std::vector<lottery::Line>* lines) {
+    return RunTallier(game, lines)(seed, run, tickets);
 }
 
 namespace {
@@ -108,8 +156,10 @@ DrawnNumbers drawnNumbers(const GameModel& game, std::uint64_t seed, std::int64_
 }
 
 RunCounts simulatePart(const GameModel& game, std::uint64_t seed, std::int64_t tickets,
-                       std::int64_t firstRun, std::int64_t runs) {
+                       std::int64_t firstRun, std::int64_t runs,
+                       const std::vector<lottery::Line>* lines) {
     SimulationPlan plan;
+    plan.lines = lines;
     plan.game = &game;
     plan.seed = seed;
     plan.tickets = tickets;
@@ -187,7 +237,7 @@ SimulatedRuns simulateRuns(const SimulationPlan& plan, const SimulationControl& 
     std::atomic<std::int64_t> nextBlock{0}, runsDone{0};
     OrderedBlocks ordered(sink, plan.firstRun, perBlock, 4 * static_cast<std::int64_t>(threads));
     std::vector<RunCounts> counts(static_cast<std::size_t>(threads), RunCounts(*plan.game));
-    const RunTallier tallier(*plan.game);
+    const RunTallier tallier(*plan.game, plan.lines);
     auto stopped = [&] { return control.work.stopRequested(); };
 
     // A worker that fails (out of memory, a sink that throws) stops the others, and waiting ones

@@ -7,6 +7,7 @@
 #include "engine/run_tally.h"
 #include "engine/runs.h"
 #include "engine/work_control.h"
+#include "lottery/entry.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +26,9 @@ struct SimulationPlan {
     std::int64_t runs = 0;
     int threads = 1;
     std::int64_t firstRun = 0; // the runs are firstRun .. firstRun + runs - 1
+    // The player's own lines, played in each draw in place of `tickets` random ones; null for
+    // quick picks.
+    const std::vector<lottery::Line>* lines = nullptr;
 };
 
 // Receives consecutive completed runs, in run order: the first one's index and their tallies.

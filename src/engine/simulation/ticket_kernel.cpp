@@ -26,20 +26,23 @@ std::vector<BuiltTicketKernel> builtTicketKernels() {
 #if defined(__x86_64__)
     const TicketKernel portable =
         hasPopcnt()
-            ? TicketKernel{"portable", tallyTicketsPortablePopcnt, tallyGameTicketsPortablePopcnt}
-            : TicketKernel{"portable", tallyTicketsPortable, tallyGameTicketsPortable};
+            ? TicketKernel{"portable", tallyTicketsPortablePopcnt, tallyGameTicketsPortablePopcnt,
+                           tallyAnyGameTicketsPortablePopcnt}
+            : TicketKernel{"portable", tallyTicketsPortable, tallyGameTicketsPortable,
+                           tallyAnyGameTicketsPortable};
 #else
     // WebAssembly counts bits in one instruction.
-    const TicketKernel portable{"portable", tallyTicketsPortable, tallyGameTicketsPortable};
+    const TicketKernel portable{"portable", tallyTicketsPortable, tallyGameTicketsPortable,
+                                tallyAnyGameTicketsPortable};
 #endif
     kernels.push_back({portable, "nothing", true});
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    kernels.push_back({{"avx2", tallyTicketsAvx2, tallyGameTicketsAvx2},
+    kernels.push_back({{"avx2", tallyTicketsAvx2, tallyGameTicketsAvx2, tallyAnyGameTicketsAvx2},
                        "AVX2",
                        __builtin_cpu_supports("avx2") != 0});
     kernels.push_back(
-        {{"avx512", tallyTicketsAvx512, tallyGameTicketsAvx512},
+        {{"avx512", tallyTicketsAvx512, tallyGameTicketsAvx512, tallyAnyGameTicketsAvx512},
          "AVX512F and AVX512-VPOPCNTDQ",
          __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq")});
 #endif

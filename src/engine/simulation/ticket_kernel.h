@@ -26,6 +26,9 @@ struct TicketKernel {
     const char* name; // "portable", "avx2" or "avx512"
     TallyTickets tally;
     TallyGameTickets tallyGame;
+    // The same tickets, with the kernel that reads the game's drums at run time, which serves
+    // every game that is not drawn as a shipped game is (for the tests and benchmarks).
+    TallyGameTickets tallyAnyGame;
 };
 
 // Every kernel this program holds, whether or not this processor runs it, with what it needs.

@@ -117,6 +117,12 @@ void tallyGameTicketsAvx2(const GameTickets& game, std::uint64_t seed, std::uint
     game_kernel_lanes::tallyGameTicketLanes<Avx2Lanes>(game, seed, run, tickets, draw, tierCounts);
 }
 
+void tallyAnyGameTicketsAvx2(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                             std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts) {
+    game_kernel_lanes::tallyGameTicketLanes<Avx2Lanes, false>(game, seed, run, tickets, draw,
+                                                              tierCounts);
+}
+
 } // namespace engine
 
 #pragma GCC pop_options

@@ -120,6 +120,13 @@ void tallyGameTicketsAvx512(const GameTickets& game, std::uint64_t seed, std::ui
                                                          tierCounts);
 }
 
+void tallyAnyGameTicketsAvx512(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                               std::int64_t tickets, const GameDraw& draw,
+                               std::int64_t* tierCounts) {
+    game_kernel_lanes::tallyGameTicketLanes<Avx512Lanes, false>(game, seed, run, tickets, draw,
+                                                                tierCounts);
+}
+
 } // namespace engine
 
 #pragma GCC diagnostic pop

@@ -202,11 +202,12 @@ template <int n> struct ScalarLanes {
     ticket_kernel_lanes::tallyTicketLanes<PortableLanes>(start, tickets, draw, tierCounts);
 }
 
+template <bool shippedShapes = true>
 [[gnu::always_inline]] inline void tallyGame(const GameTickets& game, std::uint64_t seed,
                                              std::uint64_t run, std::int64_t tickets,
                                              const GameDraw& draw, std::int64_t* tierCounts) {
-    game_kernel_lanes::tallyGameTicketLanes<ScalarLanes<4>>(game, seed, run, tickets, draw,
-                                                            tierCounts);
+    game_kernel_lanes::tallyGameTicketLanes<ScalarLanes<4>, shippedShapes>(game, seed, run, tickets,
+                                                                           draw, tierCounts);
 }
 
 } // namespace
@@ -220,6 +221,12 @@ void tallyGameTicketsPortable(const GameTickets& game, std::uint64_t seed, std::
                               std::int64_t tickets, const GameDraw& draw,
                               std::int64_t* tierCounts) {
     tallyGame(game, seed, run, tickets, draw, tierCounts);
+}
+
+void tallyAnyGameTicketsPortable(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                                 std::int64_t tickets, const GameDraw& draw,
+                                 std::int64_t* tierCounts) {
+    tallyGame<false>(game, seed, run, tickets, draw, tierCounts);
 }
 
 #if defined(__x86_64__)
@@ -237,6 +244,13 @@ void tallyGameTicketsPortable(const GameTickets& game, std::uint64_t seed, std::
                                                               const GameDraw& draw,
                                                               std::int64_t* tierCounts) {
     tallyGame(game, seed, run, tickets, draw, tierCounts);
+}
+
+[[gnu::target("popcnt")]] void
+tallyAnyGameTicketsPortablePopcnt(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                                  std::int64_t tickets, const GameDraw& draw,
+                                  std::int64_t* tierCounts) {
+    tallyGame<false>(game, seed, run, tickets, draw, tierCounts);
 }
 #endif
 

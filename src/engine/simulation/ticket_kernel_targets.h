@@ -17,6 +17,9 @@ void tallyTicketsPortable(std::uint64_t seed, std::uint64_t run, std::int64_t ti
                           std::int64_t* tierCounts);
 void tallyGameTicketsPortable(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
                               std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts);
+void tallyAnyGameTicketsPortable(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                                 std::int64_t tickets, const GameDraw& draw,
+                                 std::int64_t* tierCounts);
 
 #if defined(__x86_64__)
 // The portable kernel with the population count instruction (x86-64 since 2008).
@@ -25,16 +28,24 @@ void tallyTicketsPortablePopcnt(std::uint64_t seed, std::uint64_t run, std::int6
 void tallyGameTicketsPortablePopcnt(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
                                     std::int64_t tickets, const GameDraw& draw,
                                     std::int64_t* tierCounts);
+void tallyAnyGameTicketsPortablePopcnt(const GameTickets& game, std::uint64_t seed,
+                                       std::uint64_t run, std::int64_t tickets,
+                                       const GameDraw& draw, std::int64_t* tierCounts);
 // Four lanes at a time in AVX2.
 void tallyTicketsAvx2(std::uint64_t seed, std::uint64_t run, std::int64_t tickets, RunDraw draw,
                       std::int64_t* tierCounts);
 void tallyGameTicketsAvx2(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
                           std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts);
+void tallyAnyGameTicketsAvx2(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                             std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts);
 // All eight lanes at once in AVX-512 (AVX512F and AVX512-VPOPCNTDQ).
 void tallyTicketsAvx512(std::uint64_t seed, std::uint64_t run, std::int64_t tickets, RunDraw draw,
                         std::int64_t* tierCounts);
 void tallyGameTicketsAvx512(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
                             std::int64_t tickets, const GameDraw& draw, std::int64_t* tierCounts);
+void tallyAnyGameTicketsAvx512(const GameTickets& game, std::uint64_t seed, std::uint64_t run,
+                               std::int64_t tickets, const GameDraw& draw,
+                               std::int64_t* tierCounts);
 #endif
 
 } // namespace engine

@@ -28,16 +28,13 @@ const std::string study = STUDY_PATH;
 // ten tiers of at most one winning number, which a million tickets win hundreds of thousands of
 // times, and a million for the others. For a million tickets, the chance that the table refuses a
 // run and the law of its return are both long work, which a stop must cut short.
-std::string thirtyLimitedTiers() {
-    std::string text = "name = \"Thirty limited tiers\"\nticket_price = 2\n"
-                       "[main]\nnumbers = 50\npick = 5\n[second]\nnumbers = 12\npick = 4\n";
-    for (int main = 5; main >= 0; --main)
-        for (int second = 4; second >= 0; --second)
-            text += "[[tiers]]\nname = \"" + std::to_string(main) + "+" + std::to_string(second) +
-                    "\"\nmain = " + std::to_string(main) + "\nsecond = " + std::to_string(second) +
-                    "\nprize = " + std::to_string(main * 100 + second) +
-                    "\nmax_winners = " + (main <= 1 ? "1" : "1000000") + "\n";
-    return text;
+// A game whose law takes seconds: every ticket wins, six of 1..7 a first prize and the others
+// 964, so that its money lies 19261 apart above what every ticket wins, and the recurrence goes
+// through each of the 275 million values up to where a hundred thousand tickets' law ends.
+std::string slowLawGame() {
+    return "name = \"Six of seven\"\nticket_price = 50\n[main]\nnumbers = 7\npick = 6\n"
+           "[[tiers]]\nname = \"Six\"\nmain = 6\nprize = 20225\n"
+           "[[tiers]]\nname = \"Five\"\nmain = 5\nprize = 964\n";
 }
 
 // Two pools shared among a hundred other tickets, over fifty draws: their payments come in
@@ -61,7 +58,7 @@ pool = true
 
 // What a case runs, when it signals, and what it expects. Paths name files in the test's folder,
 // each of which holds "old" before the run, but for FIFOs, pools.toml (twoPools) and game.toml
-// (thirtyLimitedTiers()).
+// (slowLawGame()).
 struct Phase {
     const char* what;
     std::vector<std::string> arguments;
@@ -81,14 +78,15 @@ struct Phase {
     bool fifosHeld = false;         // open for writing in the test, which writes nothing
 };
 
-// Resident memory that only a large law reaches: 60 MB above the whole report of one ticket in
+// Resident memory that only a large law reaches: 30 MB above the whole report of one ticket in
 // this build (a few MB natively, far more under AddressSanitizer, whose shadow and quarantine
 // would pass a fixed threshold during the first, tiny law). The million tickets' law takes some
-// 108 MB.
+// 70 MB at its end, 0.16 s in, and passes the mark a fifth of the way, as its transform fills
+// 32 MB.
 long long largeLawBytes() {
     static const long long bytes = [] {
         const ProcessResult small = runProcess({study, "--runs", "0", "--tickets", "1"}, {});
-        return small.peakMemoryKb * 1024 + (60ll << 20);
+        return small.peakMemoryKb * 1024 + (30ll << 20);
     }();
     return bytes;
 }
@@ -105,7 +103,7 @@ class Interrupt : public TemporaryFolder {
             if (file && argument.ends_with(".fifo"))
                 ASSERT_EQ(mkfifo(path(argument).c_str(), 0600), 0);
             else if (argument == "game.toml")
-                std::ofstream(folder / argument) << thirtyLimitedTiers();
+                std::ofstream(folder / argument) << slowLawGame();
             else if (argument == "pools.toml")
                 std::ofstream(folder / argument) << twoPools;
             else if (file)
@@ -182,12 +180,12 @@ TEST_F(Interrupt, StopsInEveryPhaseOfTheWork) {
          "was written\n",
          {"report.json"},
          {}},
-        {"the chance that the table refuses a run of thirty limited tiers",
-         {"--game", "game.toml", "--runs", "0", "--tickets", "1000000", "--json", "report.json"},
+        {"the law of a game file that takes seconds",
+         {"--game", "game.toml", "--runs", "0", "--tickets", "100000", "--json", "report.json"},
          Stdout::Captured,
          Phase::When::HalfASecondIn,
          SIGINT,
-         "lotteryStudy: interrupted during the exact law of a run of 1000000 tickets; nothing "
+         "lotteryStudy: interrupted during the exact law of a run of 100000 tickets; nothing "
          "was written\n",
          {"report.json"},
          {}},

@@ -228,7 +228,7 @@ TEST_F(StudyFiles, RunningOutOfMemoryIsOneClearLine) {
     if (sanitized)
         GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in an address-space limit";
     ProcessOptions options;
-    options.addressSpaceLimit = 64ll << 20; // the law of a million tickets needs about 108 MB
+    options.addressSpaceLimit = 64ll << 20; // the law of a million tickets needs about 70 MB
     const ProcessResult result =
         runStudy({"--runs", "0", "--tickets", "1000000", "--json", path("report.json")}, options);
     EXPECT_EQ(result.exitCode(), 1) << result.err;
@@ -378,6 +378,99 @@ TEST_F(StudyFiles, TheMeansIntervalOnlyWhereTheRunsSeeThePrizes) {
                       std::string::npos)
                 << result.out;
         }
+    }
+}
+
+// A player's own entry: a system reports what it wins in each class of draw, beside as many quick
+// picks with the same mean; lines from a file are the same lines given one by one; a syndicate's
+// member is reported one share of every amount the entry costs or wins.
+TEST_F(StudyFiles, SystemsLinesAndSyndicates) {
+    const auto json = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--runs", "0", "--json", path("entry.json")});
+        const ProcessResult result = runStudy(arguments);
+        EXPECT_EQ(result.exitCode(), 0) << result.err;
+        std::ifstream file(path("entry.json"));
+        return nlohmann::json::parse(file);
+    };
+    const nlohmann::json system = json({"--game", "lotto6aus49", "--system", "10"});
+    EXPECT_EQ(system["play"], nlohmann::json::parse(R"({"kind": "system", "lines": 210,
+        "members": 1, "numbers": 10, "second_numbers": 1})"));
+    EXPECT_EQ(system["stake"], 252);
+    const nlohmann::json& exact = system["exact"];
+    double total = 0;
+    for (const nlohmann::json& outcome : exact["system_outcomes"]) {
+        total += outcome["probability"].get<double>();
+        if (outcome["main_hits"] == 6 && outcome["second_hits"] == 0) {
+            EXPECT_EQ(outcome["prizes"], nlohmann::json::parse(R"([{"tier": "Klasse 2", "lines": 1},
+                {"tier": "Klasse 4", "lines": 24}, {"tier": "Klasse 6", "lines": 90},
+                {"tier": "Klasse 8", "lines": 80}])"));
+        }
+    }
+    EXPECT_NEAR(total, 1, 1e-12);
+    // The mean of 210 quick picks, other chances.
+    const nlohmann::json quick = json({"--game", "lotto6aus49", "--tickets", "210"});
+    EXPECT_NEAR(exact["expected_return"].get<double>(),
+                quick["exact"]["expected_return"].get<double>(), 1e-9);
+    EXPECT_NEAR(exact["p_any_prize"].get<double>(), 0.1167, 5e-5);
+    EXPECT_EQ(exact["quick_picks"]["p_any_prize"], quick["exact"]["p_any_prize"]);
+
+    std::ofstream(path("lines.txt")) << "# ours\n1 2 3 4 5 + 6\n\n7 8 9 10 11 + 6 # and again\n"
+                                        "1 2 3 4 5 + 6\n";
+    const nlohmann::json fromFile = json({"--game", "powerball", "--lines", path("lines.txt")});
+    const nlohmann::json given = json({"--game", "powerball", "--line", "1 2 3 4 5 + 6", "--line",
+                                       "7 8 9 10 11 + 6", "--line", "5 4 3 2 1 + 6"});
+    EXPECT_EQ(fromFile["exact"], given["exact"]);
+    EXPECT_EQ(given["play"]["lines"], 3);
+
+    const nlohmann::json shared = json({"--game", "lotto6aus49", "--system", "10", "--share", "7"});
+    EXPECT_EQ(shared["play"]["members"], 7);
+    EXPECT_EQ(shared["stake"], 36);
+    EXPECT_NEAR(shared["exact"]["expected_return"].get<double>(),
+                exact["expected_return"].get<double>() / 7, 1e-9);
+    EXPECT_EQ(shared["exact"]["p_return_at_least_stake"], exact["p_return_at_least_stake"]);
+    const ProcessResult text =
+        runStudy({"--game", "lotto6aus49", "--system", "10", "--share", "7", "--runs", "0"});
+    EXPECT_NE(text.out.find("36.00 EUR staked by each of 7 members"), std::string::npos)
+        << text.out;
+    EXPECT_LE(widestLine(text.out), 80) << text.out;
+}
+
+// What is no entry of the game is refused before any work, in one line, nothing written.
+TEST_F(StudyFiles, BadEntriesAreRefusedInOneLine) {
+    std::ofstream(path("bad.txt")) << "1 2 3 4 5 6\n1 2 3 4 5\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } refused[] = {
+        {{"--system", "5"}, "--system: a system takes 6 to 49 numbers of the main drum, not 5"},
+        {{"--system", "50"}, "not 50"},
+        {{"--system", "ten"}, "--system: wants a whole number of the main drum's numbers"},
+        {{"--line", "1 2 3 4 5"}, "--line: \"1 2 3 4 5\": a line holds 6 numbers"},
+        {{"--line", "1 2 3 4 5 5"}, "5 is given twice"},
+        {{"--line", "1 2 3 4 5 50"}, "50 is not a number of the main drum, 1 to 49"},
+        {{"--line", "1 2 3 4 5 6 + 7"}, "the game has no second drum"},
+        {{"--game", "powerball", "--line", "1 2 3 4 5"}, "after a '+'"},
+        {{"--game", "powerball", "--system", "6", "--system-second", "30"},
+         "--system-second: a system takes 1 to 26 numbers of the second drum, not 30"},
+        {{"--system-second", "2"}, "--system-second: goes with a system"},
+        {{"--system", "8", "--line", "1 2 3 4 5 6"}, "give a system or lines, not both"},
+        {{"--system", "8", "--tickets", "10"}, "--system plays its own lines: leave out --tickets"},
+        {{"--line", "1 2 3 4 5 6", "--budgets"}, "--budgets compares numbers of quick picks"},
+        {{"--system", "8", "--budget", "500"}, "--budget: buys quick picks"},
+        {{"--share", "0"}, "--share: wants a whole number of members from 1 to 1000000, not 0"},
+        {{"--lines", path("missing.txt")}, "missing.txt: cannot open the file"},
+        {{"--lines", path("bad.txt")}, "bad.txt:2: a line holds 6 numbers of the main drum, not 5"},
+        {{"--system", "20", "--draws", "100"}, "--system and --draws: 38760 tickets in each of"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--runs", "0", "--json", path("entry.json")});
+        const ProcessResult result = runStudy(arguments);
+        EXPECT_EQ(result.exitCode(), 2) << c.arguments[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(path("entry.json")));
     }
 }
 
@@ -533,7 +626,7 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     EXPECT_EQ(refused.exitCode(), 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "lotteryStudy: the exact law of a run of 1000000 tickets is out of "
-                           "reach for this game: it spreads over more than 2097152 values, more "
+                           "reach for this game: it spreads over more than 4194304 values, more "
                            "than the exact method holds; try fewer tickets\n");
     EXPECT_TRUE(entries().empty());
 
@@ -542,9 +635,9 @@ TEST_F(StudyFiles, ALawOutOfReachIsOneLineOrOneRow) {
     ASSERT_EQ(budgets.exitCode(), 0) << budgets.err;
     EXPECT_NE(budgets.out.find("\n1,000,000 50,000,000 out of reach\n"), std::string::npos)
         << budgets.out;
-    EXPECT_NE(budgets.out.find("\nThe laws of 100, 1000, 6000, 10000, 100000 and 1000000 tickets "
-                               "are out of reach:\n  each spreads over more than 2097152 values, "
-                               "more than the exact method holds.\n"),
+    EXPECT_NE(budgets.out.find("\nThe laws of 1000, 6000, 10000, 100000 and 1000000 tickets are "
+                               "out of reach: each\n  spreads over more than 4194304 values, more "
+                               "than the exact method holds.\n"),
               std::string::npos);
     // The median of two tickets, as an enumeration of their nine outcomes gives it.
     EXPECT_NE(budgets.out.find("\n  50%       70,012  70012.00%\n"), std::string::npos)
@@ -649,8 +742,8 @@ TEST_F(StudyFiles, PaymentTermsAreCheckedAgainstTheGame) {
 TEST_F(StudyFiles, EveryShippedGameFitsEightyColumns) {
     if (sanitized)
         GTEST_SKIP() << "the report's text is the same in every build; under AddressSanitizer "
-                        "its 25 runs of eight laws up to a million tickets take minutes each, "
-                        "longer than a run may stay quiet";
+                        "its 25 runs of eight laws up to a million tickets would add minutes to "
+                        "the suite";
     const ProcessResult list = runStudy({"--list-games"});
     std::istringstream lines(list.out);
     for (std::string line; std::getline(lines, line);) {

@@ -52,6 +52,10 @@ option_sets = [
     # Along the jackpot's cycle, simulated, and one draw at each of its jackpots.
     ["--game", "powerball", "--cycle", "--tickets", "2", "--draws", "5", "--runs", "200",
      "--seed", "4", "--jackpots"],
+    # A system shared by a syndicate, simulated; chosen lines, one of them twice.
+    ["--game", "euromillions", "--system", "6", "--system-second", "3", "--share", "3",
+     "--runs", "1000", "--seed", "2"],
+    ["--game", "powerball", "--line", "1 2 3 4 5 + 6", "--line", "1 2 3 4 5 + 6", "--runs", "0"],
 ]
 compare_sets = [
     ["--compare"],

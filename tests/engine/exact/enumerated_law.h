@@ -4,6 +4,7 @@
 // tickets over the tiers.
 #pragma once
 
+#include "engine/exact/real.h"
 #include "lottery/game.h"
 
 #include <boost/multiprecision/cpp_int.hpp>
@@ -60,5 +61,10 @@ std::int64_t tallyCount(const TierTable& table, int tickets, std::int64_t cap);
 
 // part / all, for part >= 0, to the precision of long double.
 long double ratio(const cpp_int& part, const cpp_int& all);
+
+// The engine's number in the reference's type: its two parts, added in long double.
+inline long double wide(engine::Real x) {
+    return static_cast<long double>(x.high()) + static_cast<long double>(x.low());
+}
 
 } // namespace lawtest

@@ -1,4 +1,5 @@
 #include "engine/exact/exact_odds.h"
+#include "enumerated_law.h"
 #include "lottery/prize_table.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,8 @@ TEST(BinomialUpperTail, AnyThresholdAndProbability) {
         {1000000, 2, 1e-7L, 0.00467884L, 1e-8L}, // 1 - e^-0.1 (1 + 0.1), nearly
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(static_cast<long double>(binomialUpperTail(c.n, c.m, c.p)), c.tail, c.tolerance)
+        EXPECT_NEAR(lawtest::wide(binomialUpperTail(c.n, c.m, static_cast<double>(c.p))), c.tail,
+                    c.tolerance)
             << c.n << " " << c.m << " " << static_cast<double>(c.p);
 }
 
@@ -84,7 +86,7 @@ TEST(ExactOdds, StopsWhenAsked) {
     WorkControl control;
     control.stop = &stop;
     EXPECT_THROW(exactOdds(builtinModel(), 1000000, control), Stopped);
-    EXPECT_THROW(binomialUpperTail(1000000, 300000, 0.25L, control), Stopped);
+    EXPECT_THROW(binomialUpperTail(1000000, 300000, 0.25, control), Stopped);
     stop = false;
     EXPECT_NO_THROW(exactOdds(builtinModel(), 1000000, control));
 }

@@ -178,11 +178,9 @@ void checkKnownFigures(const GameCase& game, const ReturnLaw& law, std::int64_t 
     // The law's mean comes from its pieces, each cut where what it leaves out is below its share of
     // the bound: what is cut, weighed at the distance of the large prizes, moves it by parts in
     // 10^9 (Powerball's). A part in 10^7 shows any mass out of place.
-    findings.compare("E[R] (law.mean)", static_cast<long double>(law.mean), mean,
-                     1e-7L * mean + 1e-12L);
+    findings.compare("E[R] (law.mean)", wide(law.mean), mean, 1e-7L * mean + 1e-12L);
     const engine::ExactOdds odds = engine::exactOdds(game.model, tickets);
-    findings.compare("E[R] (exactOdds)", static_cast<long double>(odds.expectedReturn), mean,
-                     1e-12L * mean + 1e-12L);
+    findings.compare("E[R] (exactOdds)", wide(odds.expectedReturn), mean, 1e-12L * mean + 1e-12L);
 
     std::vector<int> top = engine::topTiers(game.model);
     const std::int64_t largest = *std::max_element(table.prizes.begin(), table.prizes.end());
@@ -283,12 +281,11 @@ LawCheck checkAgainstEnumeration(const GameCase& game, int tickets, const CheckS
 
     const engine::ExactOdds odds = engine::exactOdds(game.model, tickets);
     const long double refused = ratio(exact.refused, exact.all);
-    if (!std::isfinite(static_cast<long double>(odds.refusalErrorBound)))
+    if (!std::isfinite(wide(odds.refusalErrorBound)))
         findings.add(LawFailure::Kind::notFinite,
-                     "the refusal's bound is " +
-                         number(static_cast<long double>(odds.refusalErrorBound)));
-    findings.compare("P(refused)", static_cast<long double>(odds.refusalProbability), refused,
-                     static_cast<long double>(odds.refusalErrorBound) + 0x1p-62L * refused);
+                     "the refusal's bound is " + number(wide(odds.refusalErrorBound)));
+    findings.compare("P(refused)", wide(odds.refusalProbability), refused,
+                     wide(odds.refusalErrorBound) + 0x1p-62L * refused);
     checkKnownFigures(game, *law, tickets, tolerance, findings);
     return check;
 }

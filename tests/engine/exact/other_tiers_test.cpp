@@ -1,3 +1,4 @@
+#include "engine/exact/law_window.h"
 #include "engine/exact/other_tiers.h"
 
 #include <gtest/gtest.h>
@@ -84,69 +85,38 @@ TEST(TailStore, HoldsSmoothTailsCompactly) {
     EXPECT_LT(store.bytes(), tails.size() * sizeof(double) / 2);
 }
 
-// Reals come back as they went in, across the blocks of the appending and once gathered,
-// through the blocks and through the run; a value set in the run is read back.
-TEST(RealBlocks, GivesBackEveryValueBeforeAndAfterGathering) {
-    std::mt19937_64 random(11);
-    std::vector<Real> values;
-    const std::size_t count = 2 * RealBlocks::blockValues + 123;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double mantissa = std::ldexp(static_cast<double>(random() >> 11), -53);
-        const auto exponent = static_cast<int>(random() % 32000) - 16000;
-        Real value = std::ldexp(static_cast<Real>(mantissa), exponent);
-        value += value * 0x1p-60L; // beyond a double's precision
-        values.push_back(i % 7 == 0 ? -value : value);
-    }
-    RealBlocks blocks;
-    for (const Real value : values)
-        blocks.push_back(value);
-    ASSERT_EQ(blocks.size(), count);
-    for (std::size_t i = 0; i < count; ++i)
-        ASSERT_EQ(blocks[i], values[i]) << i;
-    blocks.gather();
-    RealBlocks::Run run = blocks.run();
-    for (std::size_t i = 0; i < count; ++i) {
-        ASSERT_EQ(blocks[i], values[i]) << i;
-        ASSERT_EQ(run[i], values[i]) << i;
-    }
-    run.set(count - 1, 0x1.8p-16400L);
-    run.set(0, -1);
-    EXPECT_EQ(blocks[count - 1], 0x1.8p-16400L);
-    EXPECT_EQ(run[0], -1);
-    EXPECT_EQ(run[1], values[1]);
-}
-
 // The law of a window answers P(X <= x) and P(X > x) as the window's own sums do, at every value
-// and beyond its ends, on both sides of the median, where its tails are held from either end.
+// and beyond its ends, on both sides of the median, where its tails are held from either end; the
+// blocks at either end that hold less than the tolerance are cut.
 TEST(OtherTiersLaw, TailsAgreeWithTheWindowsSums) {
-    const std::int64_t lowest = 1000;
-    std::vector<Real> probability;
-    Real total = 0;
-    for (int i = 0; i < 3000; ++i) { // a skewed law, with a little mass far on either side
-        const Real x = static_cast<Real>(i);
-        const Real value = std::exp(-(x - 900) * (x - 900) / (i < 900 ? 20000 : 200000));
+    const std::int64_t lowest = 1000, values = 4400;
+    std::vector<long double> probability;
+    long double total = 0;
+    for (int i = 0; i < values; ++i) { // a skewed law, with a little mass far on either side
+        const auto x = static_cast<long double>(i);
+        const long double value = std::exp(-(x - 1400) * (x - 1400) / (i < 1400 ? 20000 : 200000));
         probability.push_back(value);
         total += value;
     }
-    PowerWindow window;
+    LawWindow window;
     window.lowest = lowest;
-    for (Real& value : probability) {
+    for (long double& value : probability) {
         value /= total;
-        window.probability.push_back(value);
+        window.probability.push_back(static_cast<double>(value));
     }
-    const Real tolerance = 1e-9L;
+    const double tolerance = 1e-9;
     const OtherTiersLaw law = lawOf(window, tolerance);
     EXPECT_GT(law.lowest, lowest);
-    EXPECT_LT(law.highest(), lowest + 2999);
+    EXPECT_LT(law.highest(), lowest + values - 1);
     EXPECT_LE(law.errorBound, 3e-9);
-    Real below = 0;
-    for (std::int64_t x = lowest - 2; x < lowest + 3002; ++x) {
+    long double below = 0;
+    for (std::int64_t x = lowest - 2; x < lowest + values + 2; ++x) {
         const auto i = x - lowest;
-        if (i >= 0 && i < 3000)
+        if (i >= 0 && i < values)
             below += probability[static_cast<std::size_t>(i)];
         const double atMost = law.atMost(x), above = law.above(x);
-        EXPECT_NEAR(atMost, static_cast<double>(below), 2 * static_cast<double>(tolerance)) << x;
-        EXPECT_NEAR(above, static_cast<double>(1 - below), 2 * static_cast<double>(tolerance)) << x;
+        EXPECT_NEAR(atMost, static_cast<double>(below), 2 * tolerance) << x;
+        EXPECT_NEAR(above, static_cast<double>(1 - below), 2 * tolerance) << x;
         if (x >= law.lowest && x < law.highest()) { // within the values held, the sums themselves
             EXPECT_NEAR(atMost + above, 1.0, 1e-15) << x;
         }

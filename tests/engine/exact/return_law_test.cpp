@@ -208,7 +208,7 @@ TEST(ReturnLaw, MeanAndSpreadAreTheClosedForms) {
         const ReturnLaw law = returnLaw(builtinModel(), tickets);
         const ExactOdds odds = exactOdds(builtinModel(), tickets);
         EXPECT_NEAR(static_cast<double>(law.mean / odds.expectedReturn), 1, 1e-9) << tickets;
-        const long double spread = odds.roiStandardDeviation * odds.stake / 100;
+        const Real spread = odds.roiStandardDeviation * odds.stake / 100;
         EXPECT_NEAR(static_cast<double>(law.standardDeviation / spread), 1, 1e-9) << tickets;
         EXPECT_NEAR(law.atMost(tickets * std::int64_t{prizeAmounts[1]}), 1, law.errorBound)
             << tickets;

@@ -1,5 +1,6 @@
 #include "engine/exact/exact_odds.h"
 #include "engine/simulation/builtin_streams.h"
+#include "engine/simulation/game_kernel_lanes.h"
 #include "engine/simulation/game_runs.h"
 #include "engine/simulation/ticket_kernel.h"
 #include "engine/simulation/ticket_kernel_targets.h"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -201,6 +203,11 @@ class GameKernelTest : public testing::TestWithParam<const char*> {
                 std::int64_t tickets, const GameDraw& draw) const {
         Tally counts(static_cast<std::size_t>(game.game->tierCount()));
         kernel.tallyGame(game, seed, run, tickets, draw, counts.data());
+        // The kernel that reads the drums at run time counts the same, for the shipped games'
+        // drums too.
+        Tally anyGame(counts.size());
+        kernel.tallyAnyGame(game, seed, run, tickets, draw, anyGame.data());
+        EXPECT_EQ(anyGame, counts) << "the kernel for any game";
         return counts;
     }
 
@@ -258,6 +265,21 @@ INSTANTIATE_TEST_SUITE_P(EveryKernel, GameKernelTest, testing::Values("portable"
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
+
+// Every shipped game drawn other than as the built-in game has a kernel of its drums' shape, but
+// SuperEnalotto, whose two words a drum ran slower unrolled.
+TEST(GameKernels, EveryShippedGameHasItsShapesKernel) {
+    for (const lottery::BuiltinGame& shipped : lottery::builtinGames()) {
+        const GameModel model = modelOf(shipped.game);
+        if (model.builtinDraws || shipped.name == std::string_view("superenalotto"))
+            continue;
+        const GameTickets tickets(model);
+        const bool fixed =
+            std::apply([&]<class... Shapes>(Shapes...) { return (Shapes::fits(tickets) || ...); },
+                       ShippedShapes{});
+        EXPECT_TRUE(fixed) << std::string(shipped.name);
+    }
+}
 
 // The portable kernel as built for any processor (it is otherwise run with popcnt on x86-64).
 TEST(PortableGameBuild, CountsTheTicketsOfTheStream) {

@@ -108,14 +108,14 @@ TEST(SimulateRuns, TellsHowManyThreadsRan) {
 
 // Runs drawn from a multinomial over the tiers, as independent tickets would give, with the tier
 // odds given: a stand-in for a simulation whose odds are right or slightly wrong.
-RunCounts multinomialRuns(std::int64_t tickets, std::int64_t runs,
-                          const std::vector<long double>& odds, std::uint64_t seed) {
+RunCounts multinomialRuns(std::int64_t tickets, std::int64_t runs, const std::vector<Real>& odds,
+                          std::uint64_t seed) {
     std::mt19937_64 engine(seed);
     RunCounts counts(builtinModel());
     for (std::int64_t run = 0; run < runs; ++run) {
         std::int64_t tally[maxTierSlots] = {};
         std::int64_t left = tickets;
-        long double rest = 1;
+        Real rest = 1;
         for (int tier = 1; tier < tierSlots && left > 0; ++tier) {
             const double p = std::min(1.0, static_cast<double>(odds[tier] / rest));
             const auto count = std::binomial_distribution<std::int64_t>(left, p)(engine);
@@ -148,8 +148,8 @@ TEST(ReturnGoodnessOfFit, PassesTheSimulationAndCatchesWrongOdds) {
                   .returnTest.pValue,
               0.001);
     for (int tier : {7, 8}) {
-        std::vector<long double> wrong = odds.probability;
-        wrong[static_cast<std::size_t>(tier)] *= 1.05L;
+        std::vector<Real> wrong = odds.probability;
+        wrong[static_cast<std::size_t>(tier)] *= 1.05;
         const SimulationSummary summary =
             summarizeRuns(multinomialRuns(tickets, runs, wrong, 5), odds, law);
         EXPECT_LT(summary.returnTest.pValue, 0.001) << "tier " << tier << " 5% too likely";
