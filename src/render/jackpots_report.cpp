@@ -88,6 +88,13 @@ std::string cycleText(const GameModel& game) {
                                              grouped(fewest), grouped(most));
     else
         text += ", paid whole to each winner";
+    // Past its sales table's last jackpot, a draw sells as many as there: an assumption, and the
+    // player should know where it begins.
+    if (game.soldFrom == GameModel::Sold::fromSales && !game.sales->jackpots.empty() &&
+        game.sales->jackpots.back() < cycle.levels.back().jackpot)
+        text += fmt::format("; beyond {}, the largest jackpot of its sales figures, each draw is "
+                            "taken to sell as many as there",
+                            moneyText(currency, game.sales->jackpots.back()));
     return text + ".";
 }
 

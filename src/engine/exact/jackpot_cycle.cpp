@@ -423,6 +423,33 @@ struct LevelStep {
     Real moves = 0; // P(nobody wins the jackpot and the next draw follows), events or not
 };
 
+// What every ticket of a draw is paid on average by the tiers the cycle does not move: every
+// prize but the jackpot's and, where they are shared, the other pools'.
+Real fixedMean(const CycleGame& cycle) {
+    const GameModel& game = cycle.game();
+    BigInt sum = 0;
+    for (int tier = 1; tier < game.tierCount(); ++tier) {
+        const auto t = static_cast<std::size_t>(tier);
+        if (tier == cycle.pool() || (game.pools[t] && cycle.shares()))
+            continue;
+        sum += BigInt(game.winningTickets[t]) * game.prizes[t];
+    }
+    return toReal(sum) / static_cast<Real>(game.allTickets);
+}
+
+// One draw at a level of the cycle, as a game of its own: its jackpot and its sales.
+GameModel drawAt(const GameModel& game, const lottery::JackpotLevel& level) {
+    const auto p = static_cast<std::size_t>(game.firstPool());
+    GameModel draw = game;
+    draw.cycle = false;
+    draw.terms.draws = 1;
+    draw.advertised[p] = level.jackpot;
+    draw.prizes[p] = lottery::paidAmount(level.jackpot, game.annuities[p], 1, game.terms);
+    if (game.cycleShares())
+        draw.terms.sold = level.sold;
+    return draw;
+}
+
 // The chain of the cycle's levels with each draw's events, the weight of every multiset of
 // events over the draws, and from them the outcomes of the taken-apart tiers.
 class CycleChain {
@@ -551,8 +578,17 @@ class CycleChain {
             std::erase_if(step.events, [&](const LevelStep::Event& event) {
                 return kinds_[static_cast<std::size_t>(event.kind)].outcomes.parts.empty();
             });
-            for (const LevelStep::Event& event : step.events)
-                step.extra += event.factor * kinds_[static_cast<std::size_t>(event.kind)].extra;
+            if (!forced && level.excess == 0) {
+                // A draw without a forced or capped jackpot is one draw of its own game, whose
+                // mean is exact; the events leave out what is too rare for the law, such as two of
+                // the tickets sharing the jackpot, which the mean must keep.
+                step.extra = exactOdds(drawAt(cycle_.game(), level), cycle_.tickets(), control_)
+                                 .expectedReturn -
+                             fixedMean(cycle_) * static_cast<Real>(cycle_.tickets());
+            } else {
+                for (const LevelStep::Event& event : step.events)
+                    step.extra += event.factor * kinds_[static_cast<std::size_t>(event.kind)].extra;
+            }
         }
         // What one draw leaves out, at most, in every draw.
         omitted_ += drawOmitted * static_cast<Real>(draws_);
@@ -987,20 +1023,6 @@ ReturnLaw assemble(const CycleGame& cycle, const TopOutcomes& apartOutcomes, std
     return law;
 }
 
-// What every ticket of a draw is paid on average by the tiers the cycle does not move: every
-// prize but the jackpot's and, where they are shared, the other pools'.
-Real fixedMean(const CycleGame& cycle) {
-    const GameModel& game = cycle.game();
-    BigInt sum = 0;
-    for (int tier = 1; tier < game.tierCount(); ++tier) {
-        const auto t = static_cast<std::size_t>(tier);
-        if (tier == cycle.pool() || (game.pools[t] && cycle.shares()))
-            continue;
-        sum += BigInt(game.winningTickets[t]) * game.prizes[t];
-    }
-    return toReal(sum) / static_cast<Real>(game.allTickets);
-}
-
 CycleLaw lawAlong(const GameModel& game, const lottery::JackpotCycle& cycle, std::int64_t tickets,
                   std::int64_t draws, const WorkControl& control) {
     const CycleGame along(game, cycle, tickets);
@@ -1023,7 +1045,6 @@ std::vector<JackpotRow> jackpotRows(const GameModel& game, std::int64_t tickets,
                                     const WorkControl& control) {
     const lottery::JackpotCycle cycle = studyCycle(game, true);
     const int pool = game.firstPool();
-    const auto p = static_cast<std::size_t>(pool);
     const Real p1 = probabilityOf(game, pool);
     std::vector<JackpotRow> rows(cycle.levels.size());
     std::atomic<std::size_t> next{0}, done{0};
@@ -1038,17 +1059,10 @@ std::vector<JackpotRow> jackpotRows(const GameModel& game, std::int64_t tickets,
                           row.sold = level.sold;
                           row.mustBeWon = level.next < 0;
                           // One draw at this jackpot, with its sales.
-                          GameModel draw = game;
-                          draw.cycle = false;
-                          draw.terms.draws = 1;
-                          draw.advertised[p] = level.jackpot;
-                          draw.prizes[p] =
-                              lottery::paidAmount(level.jackpot, game.annuities[p], 1, game.terms);
-                          if (game.cycleShares()) {
-                              draw.terms.sold = level.sold;
+                          const GameModel draw = drawAt(game, level);
+                          if (game.cycleShares())
                               row.shared =
                                   static_cast<double>(1 - complementPower(p1, level.sold).value());
-                          }
                           if (row.mustBeWon || level.excess > 0) {
                               lottery::JackpotCycle from = cycle;
                               from.first = static_cast<int>(k);
