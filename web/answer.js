@@ -1,6 +1,6 @@
 // "Your tickets": the exact answer for the number of tickets asked for, its figures and words,
 // the law drawn in bins of ROI and as its top-prize pieces, the quantiles and the tiers' odds.
-import { chartWidth, lawChart, piecesChart } from './charts.js';
+import { chartWidth, jackpotsChart, lawChart, piecesChart } from './charts.js';
 import {
     $,
     Progress,
@@ -223,7 +223,49 @@ function showDetails(view, t) {
     parts.push(terms.tax !== null ? t.termTax(terms.tax, terms.tax_free) : t.termNoTax);
     if (terms.sold !== null) parts.push(t.termSold(terms.sold));
     if (terms.draws !== null) parts.push(t.termDraws(terms.draws));
+    if (terms.cycle) parts.push(t.termCycle);
     $('terms-line').textContent = t.termsLine(parts);
+}
+
+// Playing every draw: one draw's answer at each jackpot of the cycle, drawn and in a table, with
+// where the mean is highest and where a ticket is worth its price.
+function showJackpots(view, t) {
+    const jackpots = view.jackpots;
+    $('jackpots').hidden = !jackpots;
+    if (!jackpots) return;
+    const rows = jackpots.rows;
+    const highest = rows[jackpots.highest];
+    const spans = jackpots.worth.map(([first, last]) =>
+        first === last
+            ? rows[first].jackpot
+            : t.jackpotsSpan(rows[first].jackpot, rows[last].jackpot),
+    );
+    $('jackpots-words').textContent = [
+        t.jackpotsWords(jackpots.tickets, jackpots.tickets_count, jackpots.stake),
+        t.jackpotsHighest(highest.jackpot, highest.mean, highest.share),
+        spans.length > 0 ? t.jackpotsWorth(spans) : t.jackpotsWorthNone,
+    ].join(' ');
+    const numbers = state.answer.report.exact.jackpots;
+    showChart(
+        'jackpots-chart',
+        jackpotsChart(
+            numbers,
+            rows,
+            state.answer.report.stake / view.draws_count,
+            chartWidth($('jackpots-chart')),
+            t,
+        ),
+        t.jackpotsChartCaption,
+    );
+    const tableRows = rows.map((row) => [
+        row.must_be_won ? `${row.jackpot} (${t.mustBeWon})` : row.jackpot,
+        row.sold,
+        row.mean,
+        row.share,
+        row.stake_back,
+        row.shared,
+    ]);
+    fillTable('jackpots-table', t.jackpotsTable, t.jackpotsColumns, tableRows);
 }
 
 // The pools: what a winning ticket of each is paid on average, how often it is shared, and the
@@ -364,6 +406,7 @@ export function showAnswer() {
     showLaw(view, law, t, nameOf);
     showTables(view, t);
     showPools(view, t);
+    showJackpots(view, t);
     markScrollingTables();
 }
 

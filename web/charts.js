@@ -439,3 +439,83 @@ export function budgetsChart(points, expectedRoi, expectedRoiText, width, t) {
     });
     return svg.toString();
 }
+
+// One draw's mean return as a share of the stake at each jackpot of the cycle, against the
+// advertised jackpot (on a log axis when it grows tenfold or more), the stake marked across: where
+// the line passes it, a ticket is worth its price. `numbers` are the report's rows, `rows` their
+// figures as the view writes them.
+export function jackpotsChart(numbers, rows, stake, width, t) {
+    const narrow = width < 500;
+    const height = narrow ? 300 : 340;
+    const left = narrow ? 48 : 64,
+        right = 14,
+        top = 20,
+        bottom = 46;
+    const svg = new Svg(width, height, t.jackpotsChartCaption);
+    const plotWidth = width - left - right,
+        plotHeight = height - top - bottom;
+    const jackpots = numbers.map((row) => row.jackpot);
+    const lowest = Math.min(...jackpots),
+        highest = Math.max(...jackpots);
+    const log = lowest > 0 && highest / lowest >= 10;
+    const position = (jackpot) =>
+        highest === lowest
+            ? 0.5
+            : log
+              ? Math.log(jackpot / lowest) / Math.log(highest / lowest)
+              : (jackpot - lowest) / (highest - lowest);
+    const xOf = (jackpot) => left + position(jackpot) * plotWidth;
+    const shares = numbers.map((row) => (row.expected_return / stake) * 100);
+    const most = Math.max(120, ...shares);
+    const step = niceStep(most, 4);
+    const yTop = Math.ceil(most / step) * step;
+    const yOf = (share) => top + plotHeight - (share / yTop) * plotHeight;
+    for (let tick = 0; tick <= yTop + 1e-9; tick += step) {
+        svg.line(left, yOf(tick), width - right, yOf(tick), chartColors.grid);
+        svg.text(left - 6, yOf(tick) + 4, `${+tick.toFixed(1)}%`, { anchor: 'end', size: 11 });
+    }
+    svg.line(left, top + plotHeight, width - right, top + plotHeight, chartColors.axis);
+    // The first and last jackpots under the axis, and a few between where they fit.
+    const labelled = [0];
+    for (let k = 1; k < rows.length - 1; ++k)
+        if (
+            xOf(jackpots[k]) - xOf(jackpots[labelled[labelled.length - 1]]) > 110 &&
+            xOf(jackpots[rows.length - 1]) - xOf(jackpots[k]) > 110
+        )
+            labelled.push(k);
+    if (rows.length > 1) labelled.push(rows.length - 1);
+    for (const k of labelled) {
+        const anchor =
+            k === 0 && rows.length > 1 ? 'start' : k === rows.length - 1 ? 'end' : 'middle';
+        svg.text(xOf(jackpots[k]), top + plotHeight + 16, rows[k].jackpot.replace(/\.\d+$/, ''), {
+            anchor,
+            size: 11,
+        });
+    }
+    svg.text(left + plotWidth / 2, height - 6, t.jackpotsAxis(log), { anchor: 'middle', size: 12 });
+    svg.text(left, top - 6, t.jackpotsShareAxis, { size: 12, bold: true });
+    svg.line(left, yOf(100), width - right, yOf(100), chartColors.mean, {
+        dash: '6 3',
+        width: 1.5,
+    });
+    svg.text(width - right - 4, yOf(100) - 5, t.jackpotsStakeLine, {
+        anchor: 'end',
+        size: 11,
+        fill: chartColors.mean,
+        bold: true,
+    });
+    const line = numbers.map(
+        (row, k) => `${xOf(jackpots[k]).toFixed(1)},${yOf(shares[k]).toFixed(1)}`,
+    );
+    svg.path(`M${line.join('L')}`, chartColors.bar, 'none');
+    rows.forEach((row, k) =>
+        svg.circle(
+            xOf(jackpots[k]),
+            yOf(shares[k]),
+            3,
+            row.must_be_won ? chartColors.mean : chartColors.bar,
+            `${row.jackpot}: ${row.share}${row.must_be_won ? ` (${t.mustBeWon})` : ''}`,
+        ),
+    );
+    return svg.toString();
+}

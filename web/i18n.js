@@ -27,7 +27,38 @@ export const messages = {
         termsHeading: 'How prizes are paid',
         termsWords:
             'Leave a field empty for the game as it is stated. A jackpot is shared among the ' +
-            "draw's winners only when the tickets sold are given.",
+            "draw's winners when the tickets sold are given, or when the game's file gives " +
+            'what each jackpot sells; 0 pays it whole.',
+        cycleLabel: 'Playing every draw',
+        cycleWords:
+            'The jackpot then moves as it does: it grows while nobody wins it and starts again ' +
+            'when somebody does, with the tickets each jackpot sells.',
+        jackpotsHeading: 'What is one draw worth at each jackpot?',
+        jackpotsTable: 'One draw at each jackpot of the cycle',
+        jackpotsColumns: [
+            'Jackpot',
+            'Other tickets',
+            'Back on average',
+            'Share of the stake',
+            'Stake back',
+            'Jackpot shared',
+        ],
+        jackpotsWords: (tickets, count, stake) =>
+            `One draw of ${tickets} ${count === 1 ? 'ticket' : 'tickets'} (${stake}) at each ` +
+            'jackpot the cycle reaches from its start, with the other tickets that draw sells.',
+        jackpotsHighest: (jackpot, mean, share) =>
+            `The mean return is highest at a jackpot of ${jackpot}: ${mean} (${share} of the ` +
+            'stake).',
+        jackpotsWorth: (spans) =>
+            `A ticket is worth its price at a jackpot of ${spans.join(', ')}.`,
+        jackpotsWorthNone: 'At none of these jackpots is a ticket worth its price.',
+        jackpotsSpan: (from, to) => `${from} to ${to}`,
+        mustBeWon: 'must be won: nobody winning it, it rolls down',
+        jackpotsChartCaption: 'One draw’s mean return at each jackpot of the cycle',
+        jackpotsAxis: (log) => (log ? 'advertised jackpot (log scale)' : 'advertised jackpot'),
+        jackpotsShareAxis: 'mean return, % of the stake',
+        jackpotsStakeLine: 'the stake back',
+        termCycle: 'every draw along the jackpot’s cycle',
         jackpotLabel: 'Jackpot, as advertised',
         cashLabel: 'Cash value of an annuity (0.468 or 46.8%)',
         taxLabel: 'Tax on prizes (0.24 or 24%)',
@@ -123,6 +154,7 @@ export const messages = {
             tickets: 'tickets',
             budget: 'budget',
             years: 'years',
+            cycle: 'playing every draw',
             system: 'system',
             system_second: 'second drum of the system',
             line: 'line',
@@ -382,7 +414,28 @@ export const messages = {
         budgetLabel: '或每期的預算',
         yearsLabel: '或購買的年數',
         termsHeading: '獎金如何支付',
-        termsWords: '留空即依遊戲公告的方式。只有填入售出張數時，頭獎才由該期的中獎者均分。',
+        termsWords:
+            '留空即依遊戲公告的方式。填入售出張數，或遊戲檔案列出各頭獎金額的售出張數時，頭獎由該期的中獎者均分；填 0 則全額支付。',
+        cycleLabel: '每期都買',
+        cycleWords:
+            '頭獎隨之照實變動：無人中獎時累積，有人中獎時回到起始金額，各期售出的張數隨頭獎而定。',
+        jackpotsHeading: '在每個頭獎金額下，一期值多少？',
+        jackpotsTable: '頭獎循環中每個金額的一期',
+        jackpotsColumns: ['頭獎', '其他售出張數', '平均拿回', '占投入', '拿回投入', '頭獎被均分'],
+        jackpotsWords: (tickets, count, stake) =>
+            `自起始金額起，頭獎循環所到的每個金額下，一期買 ${tickets} 張（${stake}），` +
+            '加上該期售出的其他彩券。',
+        jackpotsHighest: (jackpot, mean, share) =>
+            `頭獎為 ${jackpot} 時平均拿回最多：${mean}（投入的 ${share}）。`,
+        jackpotsWorth: (spans) => `頭獎為 ${spans.join('、')} 時，一張彩券值回其售價。`,
+        jackpotsWorthNone: '這些頭獎金額下，沒有一張彩券值回其售價。',
+        jackpotsSpan: (from, to) => `${from} 至 ${to}`,
+        mustBeWon: '必須開出：無人中頭獎時，獎金下放',
+        jackpotsChartCaption: '頭獎循環中每個金額下一期的平均拿回',
+        jackpotsAxis: (log) => (log ? '公告頭獎（對數刻度）' : '公告頭獎'),
+        jackpotsShareAxis: '平均拿回，占投入的 %',
+        jackpotsStakeLine: '拿回投入',
+        termCycle: '每期都買，頭獎照實循環',
         jackpotLabel: '公告的頭獎金額',
         cashLabel: '年金一次領取的比例（0.468 或 46.8%）',
         taxLabel: '獎金稅率（0.24 或 24%）',
@@ -465,6 +518,7 @@ export const messages = {
             tickets: '張數',
             budget: '預算',
             years: '年數',
+            cycle: '每期都買',
             system: '複式',
             system_second: '複式的第二區',
             line: '號碼',

@@ -164,6 +164,7 @@ function wire() {
         applySettings();
     });
     $('use-game').addEventListener('click', applySettings);
+    $('term-cycle').addEventListener('change', applySettings);
     $('language').addEventListener('click', () => {
         state.language = state.language === 'en' ? 'zh-Hant' : 'en';
         state.settings.language = state.language;
@@ -203,7 +204,13 @@ function wire() {
             showSimulation();
         }, 100);
     });
-    for (const id of ['law-chart', 'pieces-chart', 'budgets-chart', 'simulation-chart'])
+    for (const id of [
+        'law-chart',
+        'pieces-chart',
+        'jackpots-chart',
+        'budgets-chart',
+        'simulation-chart',
+    ])
         redraw.observe($(id));
 }
 

@@ -71,18 +71,29 @@ export function writeEntry(entry) {
 }
 
 // The panel's terms as the engine's request names them, the empty fields left out.
+// A box to tick stands as 'yes' when ticked (and allowed), else not at all.
 export function readTerms() {
     const terms = {};
     for (const { option, key } of termFields) {
-        const text = $(`term-${option}`).value.trim();
+        const field = $(`term-${option}`);
+        const text =
+            field.type === 'checkbox'
+                ? field.checked && !field.disabled
+                    ? 'yes'
+                    : ''
+                : field.value.trim();
         if (text) terms[key] = text;
     }
     return terms;
 }
 
 export function writeTerms(terms) {
-    for (const { option, key } of termFields) $(`term-${option}`).value = terms[key] || '';
-    if (Object.keys(terms).length > 0) $('terms-panel').open = true;
+    for (const { option, key } of termFields) {
+        const field = $(`term-${option}`);
+        if (field.type === 'checkbox') field.checked = terms[key] === 'yes';
+        else field.value = terms[key] || '';
+    }
+    if (Object.keys(terms).some((key) => key !== 'cycle')) $('terms-panel').open = true;
 }
 
 // A shipped game's title and the rest of its description, in the page's language.
@@ -109,10 +120,13 @@ export function fillGamePicker() {
     showGameDescription();
 }
 
+// The game's description, and whether it can be played every draw along its jackpot's cycle: a
+// shipped game says so, a game file is tried.
 export function showGameDescription() {
     const entry = state.games.find((game) => game.name === $('game').value);
     const details = entry ? entry.description.split(': ').slice(1).join(': ') : '';
     $('game-description').textContent = details ? words().gameDetails(details) : '';
+    $('term-cycle').disabled = entry !== undefined && !entry.cycle;
 }
 
 // Shows what was refused, the game file or one of the settings, with the engine's line, beside
@@ -139,5 +153,5 @@ export function showGameError(error, field = null) {
         $(`term-${option}`).setAttribute('aria-invalid', key === field ? 'true' : 'false');
     for (const id of ['draws', 'budget', 'years'])
         if (field === id) $(id).setAttribute('aria-invalid', 'true');
-    if (term) $('terms-panel').open = true;
+    if (term && field !== 'cycle') $('terms-panel').open = true;
 }

@@ -20,6 +20,8 @@ export const termFields = [
     { option: 'tax', key: 'tax' },
     { option: 'tax-free', key: 'tax_free' },
     { option: 'sold', key: 'sold' },
+    // "Playing every draw": a box to tick, 'yes' when ticked, as lotteryStudy's --cycle.
+    { option: 'cycle', key: 'cycle' },
 ];
 
 // What the player plays, by the name of lotteryStudy's option (and of the address parameter),

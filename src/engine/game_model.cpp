@@ -83,6 +83,32 @@ std::int64_t GameModel::paid(int tier, std::int64_t winners) const {
                                terms);
 }
 
+std::int64_t GameModel::jackpotPaid(std::int64_t jackpot, std::int64_t winners) const {
+    const auto t = static_cast<std::size_t>(firstPool());
+    return lottery::paidAmount(jackpot, annuities[t], cycleShares() ? winners : 1, terms);
+}
+
+std::int64_t GameModel::cashOf(int tier, std::int64_t amount) const {
+    return annuities[static_cast<std::size_t>(tier)] && terms.cashValue
+               ? terms.cashValue->of(amount)
+               : amount;
+}
+
+std::int64_t GameModel::paidWithShare(int tier, std::int64_t extra, std::int64_t winners) const {
+    return lottery::paidWithShare(cashOf(tier, advertised[static_cast<std::size_t>(tier)]), extra,
+                                  winners, terms);
+}
+
+lottery::JackpotCycle studyCycle(const GameModel& game, bool fromStart) {
+    std::optional<std::int64_t> sold;
+    if (game.soldFrom != GameModel::Sold::fromSales)
+        sold = game.terms.sold.value_or(0);
+    if (fromStart)
+        return lottery::jackpotCycle(*game.jackpotRules, game.sales, sold);
+    return lottery::jackpotCycle(*game.jackpotRules, game.sales, sold,
+                                 game.advertised[static_cast<std::size_t>(game.firstPool())]);
+}
+
 GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms) {
     const std::optional<lottery::TicketCounts> counts = lottery::countTickets(game);
     if (!counts)
@@ -101,6 +127,8 @@ GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms)
         model.ticketsFormula += " \u00d7 C(" + std::to_string(game.second.numbers) + "," +
                                 std::to_string(game.second.pick) + ")";
     model.terms = terms;
+    model.jackpotRules = game.jackpot;
+    model.sales = game.sales;
     if (!model.terms.cashValue) // the command line's cash value, else the game's
         model.terms.cashValue = game.cashValue;
     model.tierNames.push_back("none");

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "lottery/game.h"
+#include "lottery/jackpot.h"
 #include "lottery/payment.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,17 @@ struct GameModel {
     // The built-in game's drums and tiers, whose fast ticket kernels and streams then apply
     // (the prizes may differ).
     bool builtinDraws = false;
+    // How the jackpot (the first pool) moves, and the other tickets a draw sells at each jackpot,
+    // as the game file says; empty when it does not.
+    std::optional<lottery::JackpotRules> jackpotRules;
+    std::optional<lottery::SalesTable> sales;
+    // Where terms.sold comes from: --sold (empty for --sold 0, a pool paid whole), the sales
+    // table at the jackpot asked, or nowhere.
+    enum class Sold { none, given, fromSales };
+    Sold soldFrom = Sold::none;
+    // The tickets are bought for each of the terms' draws along the jackpot's cycle, from the
+    // jackpot asked (the first pool's advertised amount), rather than all at that jackpot.
+    bool cycle = false;
 
     int tierOf(int mainHits, int specialHits, int secondHits) const {
         return classTier[static_cast<std::size_t>(
@@ -71,7 +84,21 @@ struct GameModel {
     // What each of `winners` winning tickets of a tier in one draw is paid.
     std::int64_t paid(int tier, std::int64_t winners) const;
     bool limited(int tier) const { return maxWinners[static_cast<std::size_t>(tier)] >= 0; }
+
+    // Along the jackpot's cycle: whether its winners share it (the tickets sold are given, or
+    // come from the sales table); what each of `winners` is paid of a jackpot; an amount in cash
+    // as a tier pays it; and what each of a tier's `winners` is paid when its own prize is joined
+    // by a share of `extra` (cash: a rolled-down jackpot, the growth beyond the cap).
+    bool cycleShares() const { return soldFrom == Sold::fromSales || terms.sold.has_value(); }
+    std::int64_t jackpotPaid(std::int64_t jackpot, std::int64_t winners) const;
+    std::int64_t cashOf(int tier, std::int64_t amount) const;
+    std::int64_t paidWithShare(int tier, std::int64_t extra, std::int64_t winners) const;
 };
+
+// The cycle a study plays: the game's rules, each draw's sales from --sold or the sales table,
+// and its draws from the jackpot asked (the first pool's advertised amount); from the start when
+// `fromStart`. The game must have jackpot rules and a pool.
+lottery::JackpotCycle studyCycle(const GameModel& game, bool fromStart = false);
 
 // The built-in game: six of 1..49 and a special number, the fixed prize table of lottery/.
 const GameModel& builtinModel();

@@ -106,10 +106,19 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
         computeEntry(report, request.entry, entryLines, work);
     else {
         report.odds = exactOdds(game, request.tickets, work);
-        report.law = returnLaw(game, request.tickets, work);
+        if (game.cycle) {
+            // Along the cycle the mean comes from where the cycle stands in each draw.
+            CycleLaw cycle = cycleLaw(game, request.tickets, work);
+            report.law = std::move(cycle.law);
+            report.odds.expectedReturn = cycle.expectedReturn;
+            report.odds.roiPercent =
+                cycle.expectedReturn / static_cast<Real>(report.odds.stake) * 100;
+        } else {
+            report.law = returnLaw(game, request.tickets, work);
+        }
         report.exact = summarizeLaw(report.law);
-        if (game.sharesPools()) // a shared pool's spread comes from the law, which holds its
-                                // sharing
+        // A shared pool's spread comes from the law, which holds its sharing.
+        if (game.sharesPools() || game.cycle)
             report.odds.roiStandardDeviation =
                 report.law.standardDeviation / static_cast<Real>(report.odds.stake) * 100;
         for (const double chance : topPrizeChances)
@@ -126,6 +135,10 @@ StudyReport computeStudy(const StudyRequest& request, const StudyControl& contro
             return count != request.tickets && count * game.terms.draws > 1'000'000;
         });
         report.budgets = summarizeLaws(game, tickets, request.threads, work);
+    }
+    if (request.jackpots) {
+        begin(StudyPhase::Jackpots);
+        report.jackpots = jackpotRows(game, request.tickets, request.threads, work);
     }
     if (request.runs == 0)
         return report;

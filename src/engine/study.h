@@ -6,6 +6,7 @@
 
 #include "engine/exact/entry_draws.h"
 #include "engine/exact/exact_odds.h"
+#include "engine/exact/jackpot_cycle.h"
 #include "engine/exact/return_law.h"
 #include "engine/game_model.h"
 #include "engine/histogram.h"
@@ -30,9 +31,10 @@ struct StudyRequest {
     bool budgets = false; // also the exact answers for other numbers of tickets
     int histogramBins = 24;
     GameModel game = builtinModel();
+    bool jackpots = false; // also one draw's answer at each jackpot of the game's cycle
     // What the player plays in each draw: quick picks (`tickets` of them), or a system or lines
     // of their own, whose lines then are the tickets.
-    lottery::Entry entry;
+    lottery::Entry entry{};
 };
 
 // The numbers of tickets whose exact answers a study with budgets compares: a fixed list from
@@ -44,7 +46,7 @@ std::vector<std::int64_t> budgetTicketsFor(std::int64_t tickets);
 std::vector<std::int64_t> budgetCurveTickets();
 
 // The study's phases, in order; a front-end hears of each as it begins.
-enum class StudyPhase { ExactLaw, Budgets, Simulation, Summary };
+enum class StudyPhase { ExactLaw, Budgets, Jackpots, Simulation, Summary };
 
 // How a front-end follows and steers the study; every member may be left empty. The functions may
 // be called from the working threads.
@@ -86,6 +88,8 @@ struct StudyReport {
     // (breakEvenJackpots).
     std::vector<JackpotRange> breakEvenJackpots;
     std::optional<std::vector<LawSummary>> budgets;
+    // One draw's answer at each jackpot of the cycle, when asked for.
+    std::optional<std::vector<JackpotRow>> jackpots;
     std::optional<SimulationReport> simulation; // when runs were asked for
     // The entry played. For one of the player's own: the same number of quick picks beside it, and
     // their chance of any prize; for a system, its classes of draw, each with its lines' tally.

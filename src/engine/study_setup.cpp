@@ -201,6 +201,14 @@ GameSetup setUpGame(lottery::Game game, const SetupText& text) {
             return fail(problem("jackpot", error));
         if (!lottery::setJackpot(game, *jackpot, error))
             return fail(problem("jackpot", error));
+        // A cycle never stands above its cap.
+        if (text.cycle && game.jackpot && game.jackpot->cap && *jackpot > *game.jackpot->cap)
+            return fail(problem("jackpot", lottery::amountText(game, *jackpot) +
+                                               " is above the cap of the jackpot's cycle, " +
+                                               lottery::amountText(game, *game.jackpot->cap)));
+    } else if (text.cycle && game.jackpot) {
+        // The cycle starts where a win leaves it.
+        lottery::setJackpot(game, game.jackpot->start, error);
     }
     for (const std::string& prize : text.prizes) {
         // A tier's name may hold '=' itself: the amount is what follows the last one.
@@ -237,11 +245,48 @@ GameSetup setUpGame(lottery::Game game, const SetupText& text) {
                                               std::to_string(mostTickets)));
         setup.tickets = tickets;
     }
+    // --sold 0 pays the pool whole; without --sold, a sales table gives the tickets sold at the
+    // jackpot asked.
+    GameModel::Sold soldFrom = text.sold.empty() ? GameModel::Sold::none : GameModel::Sold::given;
+    if (terms.sold == 0)
+        terms.sold.reset();
+    const auto pool = std::find_if(game.tiers.begin(), game.tiers.end(),
+                                   [](const lottery::Tier& tier) { return tier.pool; });
+    if (text.sold.empty() && game.sales && pool != game.tiers.end()) {
+        terms.sold = game.sales->ticketsAt(pool->prize);
+        soldFrom = GameModel::Sold::fromSales;
+    }
     GameModel model = modelOf(game, terms);
+    model.soldFrom = soldFrom;
+    model.cycle = text.cycle;
     if (std::string issue = model.poolsIssue(); !issue.empty())
         return fail(problem("sold", issue));
+    for (const auto& [asked, field] : {std::pair{text.cycle, "cycle"}, {text.jackpots, "jackpots"}})
+        if (asked)
+            if (std::string issue = cycleIssue(model); !issue.empty())
+                return fail(problem(field, lottery::printable(game.name) + ": " + issue));
     setup.model = std::move(model);
     return setup;
+}
+
+std::string cycleIssue(const GameModel& game) {
+    const int pool = game.firstPool();
+    if (pool <= 0 || !game.jackpotRules)
+        return "its game file says nothing of how its jackpot moves ([jackpot])";
+    if (!game.jackpotRules->grows())
+        return "its game file does not say how its jackpot grows (increase or "
+               "increase_per_ticket in [jackpot])";
+    const lottery::JackpotCycle cycle = studyCycle(game);
+    const double p = static_cast<double>(game.winningTickets[static_cast<std::size_t>(pool)]) /
+                     static_cast<double>(game.allTickets);
+    for (const lottery::JackpotLevel& level : cycle.levels)
+        if (static_cast<double>(level.sold) * p > mostExpectedOtherWinners)
+            return game.tierNames[static_cast<std::size_t>(pool)] + " would have " +
+                   std::to_string(static_cast<std::int64_t>(static_cast<double>(level.sold) * p)) +
+                   " other winners a draw on average at some jackpot; a pool is studied for at "
+                   "most " +
+                   std::to_string(static_cast<int>(mostExpectedOtherWinners));
+    return {};
 }
 
 std::int64_t drawsInYears(std::int64_t yearsHundredths, std::int64_t drawsPerWeekThousandths) {

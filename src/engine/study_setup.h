@@ -36,11 +36,15 @@ struct SetupText {
     std::string system, systemSecond, share;
     std::vector<std::string> lines;
     std::string linesText, linesName;
+    // The tickets are bought for every draw along the jackpot's cycle, from the jackpot asked (the
+    // game's start when none is), rather than all at one jackpot (--cycle); and one draw's answer
+    // is wanted at each jackpot of the cycle (--jackpots).
+    bool cycle = false, jackpots = false;
 };
 
 // What is wrong with a setting: the field it is about ("jackpot", "cash", "tax", "tax_free",
 // "sold", "draws", "prize", "budget", "years", "tickets", "system", "system_second", "line",
-// "lines", "share"), and one line that says what, without the field's name.
+// "lines", "share", "cycle", "jackpots"), and one line that says what, without the field's name.
 struct SetupProblem {
     std::string field;
     std::string message;
@@ -59,6 +63,10 @@ struct GameSetup {
 // The years in hundredths, the draws a week in thousandths.
 std::int64_t drawsInYears(std::int64_t yearsHundredths, std::int64_t drawsPerWeekThousandths);
 GameSetup setUpGame(lottery::Game game, const SetupText& text);
+
+// Why the game cannot play its jackpot's cycle (--cycle, --jackpots), in one line that follows
+// its name; empty when it can.
+std::string cycleIssue(const GameModel& game);
 
 // What is wrong with a study of `tickets` tickets in each of `draws` draws: too many in all.
 std::optional<SetupProblem> ticketsProblem(std::int64_t tickets, std::int64_t draws);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lottery/fraction.h"
+#include "lottery/jackpot.h"
 #include "lottery/money.h"
 
 #include <cstdint>
@@ -61,6 +62,10 @@ struct Game {
     std::int64_t drawsPerWeekThousandths = 0;
     Drum main, second;
     std::vector<Tier> tiers; // tier 1 is tiers[0]; tier 0 means no prize
+    // How the first pool tier's jackpot moves from draw to draw, and the other tickets a draw
+    // sells at each jackpot; empty when the game does not say.
+    std::optional<JackpotRules> jackpot;
+    std::optional<SalesTable> sales;
 
     bool hasSecondDrum() const { return second.numbers > 0; }
     bool operator==(const Game&) const = default;

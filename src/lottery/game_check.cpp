@@ -299,6 +299,98 @@ std::optional<GameIssue> checkTierReached(const Game& game, const TicketCounts& 
                  label + "never won: every ticket that meets it wins " + winners + " first", index);
 }
 
+// The jackpot's rules and the sales table: amounts in range, a cap above the start, tiers that
+// are not the jackpot's own, jackpots that rise and tickets that are counts.
+std::optional<GameIssue> checkJackpot(const Game& game) {
+    using Part = GameIssue::Part;
+    const auto pool = std::find_if(game.tiers.begin(), game.tiers.end(),
+                                   [](const Tier& tier) { return tier.pool; });
+    const int jackpotTier = static_cast<int>(pool - game.tiers.begin()) + 1;
+    if (game.jackpot) {
+        const JackpotRules& rules = *game.jackpot;
+        const auto fault = [](std::string key, const std::string& message) {
+            return issue(Part::jackpot, std::move(key), "[jackpot]: " + message);
+        };
+        if (pool == game.tiers.end())
+            return fault("", "no tier is a pool (pool = true): the jackpot is the first pool tier");
+        const struct {
+            const char* key;
+            std::optional<std::int64_t> amount;
+        } amounts[] = {{"start", rules.start},
+                       {"increase", rules.increase},
+                       {"increase_per_ticket", rules.increasePerTicket},
+                       {"cap", rules.cap},
+                       {"must_be_won_at", rules.mustBeWonAt}};
+        for (const auto& [key, amount] : amounts) {
+            if (amount && *amount < 0)
+                return fault(key, std::string(key) + " must be 0 or more");
+            if (amount && *amount > maxAmount)
+                return fault(key, std::string(key) + " is more than the largest amount, " +
+                                      amountText(game, maxAmount));
+        }
+        if (rules.increase > 0 && rules.increasePerTicket > 0)
+            return fault("increase_per_ticket", "give increase or increase_per_ticket, not both");
+        if (rules.cap && *rules.cap < rules.start)
+            return fault("cap", "the cap, " + amountText(game, *rules.cap) +
+                                    ", is below the start, " + amountText(game, rules.start));
+        if (rules.excessTier != 0 && !rules.cap)
+            return fault("excess_to", "excess_to is given, but the jackpot has no cap");
+        if (rules.mustBeWonAfter && *rules.mustBeWonAfter < 1)
+            return fault("must_be_won_after",
+                         "must_be_won_after must be at least 1: the rollovers after which the "
+                         "jackpot must be won");
+        if (rules.drawsAtCap && *rules.drawsAtCap < 1)
+            return fault("draws_at_cap", "draws_at_cap must be at least 1");
+        if (rules.drawsAtCap && !rules.cap)
+            return fault("draws_at_cap", "draws_at_cap is given, but the jackpot has no cap");
+        const int tiers = static_cast<int>(game.tiers.size());
+        for (const auto& [key, tier] : {std::pair{"excess_to", rules.excessTier},
+                                        std::pair{"roll_down", rules.rollDownTier}}) {
+            if (tier < 0 || tier > tiers)
+                return fault(key, std::string(key) + " names no tier of the game");
+            if (tier == jackpotTier)
+                return fault(key, std::string(key) + " is the jackpot's own tier, " +
+                                      tierLabel(game, tier - 1));
+        }
+    }
+    if (game.sales) {
+        const SalesTable& sales = *game.sales;
+        const auto fault = [](std::string key, const std::string& message, int entry = -1) {
+            GameIssue found{Part::sales, -1, std::move(key), "[sales]: " + message};
+            found.entry = entry;
+            return std::optional<GameIssue>(found);
+        };
+        if (pool == game.tiers.end())
+            return fault("", "no tier is a pool (pool = true) for the tickets sold to share");
+        if (sales.jackpots.empty() || sales.jackpots.size() != sales.tickets.size())
+            return fault("tickets", "jackpots and tickets must be lists of one length, not " +
+                                        std::to_string(sales.jackpots.size()) + " and " +
+                                        std::to_string(sales.tickets.size()));
+        for (std::size_t i = 0; i < sales.jackpots.size(); ++i) {
+            const int entry = static_cast<int>(i);
+            if (sales.jackpots[i] < 0 || sales.jackpots[i] > maxAmount)
+                return fault("jackpots",
+                             "a jackpot must be an amount from 0 to " + amountText(game, maxAmount),
+                             entry);
+            if (i > 0 && sales.jackpots[i] <= sales.jackpots[i - 1])
+                return fault("jackpots",
+                             "the jackpots must rise: " + amountText(game, sales.jackpots[i]) +
+                                 " comes after " + amountText(game, sales.jackpots[i - 1]),
+                             entry);
+            if (sales.tickets[i] < 0)
+                return fault("tickets",
+                             "tickets sold cannot be negative: " + std::to_string(sales.tickets[i]),
+                             entry);
+            if (sales.tickets[i] > maxTicketsSold)
+                return fault("tickets",
+                             "tickets sold must be at most 10^12, not " +
+                                 std::to_string(sales.tickets[i]),
+                             entry);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string printable(std::string_view text) {
@@ -355,7 +447,7 @@ std::optional<GameIssue> checkGame(const Game& game) {
         if (auto problem = checkTierReached(game, *counts, index))
             return problem;
     }
-    return std::nullopt;
+    return checkJackpot(game);
 }
 
 } // namespace lottery

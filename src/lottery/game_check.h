@@ -12,11 +12,12 @@ namespace lottery {
 
 // What is wrong with a game, and where, so that a file reader can point at the line.
 struct GameIssue {
-    enum class Part { game, mainDrum, secondDrum, tier };
+    enum class Part { game, mainDrum, secondDrum, tier, jackpot, sales };
     Part part = Part::game;
     int tier = -1;       // index into Game::tiers when part is tier
     std::string key;     // the game file's key at fault ("pick", "prize"...); empty: the whole part
     std::string message; // one line, complete on its own: "tier 2 (\"Second\"): ..."
+    int entry = -1;      // the entry at fault of a key that holds a list
 };
 
 // The first problem found, or empty when the game is sound. Problems are looked for in the order

@@ -151,6 +151,12 @@ class GameReader {
     bool readDrawsPerWeek(const Scope& scope, std::int64_t& thousandths);
     bool readMoney(const Scope& scope, std::string_view key, const Currency& currency,
                    std::int64_t& value);
+    bool moneyOf(const toml::node& node, const std::string& what, const Currency& currency,
+                 std::int64_t& value);
+    bool readTierReference(const Scope& scope, std::string_view key, const Game& game,
+                           bool nextAllowed, int& tier);
+    bool readJackpot(const toml::table& root, Game& game);
+    bool readSales(const toml::table& root, Game& game);
     bool readDrum(const toml::table& root, std::string_view key, Drum& drum);
     bool readTier(const toml::node& node, int index, const Game& game, Tier& tier);
     int issueLine(const toml::table& root, const GameIssue& issue) const;
@@ -315,27 +321,30 @@ bool GameReader::readMoney(const Scope& scope, std::string_view key, const Curre
     const toml::node* node = find(scope, key, true);
     if (!node)
         return false;
-    const std::string what = prefix(scope) + std::string(key);
+    return moneyOf(*node, prefix(scope) + std::string(key), currency, value);
+}
+
+bool GameReader::moneyOf(const toml::node& node, const std::string& what, const Currency& currency,
+                         std::int64_t& value) {
     const std::int64_t factor = minorUnits_ ? 1 : minorPerUnit(currency.decimals);
     const std::int64_t beyond = maxAmount + 1;
-    if (node->is_integer()) {
-        const std::int64_t units = node->as_integer()->get();
+    if (node.is_integer()) {
+        const std::int64_t units = node.as_integer()->get();
         value = units > beyond / factor    ? beyond
                 : units < -beyond / factor ? -beyond
                                            : units * factor;
         return true;
     }
-    if (!node->is_floating_point())
-        return fail(lineOf(*node), what + " must be an amount, not " + typeName(*node));
+    if (!node.is_floating_point())
+        return fail(lineOf(node), what + " must be an amount, not " + typeName(node));
     const std::string units =
         currency.code.empty() ? std::string("amounts") : "amounts of " + currency.code;
     if (minorUnits_)
-        return fail(lineOf(*node), what +
-                                       " must be a whole number of cents, as every amount of a " +
-                                       "file whose currency is \"" + excerpt(currency.code) +
-                                       " cents\"; or write currency = \"" + excerpt(currency.code) +
-                                       "\" and amounts such as 2.50");
-    const double number = node->as_floating_point()->get();
+        return fail(lineOf(node), what + " must be a whole number of cents, as every amount of a " +
+                                      "file whose currency is \"" + excerpt(currency.code) +
+                                      " cents\"; or write currency = \"" + excerpt(currency.code) +
+                                      "\" and amounts such as 2.50");
+    const double number = node.as_floating_point()->get();
     if (number < 0) {
         value = -1;
         return true;
@@ -346,7 +355,7 @@ bool GameReader::readMoney(const Scope& scope, std::string_view key, const Curre
     }
     const std::optional<std::int64_t> minor = minorOfDouble(number, currency.decimals);
     if (!minor)
-        return fail(lineOf(*node),
+        return fail(lineOf(node),
                     currency.decimals == 0
                         ? what + " must be a whole number: " + units + " have no decimals"
                         : what + " has more decimals than " + units + " have (" +
@@ -426,6 +435,137 @@ bool GameReader::readTier(const toml::node& node, int index, const Game& game, T
     return true;
 }
 
+// A tier named by its name or number (roll_down = "Five + Bonus", excess_to = 2), or, where
+// allowed, "next": the next tier after the jackpot that has winners (0).
+bool GameReader::readTierReference(const Scope& scope, std::string_view key, const Game& game,
+                                   bool nextAllowed, int& tier) {
+    const toml::node* node = find(scope, key, false);
+    if (!node)
+        return true;
+    const std::string what = prefix(scope) + std::string(key);
+    const std::string wanted = nextAllowed ? "a tier's name or number, or \"next\" for the next "
+                                             "tier with winners"
+                                           : "a tier's name or number";
+    if (node->is_integer()) {
+        const std::int64_t number = node->as_integer()->get();
+        if (number < 1 || number > static_cast<std::int64_t>(game.tiers.size()))
+            return fail(lineOf(*node), what + " = " + std::to_string(number) + " is no tier: the " +
+                                           "tiers are numbered 1 to " +
+                                           std::to_string(game.tiers.size()));
+        tier = static_cast<int>(number);
+        return true;
+    }
+    if (!node->is_string())
+        return fail(lineOf(*node), what + " must be " + wanted + ", not " + typeName(*node));
+    const std::string& name = node->as_string()->get();
+    if (nextAllowed && name == "next") {
+        tier = 0;
+        return true;
+    }
+    for (std::size_t i = 0; i < game.tiers.size(); ++i)
+        if (game.tiers[i].name == name) {
+            tier = static_cast<int>(i) + 1;
+            return true;
+        }
+    return fail(lineOf(*node),
+                what + " = \"" + excerpt(name) + "\" is no tier's name; it must be " + wanted);
+}
+
+bool GameReader::readJackpot(const toml::table& root, Game& game) {
+    const toml::node* node = root.get("jackpot");
+    if (!node)
+        return true;
+    if (!node->is_table())
+        return fail(lineOf(*node), "jackpot must be a table ([jackpot]), not " + typeName(*node));
+    const Scope scope{*node->as_table(), "[jackpot]", lineOf(*node)};
+    if (!knownKeys(scope, {"start", "increase", "increase_per_ticket", "cap", "excess_to",
+                           "must_be_won_after", "must_be_won_at", "draws_at_cap", "roll_down"}))
+        return false;
+    JackpotRules rules;
+    const auto money = [&](std::string_view key, std::optional<std::int64_t>& value) {
+        if (!scope.table.get(key))
+            return true;
+        std::int64_t amount = 0;
+        if (!readMoney(scope, key, game.currency, amount))
+            return false;
+        value = amount;
+        return true;
+    };
+    const auto count = [&](std::string_view key, std::optional<int>& value) {
+        if (!scope.table.get(key))
+            return true;
+        int read = 0;
+        if (!readInt(scope, key, true, read))
+            return false;
+        value = read;
+        return true;
+    };
+    std::optional<std::int64_t> increase, perTicket;
+    if (!readMoney(scope, "start", game.currency, rules.start) || !money("increase", increase) ||
+        !money("increase_per_ticket", perTicket) || !money("cap", rules.cap) ||
+        !count("must_be_won_after", rules.mustBeWonAfter) ||
+        !money("must_be_won_at", rules.mustBeWonAt) || !count("draws_at_cap", rules.drawsAtCap) ||
+        !readTierReference(scope, "excess_to", game, false, rules.excessTier) ||
+        !readTierReference(scope, "roll_down", game, true, rules.rollDownTier))
+        return false;
+    if (increase && perTicket)
+        return fail(lineOf(*scope.table.get("increase_per_ticket")),
+                    "[jackpot]: give increase or increase_per_ticket, not both");
+    rules.increase = increase.value_or(0);
+    rules.increasePerTicket = perTicket.value_or(0);
+    const int mustBeWon =
+        (rules.mustBeWonAfter ? 1 : 0) + (rules.mustBeWonAt ? 1 : 0) + (rules.drawsAtCap ? 1 : 0);
+    if (mustBeWon > 1)
+        return fail(scope.line, "[jackpot]: give one of must_be_won_after, must_be_won_at and "
+                                "draws_at_cap, not several");
+    if (mustBeWon == 1 && !scope.table.get("roll_down"))
+        return fail(scope.line, "[jackpot]: a jackpot that must be won needs roll_down: a tier's "
+                                "name or number, or \"next\" for the next tier with winners");
+    if (const toml::node* rollDown = scope.table.get("roll_down"); rollDown && mustBeWon == 0)
+        return fail(lineOf(*rollDown), "[jackpot]: roll_down is given, but the jackpot never must "
+                                       "be won (must_be_won_after, must_be_won_at or "
+                                       "draws_at_cap)");
+    game.jackpot = rules;
+    return true;
+}
+
+bool GameReader::readSales(const toml::table& root, Game& game) {
+    const toml::node* node = root.get("sales");
+    if (!node)
+        return true;
+    if (!node->is_table())
+        return fail(lineOf(*node), "sales must be a table ([sales]), not " + typeName(*node));
+    const Scope scope{*node->as_table(), "[sales]", lineOf(*node)};
+    if (!knownKeys(scope, {"jackpots", "tickets"}))
+        return false;
+    SalesTable sales;
+    for (const std::string_view key : {"jackpots", "tickets"}) {
+        const toml::node* list = find(scope, key, true);
+        if (!list)
+            return false;
+        if (!list->is_array() || list->as_array()->empty())
+            return fail(lineOf(*list), "[sales]: " + std::string(key) + " must be a list of " +
+                                           (key == "jackpots" ? "amounts" : "whole numbers") +
+                                           ", [ ... ], not " +
+                                           (list->is_array() ? "an empty one" : typeName(*list)));
+        for (const toml::node& entry : *list->as_array()) {
+            if (key == "tickets") {
+                if (!entry.is_integer())
+                    return fail(lineOf(entry),
+                                "[sales]: tickets must be whole numbers, not " + typeName(entry));
+                sales.tickets.push_back(entry.as_integer()->get());
+                continue;
+            }
+            std::int64_t amount = 0;
+            if (!moneyOf(entry, "[sales]: jackpots", game.currency, amount))
+                return false;
+            sales.jackpots.push_back(amount);
+        }
+    }
+    game.sales = std::move(sales);
+    return true;
+}
+
 int GameReader::issueLine(const toml::table& root, const GameIssue& issue) const {
     const toml::node* part = &root;
     switch (issue.part) {
@@ -437,16 +577,27 @@ int GameReader::issueLine(const toml::table& root, const GameIssue& issue) const
     case GameIssue::Part::secondDrum:
         part = root.get("second");
         break;
-    case GameIssue::Part::tier:
+    case GameIssue::Part::tier: {
         const toml::array* tiers = root["tiers"].as_array();
         part = tiers ? tiers->get(static_cast<std::size_t>(issue.tier)) : nullptr;
+        break;
+    }
+    case GameIssue::Part::jackpot:
+        part = root.get("jackpot");
+        break;
+    case GameIssue::Part::sales:
+        part = root.get("sales");
         break;
     }
     if (!part)
         return 1;
     if (const toml::table* table = part->as_table(); table && !issue.key.empty())
-        if (const toml::node* value = table->get(issue.key))
+        if (const toml::node* value = table->get(issue.key)) {
+            if (const toml::array* list = value->as_array(); list && issue.entry >= 0)
+                if (const toml::node* entry = list->get(static_cast<std::size_t>(issue.entry)))
+                    return lineOf(*entry);
             return lineOf(*value);
+        }
     return part == &root ? 1 : lineOf(*part);
 }
 
@@ -477,8 +628,9 @@ std::optional<Game> GameReader::read(std::string_view text) {
     const toml::table& root = parsed.table();
     const Scope top{root, "", 1};
     Game game;
-    if (!knownKeys(top, {"name", "ticket_price", "currency", "decimals", "source", "note",
-                         "cash_value", "draws_per_week", "main", "second", "tiers"}) ||
+    if (!knownKeys(top,
+                   {"name", "ticket_price", "currency", "decimals", "source", "note", "cash_value",
+                    "draws_per_week", "main", "second", "tiers", "jackpot", "sales"}) ||
         !readText(top, "name", true, game.name) || !readCurrency(top, game.currency) ||
         !readMoney(top, "ticket_price", game.currency, game.ticketPrice) ||
         !readText(top, "source", false, game.source) || !readText(top, "note", false, game.note) ||
@@ -502,6 +654,8 @@ std::optional<Game> GameReader::read(std::string_view text) {
             return std::nullopt;
         game.tiers.push_back(std::move(tier));
     }
+    if (!readJackpot(root, game) || !readSales(root, game))
+        return std::nullopt;
 
     if (const auto issue = checkGame(game)) {
         fail(issueLine(root, *issue), issue->message);

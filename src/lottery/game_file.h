@@ -64,7 +64,7 @@ inline constexpr std::size_t maxGameFileSize = 64 * 1024;
 // The version of the files' layout described above: raised when a key changes its meaning or goes,
 // or takes values that an older reader refuses. 2: amounts in the currency's units, with its
 // decimals (ticket_price = 1.20), and the key decimals.
-inline constexpr int gameFileFormat = 2;
+inline constexpr int gameFileFormat = 3;
 
 // The game that text states, or empty with error set to one line: "FILE:LINE: what is wrong".
 // fileName is what the message calls the text. The game returned passes checkGame.

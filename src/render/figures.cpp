@@ -186,6 +186,18 @@ std::string yearsText(double years) {
     return figure + (figure == "1.0" ? " year" : " years");
 }
 
+JackpotRowFigures jackpotRowFigures(const lottery::Currency& currency, std::int64_t stake,
+                                    std::int64_t jackpot, std::int64_t sold, double expectedReturn,
+                                    double atLeastStake, double shared) {
+    requireFinite(expectedReturn, "a mean return");
+    return {amountText(currency, jackpot),
+            grouped(sold),
+            meanMoneyText(lottery::Currency{"", currency.decimals}, expectedReturn),
+            percentText(expectedReturn / static_cast<double>(stake) * 100),
+            chanceFigure(atLeastStake),
+            chanceFigure(shared)};
+}
+
 std::string ticketRateText(double ticketsPerSecond) {
     requireFinite(ticketsPerSecond, "a rate of tickets");
     static constexpr struct {

@@ -86,6 +86,16 @@ std::optional<double> yearsOfDraws(std::int64_t draws, std::int64_t drawsPerWeek
 std::string yearsFigure(double years);
 std::string yearsText(double years);
 
+// One draw's answer at a jackpot, as a table's row gives it: the advertised jackpot and the other
+// tickets sold, the mean return in money and as a share of the stake, and the chances of the stake
+// back and of the jackpot shared with another winner, as chanceFigure writes them.
+struct JackpotRowFigures {
+    std::string jackpot, sold, mean, share, stakeBack, shared;
+};
+JackpotRowFigures jackpotRowFigures(const lottery::Currency& currency, std::int64_t stake,
+                                    std::int64_t jackpot, std::int64_t sold, double expectedReturn,
+                                    double atLeastStake, double shared);
+
 // A rate of tickets a second in a unit that reads well: "512 million", "3.40 thousand", "870".
 std::string ticketRateText(double ticketsPerSecond);
 

@@ -151,6 +151,7 @@ std::string jsonReport(const StudyReport& report) {
         {"tax_free", money(currency, terms.taxFree)},
         {"sold", terms.sold ? Json(*terms.sold) : Json(nullptr)},
         {"draws", terms.draws},
+        {"cycle", report.game.cycle},
     };
 
     Json tiers = Json::array();
@@ -242,6 +243,18 @@ std::string jsonReport(const StudyReport& report) {
                             {"to", range.to == lottery::maxAmount ? Json(nullptr)
                                                                   : money(currency, range.to)}});
         json["exact"]["break_even_jackpots"] = list;
+    }
+
+    if (report.jackpots) {
+        Json rows = Json::array();
+        for (const JackpotRow& row : *report.jackpots)
+            rows.push_back(
+                {{"jackpot", money(currency, row.jackpot)},
+                 {"sold", row.sold},
+                 {"expected_return", money(currency, static_cast<double>(row.expectedReturn))},
+                 {"p_return_at_least_stake", row.atLeastStake},
+                 {"p_shared", row.shared}});
+        json["exact"]["jackpots"] = rows;
     }
 
     if (report.simulation) {

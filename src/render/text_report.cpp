@@ -3,6 +3,7 @@
 #include "engine/exact/top_tiers.h"
 #include "lottery/prize_table.h"
 #include "render/figures.h"
+#include "render/jackpots_report.h"
 #include "render/text.h"
 
 #include <fmt/format.h>
@@ -200,9 +201,20 @@ std::string runSentence(const StudyReport& report) {
                             "is one member's, but the game's prizes and jackpot",
                             grouped(report.entry.members));
     std::vector<std::string> how;
-    if (game.sharesPools())
-        how.push_back(fmt::format("the {} shared with the winners among {} other tickets a draw",
-                                  joined(tiersWhere(game, game.pools)), grouped(*terms.sold)));
+    if (game.cycle) {
+        const std::string jackpot = tierLabel(game, static_cast<std::size_t>(game.firstPool()));
+        how.push_back(fmt::format(
+            "every draw's {} as its cycle moves from {}, {}", jackpot,
+            money(game, game.advertised[static_cast<std::size_t>(game.firstPool())]),
+            game.cycleShares() ? "shared with the winners among the other tickets the draw sells"
+                               : "paid whole to each winner"));
+    } else if (game.sharesPools()) {
+        how.push_back(fmt::format("the {} shared with the winners among {} other tickets a draw{}",
+                                  joined(tiersWhere(game, game.pools)), grouped(*terms.sold),
+                                  game.soldFrom == GameModel::Sold::fromSales
+                                      ? " (the game's sales at this jackpot)"
+                                      : ""));
+    }
     const std::vector<std::string> annuities = tiersWhere(game, game.annuities);
     if (!annuities.empty() && terms.cashValue)
         how.push_back(fmt::format("the {} paid in cash at {} of the advertised amount",
@@ -298,12 +310,14 @@ std::string paymentNotes(const StudyReport& report) {
     const lottery::PaymentTerms& terms = game.terms;
     std::string out;
     const std::vector<std::string> pools = tiersWhere(game, game.pools);
-    if (!pools.empty() && !terms.sold)
+    if (game.cycle)
+        out += wrapped(cycleText(game));
+    if (!pools.empty() && !terms.sold && !game.cycle)
         out += wrapped(fmt::format(
             "The {} is paid whole to each winner here, though a draw's winners share it: --sold "
             "N, the other tickets sold in a draw, takes the sharing in.",
             joined(pools)));
-    if (game.sharesPools()) {
+    if (game.sharesPools() && !game.cycle) {
         for (int tier = 1; tier < game.tierCount(); ++tier) {
             const auto t = static_cast<std::size_t>(tier);
             if (!game.pools[t])
@@ -323,7 +337,11 @@ std::string paymentNotes(const StudyReport& report) {
         out += wrapped(fmt::format("The {} is counted at its advertised amount, an annuity; "
                                    "paid in cash it is less (--cash FRACTION).",
                                    joined(annuities)));
-    if (game.firstPool() > 0) {
+    if (game.cycle && game.cycleShares())
+        out += wrapped("The other tickets are taken as random picks: players' favourite numbers "
+                       "make sharing somewhat more likely.");
+    // Along the cycle a draw's sales follow its jackpot: --jackpots answers at each.
+    if (game.firstPool() > 0 && !game.cycle) {
         const std::string jackpot = tierLabel(game, static_cast<std::size_t>(game.firstPool()));
         const std::vector<JackpotRange>& ranges = report.breakEvenJackpots;
         if (ranges.empty()) {
@@ -353,7 +371,7 @@ std::string paymentNotes(const StudyReport& report) {
                 jackpot, list, money(game, terms.taxFree)));
         }
     }
-    if (terms.draws > 1 && !game.sharesPools())
+    if (terms.draws > 1 && !game.sharesPools() && !game.cycle)
         out += wrapped(fmt::format(
             "With prizes paid whole, {} draws of {} have the law of {} tickets in one draw.",
             grouped(terms.draws), counted(report.odds.tickets, "ticket"),

@@ -251,7 +251,9 @@ const BadFile badFiles[] = {
     // Unknown keys.
     {"misspelt top-level key", "ticket_price = 2", "ticket_price = 2\ncurrancy = \"EUR\"",
      "bad.toml:3: unknown key \"currancy\" at the top level; expected name, ticket_price, "
-     "currency, decimals, source, note, cash_value, draws_per_week, main, second or tiers"},
+     "currency, decimals, source, note, cash_value, draws_per_week, main, second, tiers, jackpot "
+     "or "
+     "sales"},
     {"misspelt drum key", "pick = 3", "pik = 3",
      "bad.toml:6: [main]: unknown key \"pik\"; expected numbers, pick or special"},
     {"misspelt tier key", "prize = 1000", "prise = 1000",
@@ -364,7 +366,7 @@ const BadFile badFiles[] = {
     {"format character quoted in a message", "ticket_price = 2",
      "ticket_price = 2\n\"x\\u202Ey\" = 1",
      "bad.toml:3: unknown key \"x?y\" at the top level; expected name, ticket_price, currency, "
-     "decimals, source, note, cash_value, draws_per_week, main, second or tiers"},
+     "decimals, source, note, cash_value, draws_per_week, main, second, tiers, jackpot or sales"},
     {"empty game name", "\"Small\"", "\"\"", "bad.toml:1: the game needs a name"},
 };
 
@@ -387,6 +389,134 @@ TEST_P(BadFiles, AreRefusedWithTheirLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GameFile, BadFiles, testing::ValuesIn(badFiles),
+                         [](const auto& info) { return testName(info.param.what); });
+
+// A jackpot that moves, with every key of [jackpot] and [sales]; the bad ones below are it with
+// one edit each.
+constexpr std::string_view jackpotFile = //
+    "name = \"Rolling\"\n"               //  1
+    "ticket_price = 2.50\n"              //  2
+    "currency = \"EUR\"\n"               //  3
+    "[main]\n"                           //  4
+    "numbers = 10\n"                     //  5
+    "pick = 3\n"                         //  6
+    "[[tiers]]\n"                        //  7
+    "name = \"Three\"\n"                 //  8
+    "main = 3\n"                         //  9
+    "prize = 1000\n"                     // 10
+    "pool = true\n"                      // 11
+    "[[tiers]]\n"                        // 12
+    "name = \"Two\"\n"                   // 13
+    "main = 2\n"                         // 14
+    "prize = 5.50\n"                     // 15
+    "[jackpot]\n"                        // 16
+    "start = 1000\n"                     // 17
+    "increase_per_ticket = 0.25\n"       // 18
+    "cap = 5000\n"                       // 19
+    "excess_to = \"Two\"\n"              // 20
+    "draws_at_cap = 3\n"                 // 21
+    "roll_down = \"next\"\n"             // 22
+    "[sales]\n"                          // 23
+    "jackpots = [1000, 2_000.50]\n"      // 24
+    "tickets = [\n"                      // 25
+    "  100,\n"                           // 26
+    "  400]\n";                          // 27
+
+TEST(GameFile, ReadsHowTheJackpotMoves) {
+    std::string error;
+    const auto game = read(jackpotFile, error);
+    ASSERT_TRUE(game) << error;
+    JackpotRules rules;
+    rules.start = 100'000;
+    rules.increasePerTicket = 25;
+    rules.cap = 500'000;
+    rules.excessTier = 2;
+    rules.drawsAtCap = 3;
+    rules.rollDownTier = 0;
+    EXPECT_EQ(game->jackpot, rules);
+    EXPECT_EQ(game->sales, (SalesTable{{100'000, 200'050}, {100, 400}}));
+    // The other rules, and tiers by number.
+    std::string text(jackpotFile);
+    text.replace(text.find("increase_per_ticket = 0.25"), 26, "increase = 10");
+    text.replace(text.find("draws_at_cap = 3"), 16, "must_be_won_after = 4");
+    text.replace(text.find("\"next\""), 6, "2");
+    text.replace(text.find("excess_to = \"Two\"\n"), 18, "");
+    const auto other = read(text, error);
+    ASSERT_TRUE(other) << error;
+    rules.increasePerTicket = 0;
+    rules.increase = 1000;
+    rules.excessTier = 0;
+    rules.drawsAtCap.reset();
+    rules.mustBeWonAfter = 4;
+    rules.rollDownTier = 2;
+    EXPECT_EQ(other->jackpot, rules);
+}
+
+const BadFile badJackpotFiles[] = {
+    {"jackpot without a pool", "pool = true\n", "",
+     "bad.toml:15: [jackpot]: no tier is a pool (pool = true): the jackpot is the first pool tier"},
+    {"misspelt jackpot key", "cap = 5000", "capp = 5000",
+     "bad.toml:19: [jackpot]: unknown key \"capp\"; expected start, increase, "
+     "increase_per_ticket, cap, excess_to, must_be_won_after, must_be_won_at, draws_at_cap or "
+     "roll_down"},
+    {"missing start", "start = 1000\n", "", "bad.toml:16: [jackpot]: missing key \"start\""},
+    {"two increases", "increase_per_ticket = 0.25", "increase = 5\nincrease_per_ticket = 0.25",
+     "bad.toml:19: [jackpot]: give increase or increase_per_ticket, not both"},
+    {"cap below the start", "cap = 5000", "cap = 999.99",
+     "bad.toml:19: [jackpot]: the cap, 999.99 EUR, is below the start, 1,000 EUR"},
+    {"excess without a cap", "cap = 5000\n", "",
+     "bad.toml:19: [jackpot]: excess_to is given, but the jackpot has no cap"},
+    {"no rollovers before it must be won", "draws_at_cap = 3", "must_be_won_after = 0",
+     "bad.toml:21: [jackpot]: must_be_won_after must be at least 1: the rollovers after which the "
+     "jackpot must be won"},
+    {"two rules that force it out", "draws_at_cap = 3", "draws_at_cap = 3\nmust_be_won_at = 4000",
+     "bad.toml:16: [jackpot]: give one of must_be_won_after, must_be_won_at and draws_at_cap, not "
+     "several"},
+    {"forced out to nowhere", "roll_down = \"next\"\n", "",
+     "bad.toml:16: [jackpot]: a jackpot that must be won needs roll_down: a tier's name or "
+     "number, or \"next\" for the next tier with winners"},
+    {"roll-down never used", "draws_at_cap = 3\n", "",
+     "bad.toml:21: [jackpot]: roll_down is given, but the jackpot never must be won "
+     "(must_be_won_after, must_be_won_at or draws_at_cap)"},
+    {"roll-down to no tier", "\"next\"", "\"Four\"",
+     "bad.toml:22: [jackpot]: roll_down = \"Four\" is no tier's name; it must be a tier's name or "
+     "number, or \"next\" for the next tier with winners"},
+    {"roll-down to the jackpot", "\"next\"", "1",
+     "bad.toml:22: [jackpot]: roll_down is the jackpot's own tier, tier 1 (\"Three\")"},
+    {"excess to tier 3 of 2", "excess_to = \"Two\"", "excess_to = 3",
+     "bad.toml:20: [jackpot]: excess_to = 3 is no tier: the tiers are numbered 1 to 2"},
+    {"excess to next", "excess_to = \"Two\"", "excess_to = \"next\"",
+     "bad.toml:20: [jackpot]: excess_to = \"next\" is no tier's name; it must be a tier's name or "
+     "number"},
+    {"negative increase", "increase_per_ticket = 0.25", "increase_per_ticket = -0.25",
+     "bad.toml:18: [jackpot]: increase_per_ticket must be 0 or more"},
+    {"sales jackpots that do not rise", "2_000.50", "1000",
+     "bad.toml:24: [sales]: the jackpots must rise: 1,000 EUR comes after 1,000 EUR"},
+    {"negative tickets sold", "  400]", "  -400]",
+     "bad.toml:27: [sales]: tickets sold cannot be negative: -400"},
+    {"a sales table of two lengths", "  400]", "  400, 500]",
+     "bad.toml:25: [sales]: jackpots and tickets must be lists of one length, not 2 and 3"},
+    {"an empty sales table", "[1000, 2_000.50]", "[]",
+     "bad.toml:24: [sales]: jackpots must be a list of amounts, [ ... ], not an empty one"},
+    {"tickets sold as decimals", "  100,", "  100.5,",
+     "bad.toml:26: [sales]: tickets must be whole numbers, not a decimal number"},
+};
+
+class BadJackpotFiles : public testing::TestWithParam<BadFile> {};
+
+TEST_P(BadJackpotFiles, AreRefusedWithTheirLine) {
+    const BadFile& bad = GetParam();
+    std::string text(jackpotFile);
+    const std::size_t at = text.find(bad.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(bad.from), bad.to);
+    std::string error;
+    EXPECT_FALSE(read(text, error));
+    EXPECT_EQ(error, bad.error);
+    EXPECT_EQ(brokenInvariant(text), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(GameFile, BadJackpotFiles, testing::ValuesIn(badJackpotFiles),
                          [](const auto& info) { return testName(info.param.what); });
 
 // A game file with the given drums and tiers, each tier on one line as inline-table keys.

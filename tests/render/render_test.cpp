@@ -74,7 +74,7 @@ TEST(Render, TheJson) {
 
 // A study at the small extreme: one run of one ticket, where no test can be made.
 const StudyReport& tinyReport() {
-    static const StudyReport report = computeStudy({1, 1, 42, 1, false, 24, builtinModel(), {}});
+    static const StudyReport report = computeStudy({.tickets = 1, .runs = 1, .seed = 42});
     return report;
 }
 
@@ -144,7 +144,7 @@ TEST(Render, SaysWhatAReaderWould) {
 
 // Runs the table refused are counted all the same, and the report says so when there were any.
 TEST(Render, SaysThatRefusedRunsStillCount) {
-    StudyReport report = computeStudy({1, 1, 42, 1, false, 24, builtinModel(), {}});
+    StudyReport report = computeStudy({.tickets = 1, .runs = 1, .seed = 42});
     const std::string line =
         "Refused runs still count below, valued with the table, as in the exact law.\n";
     EXPECT_EQ(render::simulationReport(report).find(line), std::string::npos);
@@ -155,7 +155,7 @@ TEST(Render, SaysThatRefusedRunsStillCount) {
 // The throughput line counts in words that fit the numbers, and says when fewer threads ran than
 // were asked for.
 TEST(Render, TheThroughputSaysWhatRan) {
-    StudyReport report = computeStudy({1, 1, 42, 1, false, 24, builtinModel(), {}});
+    StudyReport report = computeStudy({.tickets = 1, .runs = 1, .seed = 42});
     SimulationReport& simulation = *report.simulation;
     const struct {
         double seconds;
@@ -193,7 +193,8 @@ TEST(Render, TheChartsLabelsKeepClear) {
         R"re(<rect x="([\d.]+)" y="([\d.]+)" width="([\d.]+)" height="([\d.]+)" fill="#)re");
     for (const auto& [tickets, runs] : {std::pair{1, 20000}, {100, 3000}, {6000, 2000}})
         for (const double chartWidth : {960.0, 375.0, 300.0}) {
-            const StudyReport report = computeStudy({tickets, runs, 3, 2, false, 24, builtinModel(), {}});
+            const StudyReport report =
+                computeStudy({.tickets = tickets, .runs = runs, .seed = 3, .threads = 2});
             const std::string svg =
                 render::svgChart(report.simulation->histogram,
                                  static_cast<double>(report.odds.roiPercent), {}, chartWidth);

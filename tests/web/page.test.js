@@ -216,6 +216,20 @@ test('the JSON the page offers is lotteryStudy --json for the same tickets and g
                 '1 2 3 4 5 + 6',
             ],
         },
+        // Playing every draw along the jackpot's cycle, with one draw at each of its jackpots.
+        {
+            query: '?game=powerball&tickets=10&draws=52&cycle=yes',
+            args: [
+                '--game',
+                'powerball',
+                '--tickets',
+                '10',
+                '--draws',
+                '52',
+                '--cycle',
+                '--jackpots',
+            ],
+        },
         // A game's name in any case, as lotteryStudy takes it; amounts to the cent.
         { query: '?game=Powerball&tickets=5', args: ['--game', 'powerball', '--tickets', '5'] },
         {
@@ -242,6 +256,39 @@ test('the JSON the page offers is lotteryStudy --json for the same tickets and g
             assert.match(label, /JSON/);
             await closePage(page);
         });
+});
+
+test('playing every draw shows one draw at each jackpot of the cycle, drawn and in a table', async () => {
+    const page = await openPage('?game=powerball&tickets=10&draws=52&cycle=yes');
+    await waitForAnswer(page);
+    assert.equal(await page.$eval('#term-cycle', (box) => box.checked), true);
+    const shown = await page.$eval('#jackpots', (section) => ({
+        hidden: section.hidden,
+        rows: section.querySelectorAll('#jackpots-table tbody tr').length,
+        chart: section.querySelectorAll('#jackpots-chart svg').length,
+        words: section.querySelector('#jackpots-words').textContent,
+    }));
+    const report = JSON.parse(
+        lotteryStudy(
+            '--game',
+            'powerball',
+            '--tickets',
+            '10',
+            '--jackpots',
+            '--runs',
+            '0',
+            '--json',
+            '-',
+        ),
+    );
+    assert.equal(shown.hidden, false);
+    assert.equal(shown.rows, report.exact.jackpots.length);
+    assert.equal(shown.chart, 1);
+    assert.match(shown.words, /highest at a jackpot of 10,000,000,000/);
+    // A game whose file says nothing of how its jackpot moves has no cycle to play.
+    await page.select('#game', 'lotto649');
+    assert.equal(await page.$eval('#term-cycle', (box) => box.disabled), true);
+    await closePage(page);
 });
 
 test("a seeded simulation from the address gives lotteryStudy's JSON, SVG and CSV", async () => {

@@ -14,6 +14,8 @@
 #include "lottery/game_check.h"
 #include "render/comparison.h"
 #include "render/csv.h"
+#include "render/jackpot_chart.h"
+#include "render/jackpots_report.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
 #include "render/terminal_histogram.h"
@@ -56,6 +58,8 @@ std::string workOf(engine::StudyPhase phase, std::int64_t tickets, std::int64_t 
                (draws > 1 ? " in each of " + std::to_string(draws) + " draws" : "");
     case engine::StudyPhase::Budgets:
         return "the exact laws of every budget (--budgets)";
+    case engine::StudyPhase::Jackpots:
+        return "one draw's exact law at each jackpot of the cycle (--jackpots)";
     case engine::StudyPhase::Simulation:
         return "the simulation";
     case engine::StudyPhase::Summary:
@@ -81,6 +85,7 @@ engine::StudyRequest requestOf(const StudyOptions& options, const engine::GameMo
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     request.threads = options.threads;
     request.budgets = options.budgets;
+    request.jackpots = options.setup.jackpots;
     request.entry = options.entry;
     return request;
 }
@@ -93,6 +98,8 @@ int writeReport(const engine::StudyReport& report, std::FILE* text, Outputs& out
     writeText(text, render::exactReport(report), textError);
     if (report.budgets)
         writeText(text, "\n" + render::budgetsReport(report), textError);
+    if (report.jackpots)
+        writeText(text, "\n" + render::jackpotsReport(report), textError);
     if (report.simulation) {
         writeText(text, "\n" + render::simulationReport(report), textError);
         if (report.simulation->summary.runs > 0) {
@@ -101,10 +108,15 @@ int writeReport(const engine::StudyReport& report, std::FILE* text, Outputs& out
                       "\n" +
                           render::terminalHistogram(histogram, exactMeanRoi, terminalColumns(text)),
                       textError);
-            if (outputs.svg.stream() != nullptr)
+            if (outputs.svg.stream() != nullptr && !report.jackpots)
                 outputs.svg.write(render::svgChart(histogram, exactMeanRoi, report.game.currency));
         }
     }
+    // With --jackpots the chart is of them.
+    if (report.jackpots && outputs.svg.stream() != nullptr)
+        outputs.svg.write(render::jackpotChart(*report.jackpots, report.odds.tickets,
+                                               report.game.ticketPrice * report.odds.tickets,
+                                               report.game.currency));
     writeText(text, "\n" + render::detailsReport(report), textError);
     if (outputs.json.stream() != nullptr)
         outputs.json.write(render::jsonReport(report));

@@ -238,6 +238,11 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     app.add_option("--years", setup.years,
                    "Years of play: the draws the game holds in them (in place of --draws)")
         ->type_name("YEARS");
+    app.add_flag("--cycle", setup.cycle,
+                 "Play every draw along the jackpot's cycle, from --jackpot (default: the game's "
+                 "start): it grows while nobody wins it and starts again when somebody does");
+    app.add_flag("--jackpots", setup.jackpots,
+                 "Also give one draw's answer at each jackpot of the game's cycle");
     app.add_option("--system", setup.system,
                    "Play a system of K numbers of the main drum: every line of them (in place of "
                    "--tickets)")
@@ -294,8 +299,14 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
     if (ownEntry && options.compare)
         return usageError("--compare takes quick picks in every game: leave out the system or "
                           "lines");
-    if (options.runs == 0 && (!options.csvPath.empty() || !options.svgPath.empty()))
-        return usageError("--csv and --svg show simulated runs, and --runs 0 asks for none");
+    if (ownEntry && (setup.cycle || setup.jackpots))
+        return usageError(std::string(setup.cycle ? "--cycle" : "--jackpots") +
+                          " takes quick picks: leave out the system or lines");
+    if (options.runs == 0 && !options.csvPath.empty())
+        return usageError("--csv shows simulated runs, and --runs 0 asks for none");
+    if (options.runs == 0 && !options.svgPath.empty() && !setup.jackpots)
+        return usageError("--svg shows simulated runs (or, with --jackpots, the jackpots), and "
+                          "--runs 0 asks for none");
     if (options.compare) {
         // A comparison is exact and of every shipped game; it simulates nothing.
         for (const char* other : {"--game", "--runs", "--seed", "--budgets", "--csv", "--svg"})

@@ -54,6 +54,7 @@ web::PageTerms termsOf(const emscripten::val& terms) {
     fields.draws = field("draws");
     fields.budget = field("budget");
     fields.years = field("years");
+    fields.cycle = field("cycle") == "yes";
     fields.system = field("system");
     fields.systemSecond = field("system_second");
     fields.share = field("share");

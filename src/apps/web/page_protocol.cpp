@@ -4,6 +4,7 @@
 #include "lottery/valuation.h"
 #include "render/comparison.h"
 #include "render/figures.h"
+#include "render/jackpots_report.h"
 #include "render/json_money.h"
 #include "render/json_report.h"
 #include "render/svg_chart.h"
@@ -198,7 +199,36 @@ Json termsView(const GameModel& game) {
         {"tax_free", money(game, terms.taxFree)},
         {"sold", terms.sold ? Json(render::grouped(*terms.sold)) : Json(nullptr)},
         {"draws", terms.draws > 1 ? Json(render::grouped(terms.draws)) : Json(nullptr)},
+        {"cycle", game.cycle},
     };
+}
+
+// One draw at each jackpot of the cycle: each row's figures, the rows where the jackpot must be
+// won, where the mean is highest and the runs of rows at which a ticket is worth its price.
+Json jackpotsView(const StudyReport& report) {
+    const GameModel& game = report.game;
+    const std::int64_t stake = game.ticketPrice * report.odds.tickets;
+    Json rows = Json::array();
+    for (const JackpotRow& row : *report.jackpots) {
+        const render::JackpotRowFigures figures = render::jackpotRowFigures(
+            game.currency, stake, row.jackpot, row.sold, static_cast<double>(row.expectedReturn),
+            row.atLeastStake, row.shared);
+        rows.push_back({{"jackpot", figures.jackpot},
+                        {"sold", figures.sold},
+                        {"mean", figures.mean},
+                        {"share", figures.share},
+                        {"stake_back", figures.stakeBack},
+                        {"shared", figures.shared},
+                        {"must_be_won", row.mustBeWon}});
+    }
+    const render::JackpotsFinding finding = render::jackpotsFinding(*report.jackpots, stake);
+    Json worth = Json::array();
+    for (const auto& [first, last] : finding.worth)
+        worth.push_back({first, last});
+    return {
+        {"stake", money(game, stake)},          {"tickets", render::grouped(report.odds.tickets)},
+        {"tickets_count", report.odds.tickets}, {"rows", rows},
+        {"highest", finding.highest},           {"worth", worth}};
 }
 
 Json tiersView(const StudyReport& report) {
@@ -353,6 +383,8 @@ Json exactView(const StudyReport& report) {
         // The answer's own point of the budgets' curve.
         {"budget", budgetView(game, law)},
     };
+    if (report.jackpots)
+        view["jackpots"] = jackpotsView(report);
     if (game.firstPool() > 0) {
         Json ranges = Json::array();
         for (const JackpotRange& range : report.breakEvenJackpots)
@@ -477,8 +509,11 @@ Json simulationView(const StudyReport& report) {
 std::string gamesJson() {
     Json games = Json::array();
     for (const lottery::BuiltinGame& game : lottery::builtinGames())
-        games.push_back(
-            {{"name", game.name}, {"description", game.description}, {"text", game.text}});
+        games.push_back({{"name", game.name},
+                         {"description", game.description},
+                         {"text", game.text},
+                         // Whether "Playing every draw" can follow its jackpot's cycle.
+                         {"cycle", cycleIssue(modelOf(game.game)).empty()}});
     return games.dump();
 }
 

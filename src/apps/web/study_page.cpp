@@ -120,6 +120,8 @@ const StudyReport& StudyPage::computeExact(std::int64_t tickets, const WorkContr
         StudyRequest request;
         request.game = game_;
         request.tickets = tickets;
+        // Playing every draw, the answer comes with one draw's at each jackpot of the cycle.
+        request.jackpots = game_.cycle;
         request.entry = entry_;
         StudyControl study;
         study.work = control;

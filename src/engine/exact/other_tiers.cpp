@@ -14,7 +14,10 @@
 namespace engine {
 
 OtherTiers otherTiers(const GameModel& game) {
-    const std::vector<int> top = topTiers(game);
+    return otherTiers(game, topTiers(game));
+}
+
+OtherTiers otherTiers(const GameModel& game, const std::vector<int>& top) {
     std::map<std::int64_t, std::int64_t> ticketsByAmount; // tiers of one amount pay alike
     for (int tier = 0; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);

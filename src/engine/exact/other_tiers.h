@@ -38,6 +38,8 @@ struct OtherTiers {
 };
 
 OtherTiers otherTiers(const GameModel& game);
+// Every tier but `top`, the tiers the law takes apart.
+OtherTiers otherTiers(const GameModel& game, const std::vector<int>& top);
 
 // The same of any unit (a ticket, a draw of a player's entry) from how many units win each amount
 // of money, the units of a top prize left out: its amounts in units of their common divisor, above

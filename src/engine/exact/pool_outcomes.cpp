@@ -68,20 +68,11 @@ const char* tooMany() {
     return "has top prizes whose payments come in too many combinations to add up";
 }
 
-// The terms of Binomial(n, p) that hold all but `tolerance` of it: from the mode down and up,
-// each the last times the ratio of neighbouring terms, until the ratio is below one half and
-// twice the last term (a bound on all those beyond) is within half the tolerance. Each term's
-// relative error: the mode's, and five roundings a step.
-struct BinomialTable {
-    std::int64_t first = 0;
-    std::vector<Real> terms;
-    std::vector<double> relative;
-    Real cut = 0; // at least the weight of the terms left out
-};
-
 // p itself may be off by this, relative: a tier's share of the tickets rounds once, and the share
 // of the probability left once for each tier before it (30 at most), with the quotient.
 const double probabilityError = 64 * unit;
+
+} // namespace
 
 BinomialTable binomialTable(std::int64_t n, Real p, Real tolerance) {
     BinomialTable table;
@@ -137,6 +128,8 @@ BinomialTable binomialTable(std::int64_t n, Real p, Real tolerance) {
     }
     return table;
 }
+
+namespace {
 
 // Parts by ascending total, then counts.
 void sortParts(std::vector<TopPart>& parts) {
@@ -554,14 +547,14 @@ class Product {
     std::int64_t done_ = 0;
 };
 
+} // namespace
+
 TopOutcomes together(const TopOutcomes& a, const TopOutcomes& b, Real budget,
                      const WorkControl& control) {
     if (a.parts.empty() || b.parts.empty())
         return {};
     return Product(a, b, budget, control).make();
 }
-
-} // namespace
 
 TopOutcomes runTopOutcomes(const GameModel& game, const std::vector<TopPrize>& top,
                            std::int64_t tickets, Real topProbability, Real budget,

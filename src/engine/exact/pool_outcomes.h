@@ -47,6 +47,24 @@ struct TopOutcomes {
     Real omitted = 0;                // the weight of the outcomes left out
 };
 
+// The terms of Binomial(n, p) that hold all but `tolerance` of it: from the mode down and up,
+// each the last times the ratio of neighbouring terms, until the ratio is below one half and
+// twice the last term (a bound on all those beyond) is within half the tolerance. Each term's
+// relative error: the mode's, and five roundings a step.
+struct BinomialTable {
+    std::int64_t first = 0;
+    std::vector<Real> terms;
+    std::vector<double> relative;
+    Real cut = 0; // at least the weight of the terms left out
+};
+BinomialTable binomialTable(std::int64_t n, Real p, Real tolerance);
+
+// The outcomes of a and b together, independent, counts added and payments summed, leaving out
+// at most `budget` of weight: whole products of light parts first, then the lightest outcomes.
+// Throws OutOfReach when the work or the outcomes held would be too many.
+TopOutcomes together(const TopOutcomes& a, const TopOutcomes& b, Real budget,
+                     const WorkControl& control);
+
 // The outcomes of a run of `tickets` tickets in each of the terms' draws (topProbability: that
 // one ticket wins a top prize), leaving out at most `budget` of weight in all. Throws OutOfReach
 // when the outcomes would take too long to add up or too much memory, before it builds them;

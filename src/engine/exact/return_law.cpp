@@ -4,6 +4,7 @@
 #include "engine/exact/convolution_power.h"
 #include "engine/exact/exact_integer.h"
 #include "engine/exact/exact_odds.h"
+#include "engine/exact/jackpot_cycle.h"
 #include "engine/exact/pool_outcomes.h"
 #include "engine/exact/power_recurrence.h"
 #include "engine/exact/scaled_float.h"
@@ -37,17 +38,84 @@ std::int64_t ceilDivide(std::int64_t a, std::int64_t b) {
 
 } // namespace
 
+void ReturnLaw::indexPieces() {
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return std::pair(a.rest, a.shift) < std::pair(b.rest, b.shift);
+    });
+    groups.clear();
+    weightsBefore.assign(pieces.size(), 0);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (groups.empty() || pieces[k].rest != pieces[groups.back().begin].rest) {
+            groups.push_back({k, k});
+        } else {
+            weightsBefore[k] = weightsBefore[k - 1] + pieces[k - 1].weight;
+        }
+        groups.back().end = k + 1;
+    }
+}
+
+namespace {
+
+// The pieces of a group whose shifts lie in (low, high]: [first, last).
+std::pair<std::size_t, std::size_t> shiftsBetween(const std::vector<ReturnLaw::Piece>& pieces,
+                                                  const ReturnLaw::PieceGroup& group,
+                                                  std::int64_t low, std::int64_t high) {
+    const auto begin = pieces.begin() + static_cast<long>(group.begin);
+    const auto end = pieces.begin() + static_cast<long>(group.end);
+    const auto byShift = [](const ReturnLaw::Piece& piece, std::int64_t shift) {
+        return piece.shift <= shift;
+    };
+    const auto first =
+        std::partition_point(begin, end, [&](const auto& p) { return byShift(p, low); });
+    const auto last =
+        std::partition_point(first, end, [&](const auto& p) { return byShift(p, high); });
+    return {static_cast<std::size_t>(first - pieces.begin()),
+            static_cast<std::size_t>(last - pieces.begin())};
+}
+
+} // namespace
+
 double ReturnLaw::atMost(std::int64_t x) const {
     Real sum = 0;
-    for (const Piece& piece : pieces)
-        sum += piece.weight * piece.rest->atMost(floorDivide(x - piece.shift, unit));
+    if (groups.empty()) {
+        for (const Piece& piece : pieces)
+            sum += piece.weight * piece.rest->atMost(floorDivide(x - piece.shift, unit));
+        return static_cast<double>(sum);
+    }
+    // A piece adds its whole weight where its shift is at most x - unit highest, nothing beyond
+    // x - unit lowest.
+    for (const PieceGroup& group : groups) {
+        const OtherTiersLaw& rest = *pieces[group.begin].rest;
+        const auto [first, last] =
+            shiftsBetween(pieces, group, x - unit * rest.highest(), x - unit * rest.lowest);
+        if (first > group.begin)
+            sum += weightsBefore[first - 1] + pieces[first - 1].weight;
+        for (std::size_t k = first; k < last; ++k)
+            sum += pieces[k].weight * rest.atMost(floorDivide(x - pieces[k].shift, unit));
+    }
     return static_cast<double>(sum);
 }
 
 double ReturnLaw::atLeast(std::int64_t x) const {
     Real sum = 0;
-    for (const Piece& piece : pieces)
-        sum += piece.weight * piece.rest->above(ceilDivide(x - piece.shift, unit) - 1);
+    if (groups.empty()) {
+        for (const Piece& piece : pieces)
+            sum += piece.weight * piece.rest->above(ceilDivide(x - piece.shift, unit) - 1);
+        return static_cast<double>(sum);
+    }
+    // A piece adds nothing where its shift is below x - unit highest, its whole weight from
+    // x - unit lowest on.
+    for (const PieceGroup& group : groups) {
+        const OtherTiersLaw& rest = *pieces[group.begin].rest;
+        const auto [first, last] =
+            shiftsBetween(pieces, group, x - unit * rest.highest() - 1, x - unit * rest.lowest - 1);
+        for (std::size_t k = first; k < last; ++k)
+            sum += pieces[k].weight * rest.above(ceilDivide(x - pieces[k].shift, unit) - 1);
+        if (last < group.end) {
+            const Piece& final = pieces[group.end - 1];
+            sum += weightsBefore[group.end - 1] + final.weight - weightsBefore[last];
+        }
+    }
     return static_cast<double>(sum);
 }
 
@@ -287,6 +355,8 @@ LawSummary summarizeLaw(const ReturnLaw& law) {
 
 LawSummary budgetSummary(const GameModel& game, std::int64_t tickets, const WorkControl& control) {
     try {
+        if (game.cycle)
+            return summarizeLaw(cycleLaw(game, tickets, control).law);
         return summarizeLaw(returnLaw(game, tickets, control));
     } catch (const OutOfReach& reason) {
         LawSummary unreached;

@@ -51,6 +51,16 @@ struct ReturnLaw {
     double errorBound = 0;          // every probability below lies within this of the truth
     double topPrizeProbability = 0; // P(at least one top prize)
 
+    // A law of many pieces may be indexed (indexPieces): its pieces grouped by rest and sorted by
+    // shift, with their weights summed in that order, so that a probability adds up one by one
+    // only the pieces whose rest's values it falls among, and the others' weights at once.
+    struct PieceGroup {
+        std::size_t begin = 0, end = 0; // of pieces
+    };
+    std::vector<PieceGroup> groups;
+    std::vector<Real> weightsBefore; // of the pieces before each in its group
+    void indexPieces();
+
     double atMost(std::int64_t x) const;  // P(R <= x)
     double atLeast(std::int64_t x) const; // P(R >= x)
     std::int64_t largestReturn() const;   // beyond which the law holds nothing

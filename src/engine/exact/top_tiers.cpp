@@ -7,14 +7,22 @@ namespace engine {
 
 std::vector<int> topTiers(const GameModel& game) {
     // A pool shared among the draw's winners is taken apart whatever its amount: what it pays
-    // depends on how many of the run's tickets win it. Of the other paying tiers, the largest prize
-    // first, the largest leaves the others, with every tier of its amount, while the ring cannot
-    // hold it beside the smallest, in units of the others' common divisor.
-    const bool sharing = game.sharesPools();
+    // depends on how many of the run's tickets win it.
+    std::vector<int> pools;
+    for (int tier = 1; tier < game.tierCount(); ++tier)
+        if (game.winningTickets[static_cast<std::size_t>(tier)] > 0 && game.sharesPools() &&
+            game.pools[static_cast<std::size_t>(tier)])
+            pools.push_back(tier);
+    return topTiers(game, pools);
+}
+
+std::vector<int> topTiers(const GameModel& game, const std::vector<int>& apart) {
+    // Of the other paying tiers, the largest prize first, the largest leaves the others, with
+    // every tier of its amount, while the ring cannot hold it beside the smallest, in units of the
+    // others' common divisor.
     std::vector<int> pools, paying;
     for (int tier = 1; tier < game.tierCount(); ++tier)
-        if (game.winningTickets[static_cast<std::size_t>(tier)] > 0 && sharing &&
-            game.pools[static_cast<std::size_t>(tier)])
+        if (std::find(apart.begin(), apart.end(), tier) != apart.end())
             pools.push_back(tier);
         else if (game.prizes[static_cast<std::size_t>(tier)] > 0 &&
                  game.winningTickets[static_cast<std::size_t>(tier)] > 0)

@@ -17,6 +17,9 @@ inline constexpr std::int64_t ringSize = std::int64_t{1} << 16;
 // The tiers whose prizes the law takes apart, by their counts in a run: those too large for the
 // ring to hold beside the other tiers' amounts, with every tier of the same amount.
 std::vector<int> topTiers(const GameModel& game);
+// The same, with the tiers `apart` taken apart whatever their amounts (in place of the pools
+// shared among the draw's winners).
+std::vector<int> topTiers(const GameModel& game, const std::vector<int>& apart);
 
 // The tiers that the reports name as the top prize: the law's top tiers, or, in a game where
 // none is taken apart, the tiers of the largest prize that some ticket wins.

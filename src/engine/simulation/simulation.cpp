@@ -2,6 +2,7 @@
 
 #include "engine/parallel.h"
 #include "engine/simulation/builtin_streams.h"
+#include "engine/simulation/cycle_draws.h"
 #include "engine/simulation/game_runs.h"
 #include "engine/simulation/pool_winners.h"
 #include "engine/simulation/ticket_kernel.h"
@@ -70,11 +71,14 @@ class RunTallier {
             lines_.emplace(game, *lines);
         else if (!game.builtinDraws)
             gameTickets_.emplace(game);
+        if (game.cycle)
+            cycle_.emplace(game);
     }
 
     RunTally operator()(std::uint64_t seed, std::int64_t run, std::int64_t tickets) const {
         RunTally tally;
         const std::int64_t draws = game_.terms.draws;
+        int level = cycle_ ? cycle_->first() : 0;
         for (std::int64_t draw = run * draws; draw < (run + 1) * draws; ++draw) {
             const auto index = static_cast<std::uint64_t>(draw);
             std::int64_t counts[maxTierSlots] = {}, otherWinners[maxTierSlots] = {};
@@ -85,8 +89,14 @@ class RunTallier {
                                          drawOfGameRun(game_, seed, index), counts);
             else
                 activeKernel().tally(seed, index, tickets, drawOfRun(seed, index), counts);
-            poolWinners_.draw(seed, index, otherWinners);
-            const RunTally one = drawTally(game_, counts, otherWinners);
+            RunTally one;
+            if (cycle_) {
+                one = drawTally(game_, counts);
+                one.returns = cycle_->draw(seed, index, counts, level);
+            } else {
+                poolWinners_.draw(seed, index, otherWinners);
+                one = drawTally(game_, counts, otherWinners);
+            }
             for (std::size_t tier = 0; tier < tally.tiers.size(); ++tier)
                 tally.tiers[tier] += one.tiers[tier];
             tally.returns += one.returns;
@@ -100,6 +110,7 @@ class RunTallier {
     std::optional<GameTickets> gameTickets_;
     std::optional<LineTallier> lines_;
     PoolWinners poolWinners_;
+    std::optional<CycleDraws> cycle_; // along the jackpot's cycle
 };
 
 } // namespace

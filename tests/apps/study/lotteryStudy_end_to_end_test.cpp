@@ -5,6 +5,7 @@
 #include "support/process_runner.h"
 #include "support/temporary_folder.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -471,6 +472,70 @@ TEST_F(StudyFiles, BadEntriesAreRefusedInOneLine) {
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(path("entry.json")));
+    }
+}
+
+// One draw at each jackpot of the cycle is the one-draw report at that jackpot with that draw's
+// sales; the habit along the cycle, one draw long, is the draw at the jackpot it starts from.
+TEST_F(StudyFiles, TheJackpotsCycle) {
+    const auto json = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--runs", "0", "--json", path("cycle.json")});
+        const ProcessResult result = runStudy(arguments);
+        EXPECT_EQ(result.exitCode(), 0) << result.err;
+        std::ifstream file(path("cycle.json"));
+        return nlohmann::json::parse(file);
+    };
+    const std::vector<std::string> powerball = {"--game", "powerball", "--tickets", "5"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), powerball.begin(), powerball.end());
+        return more;
+    };
+    const nlohmann::json rows = json(with({"--jackpots"}))["exact"]["jackpots"];
+    ASSERT_GE(rows.size(), 20u);
+    for (const std::size_t k : {std::size_t{0}, std::size_t{7}, rows.size() - 1}) {
+        const nlohmann::json& row = rows[k];
+        const nlohmann::json one =
+            json(with({"--jackpot", fmt::format("{}", row["jackpot"].get<double>()), "--sold",
+                       fmt::format("{}", row["sold"].get<std::int64_t>())}));
+        const double mean = one["exact"]["expected_return"].get<double>();
+        EXPECT_NEAR(row["expected_return"].get<double>(), mean, mean * 1e-12) << row;
+        EXPECT_NEAR(row["p_return_at_least_stake"].get<double>(),
+                    one["exact"]["p_return_at_least_stake"].get<double>(), 1e-12);
+        EXPECT_NEAR(row["p_shared"].get<double>(),
+                    one["exact"]["pools"][0]["p_shared"].get<double>(), 1e-12);
+    }
+    // Without --sold the sales table gives the draw's other tickets at the jackpot asked.
+    EXPECT_EQ(json(powerball)["terms"]["sold"], rows[0]["sold"]);
+    const nlohmann::json cycle = json(with({"--cycle", "--jackpot", "101205836.25"}));
+    EXPECT_EQ(cycle["terms"]["cycle"], true);
+    const nlohmann::json fixed = json(with({"--jackpot", "101205836.25"}));
+    EXPECT_NEAR(cycle["exact"]["expected_return"].get<double>(),
+                fixed["exact"]["expected_return"].get<double>(), 1e-13);
+    EXPECT_NEAR(cycle["exact"]["p_return_at_least_stake"].get<double>(),
+                fixed["exact"]["p_return_at_least_stake"].get<double>(), 1e-12);
+
+    // A roll-down draw worth more than its price: 2.5982 USD for each 2 USD ticket.
+    const nlohmann::json rolledDown =
+        json({"--game", std::string(FIXTURES) + "/rolldown_draw.toml", "--tickets", "1"});
+    EXPECT_NEAR(rolledDown["exact"]["expected_return"].get<double>(), 2.5982, 5e-5);
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } refused[] = {
+        {{"--cycle"},
+         "--cycle: 6 of 49 with a special number: its game file says nothing of how "
+         "its jackpot moves ([jackpot])"},
+        {{"--game", "lotto649", "--jackpots"}, "--jackpots: Lotto 6/49 Classic (Canada): its game"},
+        {{"--game", "euromillions", "--cycle"}, "does not say how its jackpot grows"},
+        {{"--game", "powerball", "--cycle", "--system", "6"},
+         "--cycle takes quick picks: leave out the system or lines"},
+    };
+    for (const auto& c : refused) {
+        const ProcessResult result = runStudy(c.arguments);
+        EXPECT_EQ(result.exitCode(), 2) << c.arguments[0];
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     }
 }
 

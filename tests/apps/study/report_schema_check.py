@@ -49,6 +49,9 @@ option_sets = [
     ["--game", "powerball", "--tickets", "2", "--draws", "3", "--runs", "1000", "--seed", "1"],
     # A break-even jackpot that pays, then not, then pays again.
     ["--game", "powerball", "--tax", "50%", "--tax-free", "400000000", "--runs", "0"],
+    # Along the jackpot's cycle, simulated, and one draw at each of its jackpots.
+    ["--game", "powerball", "--cycle", "--tickets", "2", "--draws", "5", "--runs", "200",
+     "--seed", "4", "--jackpots"],
     # A system shared by a syndicate, simulated; chosen lines, one of them twice.
     ["--game", "euromillions", "--system", "6", "--system-second", "3", "--share", "3",
      "--runs", "1000", "--seed", "2"],

@@ -5,6 +5,7 @@
 #include "apps/web/study_page.h"
 
 #include "engine/runs.h"
+#include "engine/study_setup.h"
 #include "lottery/builtin_games.h"
 #include "lottery/game_edits.h"
 #include "lottery/prize_table.h"
@@ -56,7 +57,8 @@ TEST(Simulation, InPartsReportsWhatTheStudyReportsInOneGo) {
         const json answer = json::parse(page.finishSimulation());
 
         engine::StudyRequest request;
-        request.game = engine::modelOf(lottery::findBuiltinGame(c.game)->game);
+        // Set up as the page sets it up: a sales table shares the pools.
+        request.game = *engine::setUpGame(lottery::findBuiltinGame(c.game)->game, {}).model;
         request.tickets = c.tickets;
         request.runs = c.runs;
         request.seed = 42;
