@@ -1,5 +1,7 @@
 #include "engine/exact/law_window.h"
 
+#include "engine/exact/compensated_sum.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -2,6 +2,7 @@
 
 #include "engine/exact/law_window.h"
 
+#include "engine/exact/compensated_sum.h"
 #include "engine/exact/scaled_float.h"
 #include "engine/exact/top_tiers.h"
 

@@ -1,5 +1,7 @@
 #include "fft_law.h"
 
+#include "engine/exact/compensated_sum.h"
+
 #include <kissfft/kissfft.hh>
 
 #include <algorithm>
