@@ -92,7 +92,7 @@ std::optional<std::vector<Line>> parseLines(std::string_view text, const Game& g
             continue;
         const std::optional<Line> line = parseLine(content, game, error);
         if (!line) {
-            error = std::to_string(row) + ": " + error;
+            error.insert(0, std::to_string(row) + ": ");
             return std::nullopt;
         }
         if (static_cast<std::int64_t>(lines.size()) == maxEntryLines) {

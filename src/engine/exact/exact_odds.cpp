@@ -10,7 +10,6 @@
 
 namespace engine {
 
-using std::fabs;
 using std::sqrt;
 
 namespace {

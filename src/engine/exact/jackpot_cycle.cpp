@@ -17,8 +17,6 @@
 
 namespace engine {
 
-using std::sqrt;
-
 namespace {
 
 const double unit = realUnit;
@@ -562,7 +560,7 @@ class CycleChain {
                     std::vector<DrawEntry> resets, grows;
                     for (DrawEntry& entry : events.of(level, DrawEvents::Part::all))
                         (entry.resets ? resets : grows).push_back(std::move(entry));
-                    made = {addKind(std::move(resets)), addKind(std::move(grows))};
+                    made = {addKind(resets), addKind(grows)};
                 }
                 drawOmitted = std::max(drawOmitted, counts_.cut + events.omitted());
                 found = kindsOf.emplace(key, made).first;
@@ -594,7 +592,7 @@ class CycleChain {
         omitted_ += drawOmitted * static_cast<Real>(draws_);
     }
 
-    int addKind(std::vector<DrawEntry> entries) {
+    int addKind(const std::vector<DrawEntry>& entries) {
         EventKind kind;
         for (const DrawEntry& entry : entries)
             kind.extra += entry.weight * static_cast<Real>(entry.payment - entry.fixed);

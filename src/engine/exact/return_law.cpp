@@ -21,10 +21,6 @@
 
 namespace engine {
 
-using std::sqrt;
-
-namespace {} // namespace
-
 namespace {
 
 // Whole divisions that round down and up, for negative numerators too.
@@ -182,7 +178,7 @@ std::vector<OtherTiersLaw> otherTiersLaws(const OtherTiers& tiers, std::int64_t 
         }
     }
     if (tooWide)
-        throw *tooWide;
+        throw OutOfReach(*tooWide);
     // A narrow law is cheap by repeated squaring, whose bound does not grow with the lumps of a
     // law of few tickets as the transform's does.
     constexpr std::int64_t narrowLaw = std::int64_t{1} << 16;

@@ -207,7 +207,7 @@ std::size_t TailStore::bytes() const {
     std::size_t words = 0;
     for (const Words& chunk : chunks_)
         words += chunk.capacity();
-    return blocks_.capacity() * sizeof(Block) + chunks_.capacity() * sizeof(chunks_[0]) +
+    return blocks_.capacity() * sizeof(Block) + chunks_.capacity() * sizeof(Words) +
            words * sizeof(std::uint64_t) + pending_.capacity() * sizeof(std::uint64_t);
 }
 
