@@ -1,7 +1,6 @@
 #include "engine/game_model.h"
 
 #include "lottery/builtin_games.h"
-#include "lottery/prize_table.h"
 #include "lottery/ticket_classes.h"
 
 #include <algorithm>
@@ -11,48 +10,20 @@ namespace engine {
 
 namespace {
 
-// A ticket with h of the six winning numbers and s (0 or 1) of the special number holds
-// 6 - h - s of the 42 numbers that were not drawn; its tier comes from the shared tier table.
-GameModel makeBuiltinModel() {
-    using namespace lottery;
-    GameModel model;
-    model.ticketPrice = ticketPrice;
-    model.drawsPerWeekThousandths = 2000; // as builtin.toml says
-    model.allTickets = allTickets;
-    model.ticketsFormula = "C(" + std::to_string(poolSize) + "," + std::to_string(ticketSize) + ")";
-    model.winningTickets.assign(tierSlots, 0);
-    constexpr int losingNumbers = poolSize - drawSize;
-    for (int hits = 0; hits <= ticketSize; ++hits)
-        for (int special = 0; special <= 1; ++special)
-            model.winningTickets[static_cast<std::size_t>(prizeTier(hits, special))] +=
-                binomial(ticketSize, hits) * binomial(1, special) *
-                binomial(losingNumbers, ticketSize - hits - special);
-    for (int tier = 0; tier < tierSlots; ++tier) {
-        model.tierNames.push_back(tier == 0 ? "none" : tierNamesUtf8[tier]);
-        model.prizes.push_back(prizeAmounts[tier]);
-        model.advertised.push_back(prizeAmounts[tier]);
-        model.sharedPrizes.push_back(false);
-        model.pools.push_back(false);
-        model.annuities.push_back(false);
-        model.maxWinners.push_back(tier == 0 ? -1 : referenceWinners[tier]);
-    }
-    model.mainNumbers = poolSize;
-    model.mainPick = ticketSize;
-    model.special = drawSize - ticketSize;
-    // Classes no ticket falls in (six hits and the special number) win nothing, as modelOf has it.
-    for (int hits = 0; hits <= ticketSize; ++hits)
-        for (int special = 0; special <= 1; ++special)
-            model.classTier.push_back(binomial(losingNumbers, ticketSize - hits - special) > 0
-                                          ? prizeTier(hits, special)
-                                          : 0);
-    model.builtinDraws = true;
-    return model;
-}
+GameModel readModel(const lottery::Game& game, const lottery::PaymentTerms& terms);
 
 } // namespace
 
+// The built-in game read from its game file, as every game is; the simulator's kernels play its
+// draws.
 const GameModel& builtinModel() {
-    static const GameModel model = makeBuiltinModel();
+    static const GameModel model = [] {
+        GameModel read = readModel(lottery::findBuiltinGame("builtin")->game, {});
+        read.builtinDraws = true;
+        // Its reports, the study's first, name no game: they are the simulator's game's own.
+        read.description.clear();
+        return read;
+    }();
     return model;
 }
 
@@ -109,7 +80,9 @@ lottery::JackpotCycle studyCycle(const GameModel& game, bool fromStart) {
                                  game.advertised[static_cast<std::size_t>(game.firstPool())]);
 }
 
-GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms) {
+namespace {
+
+GameModel readModel(const lottery::Game& game, const lottery::PaymentTerms& terms) {
     const std::optional<lottery::TicketCounts> counts = lottery::countTickets(game);
     if (!counts)
         throw std::invalid_argument("the game's drums hold no ticket the study can count");
@@ -161,6 +134,13 @@ GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms)
             (ticketClass.mainHits * (model.special + 1) + ticketClass.specialHits) *
                 (model.secondPick + 1) +
             ticketClass.secondHits)] = ticketClass.tier;
+    return model;
+}
+
+} // namespace
+
+GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms) {
+    GameModel model = readModel(game, terms);
     const GameModel& builtin = builtinModel();
     model.builtinDraws = model.mainNumbers == builtin.mainNumbers &&
                          model.mainPick == builtin.mainPick && model.special == builtin.special &&

@@ -1,5 +1,6 @@
-// The lottery's rules: drawing distinct numbers from 1..49 and deciding a ticket's prize tier. The
-// one place the game's numbers are defined; everything else takes them from here.
+// The built-in game's rules: drawing distinct numbers from 1..49 and deciding a ticket's prize
+// tier, as the simulator and the built-in game's fast kernels play them. Other games take their
+// numbers from their game files (lottery/game.h).
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
-// The fixed prize table: what one winning ticket of each tier is paid, and the most winners of a
-// tier with which the table may be used. Every program values runs with this one table.
+// The built-in game's fixed prize table: what one winning ticket of each tier is paid, and the most
+// winners of a tier with which the table may be used. The simulator values its runs with it; the
+// study reads the same game from its game file, builtin.toml, as it reads every other.
 #pragma once
 
 #include "lottery/lottery_rules.h"

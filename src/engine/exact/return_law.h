@@ -1,6 +1,8 @@
-// The exact law of a run's total return R: the prize money that a run of `tickets` tickets wins,
-// every tier valued with the fixed table, refused runs included. The tickets are independent and
-// alike, so R is the sum of `tickets` copies of one ticket's prize.
+// The exact law of a run's total return R: the prize money that `tickets` random tickets win in
+// each of the terms' draws, every tier paid as the game's model pays it (its prizes after the cash
+// value and tax, refused runs included, and a pool shared with the draw's other winners). Apart
+// from the pools, the tickets are independent and alike, so R is the sum of tickets x draws copies
+// of one ticket's prize.
 #pragma once
 
 #include "engine/exact/real.h"
