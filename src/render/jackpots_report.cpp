@@ -1,6 +1,7 @@
 #include "render/jackpots_report.h"
 
 #include "render/figures.h"
+#include "render/report_words.h"
 #include "render/text.h"
 
 #include <fmt/format.h>
@@ -26,25 +27,10 @@ JackpotsFinding jackpotsFinding(const std::vector<JackpotRow>& rows, std::int64_
     return finding;
 }
 
-namespace {
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    return text;
-}
-
-std::string tierName(const GameModel& game, int tier) {
-    return game.tierNames[static_cast<std::size_t>(tier)];
-}
-
-} // namespace
-
 std::string cycleText(const GameModel& game) {
     const lottery::JackpotRules& rules = *game.jackpotRules;
     const lottery::Currency& currency = game.currency;
-    const std::string jackpot = tierName(game, game.firstPool());
+    const std::string jackpot = words::tierLabel(game, game.firstPool());
     std::string text =
         fmt::format("Along its cycle the {} starts at {} and, while nobody wins it, ", jackpot,
                     moneyText(currency, rules.start));
@@ -56,8 +42,8 @@ std::string cycleText(const GameModel& game) {
     if (rules.cap) {
         text += fmt::format(", up to {}", moneyText(currency, *rules.cap));
         if (rules.excessTier > 0)
-            text +=
-                fmt::format(", the growth beyond going to {}", tierName(game, rules.excessTier));
+            text += fmt::format(", the growth beyond going to {}",
+                                words::tierLabel(game, rules.excessTier));
     }
     if (rules.mustBeWon()) {
         const std::string where =
@@ -67,7 +53,7 @@ std::string cycleText(const GameModel& game) {
                 ? fmt::format("at {} or more", moneyText(currency, *rules.mustBeWonAt))
                 : fmt::format("after {} at the cap", counted(*rules.drawsAtCap, "draw"));
         text += fmt::format("; it must be won {}, else it rolls down to {}", where,
-                            rules.rollDownTier > 0 ? tierName(game, rules.rollDownTier)
+                            rules.rollDownTier > 0 ? words::tierLabel(game, rules.rollDownTier)
                                                    : std::string("the next tier with winners"));
     }
     const lottery::JackpotCycle cycle = studyCycle(game, true);
@@ -142,7 +128,7 @@ std::string jackpotsReport(const StudyReport& report) {
                                 : amountText(game.currency, rows[first].jackpot) + " to " +
                                       amountText(game.currency, rows[last].jackpot));
         out += wrapped(fmt::format("- A ticket is worth its price at a jackpot of {}{}.",
-                                   joined(spans),
+                                   words::joined(spans),
                                    game.currency.code.empty() ? "" : " " + game.currency.code));
     }
     return out;

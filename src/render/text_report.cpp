@@ -4,6 +4,7 @@
 #include "lottery/prize_table.h"
 #include "render/figures.h"
 #include "render/jackpots_report.h"
+#include "render/report_words.h"
 #include "render/text.h"
 
 #include <fmt/format.h>
@@ -15,17 +16,18 @@
 namespace render {
 
 using namespace engine;
+using namespace words;
 
 namespace {
 
 // "first" for the built-in game's first prize, as englishTierName; else null.
 const char* builtinTierWord(const GameModel& game, int tier) {
-    static constexpr const char* words[] = {"",      "first", "second",  "third",  "fourth",
-                                            "fifth", "sixth", "seventh", "general"};
+    static constexpr const char* ordinals[] = {"",      "first", "second",  "third",  "fourth",
+                                               "fifth", "sixth", "seventh", "general"};
     if (tier <= 0 || tier >= lottery::tierSlots || !game.builtinDraws ||
         game.tierNames[static_cast<std::size_t>(tier)] != lottery::tierNamesUtf8[tier])
         return nullptr;
-    return words[tier];
+    return ordinals[tier];
 }
 
 } // namespace
@@ -51,8 +53,6 @@ std::string topPrizesText(const engine::GameModel& model) {
 namespace {
 
 // The width of the tier names' column: the widest name, and at least the heading's.
-std::string tierLabel(const GameModel& game, std::size_t tier);
-
 int nameColumn(const GameModel& game) {
     int width = displayWidth("name");
     for (std::size_t tier = 0; tier < game.tierNames.size(); ++tier)
@@ -100,63 +100,6 @@ std::string throughputText(const StudyReport& report) {
 }
 
 namespace {
-
-// A tier's name as the report gives it: the built-in game's in English.
-std::string tierLabel(const GameModel& game, std::size_t tier) {
-    return englishTierName(game, static_cast<int>(tier)).value_or(game.tierNames[tier]);
-}
-
-// An amount of the game's money, its digits grouped, with the currency when it has one.
-std::string money(const GameModel& game, std::int64_t minor) {
-    return moneyText(game.currency, minor);
-}
-std::string money(const GameModel& game, double minor) {
-    return meanMoneyText(game.currency, minor);
-}
-
-std::vector<std::string> amountColumn(const GameModel& game,
-                                      const std::vector<std::int64_t>& amounts) {
-    return render::amountColumn(game.currency, amounts);
-}
-
-// The entry's money, as one member's share of it when a syndicate shares the entry.
-std::string share(const StudyReport& report, std::int64_t minor) {
-    return shareText(report.game.currency, report.entry.members, minor);
-}
-std::string share(const StudyReport& report, double minor) {
-    return shareText(report.game.currency, report.entry.members, minor);
-}
-std::vector<std::string> shareColumn(const StudyReport& report,
-                                     const std::vector<std::int64_t>& amounts) {
-    return render::shareColumn(report.game.currency, report.entry.members, amounts);
-}
-// A spread given in percent of the stake, as one member's money and that share of the stake.
-std::string shareSpread(const StudyReport& report, double percent) {
-    const SpreadFigures figures = spreadFigures(report.game.currency, report.odds.stake, percent);
-    return share(report, percent / 100 * static_cast<double>(report.odds.stake)) + " (" +
-           figures.percent + " of the stake)";
-}
-
-// "1 in 13,983,816", "1 in 140.1".
-std::string oneIn(double probability) {
-    return "1 in " + oneInFigure(probability);
-}
-
-// Names joined as a sentence joins them: "A", "A and B", "A, B and C".
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
-std::vector<std::string> tiersWhere(const GameModel& game, const std::vector<bool>& flags) {
-    std::vector<std::string> names;
-    for (int tier = 1; tier < game.tierCount(); ++tier)
-        if (flags[static_cast<std::size_t>(tier)])
-            names.push_back(tierLabel(game, static_cast<std::size_t>(tier)));
-    return names;
-}
 
 // What the player plays as its question names it: "6000 tickets", "a system of 10 numbers",
 // "your 3 lines", and the draws: "10 tickets in each of 520 draws".
