@@ -163,6 +163,14 @@ std::string mistakeIn(const CLI::App& app, int argc, char** argv) {
     return {};
 }
 
+// An option given once for each of its values (--prize A=1 --prize B=2), each one word.
+void givenOnceEach(CLI::Option* option) {
+    option->type_size(1)
+        ->expected(1, 1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+}
+
 } // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
@@ -203,14 +211,12 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                    "default: the built-in game")
         ->type_name("NAME|FILE");
     engine::SetupText& setup = options.setup;
-    app.add_option("--prize", setup.prizes,
-                   "Set a tier's prize for this study, the tier by its name or number; once for "
-                   "each tier")
-        ->type_name("TIER=AMOUNT")
-        ->type_size(1)
-        ->expected(1, 1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->allow_extra_args(false);
+    givenOnceEach(
+        app.add_option(
+               "--prize", setup.prizes,
+               "Set a tier's prize for this study, the tier by its name or number; once for "
+               "each tier")
+            ->type_name("TIER=AMOUNT"));
     app.add_option("--jackpot", setup.jackpot,
                    "The advertised amount of the game's jackpot (its first pool tier)")
         ->type_name("AMOUNT");
@@ -251,14 +257,12 @@ std::optional<int> parseOptions(int argc, char** argv, StudyOptions& options) {
                    "A system's numbers of the second drum: every line takes the drum's pick of "
                    "them")
         ->type_name("K2");
-    app.add_option("--line", setup.lines,
-                   "Play this line in each draw, its numbers apart, the second drum's after a '+': "
-                   "\"3 11 19 27 35 + 7\"; once for each line (in place of --tickets)")
-        ->type_name("NUMBERS")
-        ->type_size(1)
-        ->expected(1, 1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->allow_extra_args(false);
+    givenOnceEach(
+        app.add_option(
+               "--line", setup.lines,
+               "Play this line in each draw, its numbers apart, the second drum's after a '+': "
+               "\"3 11 19 27 35 + 7\"; once for each line (in place of --tickets)")
+            ->type_name("NUMBERS"));
     app.add_option("--lines", options.linesPath,
                    "Play the lines of this file, one a row ('#' begins a comment)")
         ->type_name("FILE");

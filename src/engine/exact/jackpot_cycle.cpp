@@ -999,24 +999,7 @@ ReturnLaw assemble(const CycleGame& cycle, const TopOutcomes& apartOutcomes, std
         law.pieces.push_back(
             {piece.weight, piece.shift + base, &law.rests[piece.count], piece.composition});
     }
-    Real weights = 0, sum = 0, squareSum = 0;
-    const auto unitReal = static_cast<Real>(law.unit);
-    for (const ReturnLaw::Piece& piece : law.pieces) {
-        const Real shift = static_cast<Real>(piece.shift);
-        const OtherTiersLaw& rest = *piece.rest;
-        const Real mean = unitReal * (rest.sum / rest.mass),
-                   square = unitReal * unitReal * (rest.squareSum / rest.mass);
-        weights += piece.weight;
-        sum += piece.weight * (shift + mean);
-        squareSum += piece.weight * (shift * shift + 2 * shift * mean + square);
-    }
-    law.mean = sum / weights;
-    law.standardDeviation = sqrt(std::max(squareSum / weights - law.mean * law.mean, Real(0)));
-    law.errorBound =
-        static_cast<double>(errorSum + law.omittedWeight + weightError + 100 * realUnit) +
-        static_cast<double>(law.pieces.size() + 1) * 0x1p-53;
-    if (!(law.errorBound <= 1e-10))
-        throw OutOfReach("cannot be held within 1e-10 of the truth");
+    finishLaw(law, errorSum + weightError);
     law.indexPieces();
     return law;
 }
