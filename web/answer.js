@@ -244,7 +244,10 @@ function showJackpots(view, t) {
         t.jackpotsWords(jackpots.tickets, jackpots.tickets_count, jackpots.stake),
         t.jackpotsHighest(highest.jackpot, highest.mean, highest.share),
         spans.length > 0 ? t.jackpotsWorth(spans) : t.jackpotsWorthNone,
-    ].join(' ');
+        jackpots.sales_end === null ? '' : t.jackpotsBeyondSales(jackpots.sales_end),
+    ]
+        .filter(Boolean)
+        .join(' ');
     const numbers = state.answer.report.exact.jackpots;
     showChart(
         'jackpots-chart',

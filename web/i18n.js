@@ -52,6 +52,9 @@ export const messages = {
         jackpotsWorth: (spans) =>
             `A ticket is worth its price at a jackpot of ${spans.join(', ')}.`,
         jackpotsWorthNone: 'At none of these jackpots is a ticket worth its price.',
+        jackpotsBeyondSales: (jackpot) =>
+            `Beyond ${jackpot}, the largest jackpot of the game’s sales figures, each draw is ` +
+            'taken to sell as many as there.',
         jackpotsSpan: (from, to) => `${from} to ${to}`,
         mustBeWon: 'must be won: nobody winning it, it rolls down',
         jackpotsChartCaption: 'One draw’s mean return at each jackpot of the cycle',
@@ -429,6 +432,8 @@ export const messages = {
             `頭獎為 ${jackpot} 時平均拿回最多：${mean}（投入的 ${share}）。`,
         jackpotsWorth: (spans) => `頭獎為 ${spans.join('、')} 時，一張彩券值回其售價。`,
         jackpotsWorthNone: '這些頭獎金額下，沒有一張彩券值回其售價。',
+        jackpotsBeyondSales: (jackpot) =>
+            `頭獎超過遊戲銷售資料中最大的 ${jackpot} 之後，各期售出的張數假定與該處相同。`,
         jackpotsSpan: (from, to) => `${from} 至 ${to}`,
         mustBeWon: '必須開出：無人中頭獎時，獎金下放',
         jackpotsChartCaption: '頭獎循環中每個金額下一期的平均拿回',

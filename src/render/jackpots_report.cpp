@@ -27,6 +27,13 @@ JackpotsFinding jackpotsFinding(const std::vector<JackpotRow>& rows, std::int64_
     return finding;
 }
 
+std::optional<std::int64_t> salesFiguresEnd(const GameModel& game, std::int64_t lastJackpot) {
+    if (game.soldFrom != GameModel::Sold::fromSales || game.sales->jackpots.empty() ||
+        game.sales->jackpots.back() >= lastJackpot)
+        return std::nullopt;
+    return game.sales->jackpots.back();
+}
+
 std::string cycleText(const GameModel& game) {
     const lottery::JackpotRules& rules = *game.jackpotRules;
     const lottery::Currency& currency = game.currency;
@@ -74,13 +81,10 @@ std::string cycleText(const GameModel& game) {
                                              grouped(fewest), grouped(most));
     else
         text += ", paid whole to each winner";
-    // Past its sales table's last jackpot, a draw sells as many as there: an assumption, and the
-    // player should know where it begins.
-    if (game.soldFrom == GameModel::Sold::fromSales && !game.sales->jackpots.empty() &&
-        game.sales->jackpots.back() < cycle.levels.back().jackpot)
+    if (const auto end = salesFiguresEnd(game, cycle.levels.back().jackpot))
         text += fmt::format("; beyond {}, the largest jackpot of its sales figures, each draw is "
                             "taken to sell as many as there",
-                            moneyText(currency, game.sales->jackpots.back()));
+                            moneyText(currency, *end));
     return text + ".";
 }
 

@@ -5,6 +5,8 @@
 #include "engine/study.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,11 @@ struct JackpotsFinding {
     std::vector<std::pair<std::size_t, std::size_t>> worth;
 };
 JackpotsFinding jackpotsFinding(const std::vector<engine::JackpotRow>& rows, std::int64_t stake);
+
+// The largest jackpot of the game's sales figures when the cycle, up to lastJackpot, goes beyond
+// it: each draw past it is taken to sell as many as there, an assumption the player should see.
+std::optional<std::int64_t> salesFiguresEnd(const engine::GameModel& game,
+                                            std::int64_t lastJackpot);
 
 // How the game's jackpot moves, in a sentence or two: its start, growth, cap and where it must be
 // won, and the jackpots and sales of its cycle. The game must have jackpot rules.

@@ -225,10 +225,14 @@ Json jackpotsView(const StudyReport& report) {
     Json worth = Json::array();
     for (const auto& [first, last] : finding.worth)
         worth.push_back({first, last});
-    return {
-        {"stake", money(game, stake)},          {"tickets", render::grouped(report.odds.tickets)},
-        {"tickets_count", report.odds.tickets}, {"rows", rows},
-        {"highest", finding.highest},           {"worth", worth}};
+    const auto salesEnd = render::salesFiguresEnd(game, report.jackpots->back().jackpot);
+    return {{"sales_end", salesEnd ? Json(money(game, *salesEnd)) : Json()},
+            {"stake", money(game, stake)},
+            {"tickets", render::grouped(report.odds.tickets)},
+            {"tickets_count", report.odds.tickets},
+            {"rows", rows},
+            {"highest", finding.highest},
+            {"worth", worth}};
 }
 
 Json tiersView(const StudyReport& report) {
