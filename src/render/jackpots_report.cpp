@@ -69,10 +69,13 @@ std::string cycleText(const GameModel& game) {
         fewest = std::min(fewest, level.sold);
         most = std::max(most, level.sold);
     }
-    text += fmt::format(". Its {} run from {} to {}",
-                        counted(static_cast<std::int64_t>(cycle.levels.size()), "jackpot"),
-                        amountText(currency, cycle.levels.front().jackpot),
-                        moneyText(currency, cycle.levels.back().jackpot));
+    if (cycle.levels.size() == 1)
+        text += fmt::format(". It stays at {}", moneyText(currency, cycle.levels.front().jackpot));
+    else
+        text += fmt::format(". Its {} run from {} to {}",
+                            counted(static_cast<std::int64_t>(cycle.levels.size()), "jackpot"),
+                            amountText(currency, cycle.levels.front().jackpot),
+                            moneyText(currency, cycle.levels.back().jackpot));
     if (!cycle.complete)
         text += fmt::format(" (the first {}: it grows on beyond)", lottery::maxCycleLevels);
     if (game.cycleShares())

@@ -253,7 +253,8 @@ std::string jsonReport(const StudyReport& report) {
                  {"sold", row.sold},
                  {"expected_return", money(currency, static_cast<double>(row.expectedReturn))},
                  {"p_return_at_least_stake", row.atLeastStake},
-                 {"p_shared", row.shared}});
+                 {"p_shared", row.shared},
+                 {"must_be_won", row.mustBeWon}});
         json["exact"]["jackpots"] = rows;
     }
 

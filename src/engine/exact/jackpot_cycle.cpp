@@ -475,16 +475,23 @@ class CycleChain {
     void followLevels() {
         const lottery::JackpotCycle& cycle = cycle_.cycle();
         alive_.assign(cycle.levels.size(), false);
-        for (const int begin : {cycle.first, 0}) {
-            const Real visits =
-                begin == cycle.first && begin != 0 ? Real(1) : static_cast<Real>(draws_);
+        // From the first level once, and from the start in every draw after a win: a level left
+        // out holds at most the visits to it, summed over both ways there. The way from the start
+        // goes on through the levels the first way followed.
+        std::vector<int> begins = {cycle.first};
+        if (cycle.first != 0)
+            begins.push_back(0);
+        for (const int begin : begins) {
+            const Real visits = begin == 0 ? static_cast<Real>(draws_) : Real(1);
             Real reach = 1;
-            for (int level = begin; level >= 0 && !alive_[static_cast<std::size_t>(level)];) {
-                if (level != begin && visits * reach < levelBudget / 2) {
-                    omitted_ += visits * reach;
-                    break;
+            for (int level = begin; level >= 0;) {
+                if (!alive_[static_cast<std::size_t>(level)]) {
+                    if (level != begin && visits * reach < levelBudget / 2) {
+                        omitted_ += visits * reach;
+                        break;
+                    }
+                    alive_[static_cast<std::size_t>(level)] = true;
                 }
-                alive_[static_cast<std::size_t>(level)] = true;
                 const lottery::JackpotLevel& at = cycle.levels[static_cast<std::size_t>(level)];
                 reach *= noJackpotWinner(at);
                 if (at.next == level)
