@@ -27,6 +27,8 @@ OtherTiers otherTiers(const GameModel& game, const std::vector<int>& top) {
 OtherTiers otherTiersOf(std::map<std::int64_t, std::int64_t> unitsByAmount) {
     std::erase_if(unitsByAmount, [](const auto& entry) { return entry.second == 0; });
     OtherTiers tiers;
+    if (unitsByAmount.empty()) // every unit wins a top prize: the other tiers add nothing
+        return tiers;
     std::int64_t unit = 0, left = 0;
     for (const auto& [amount, units] : unitsByAmount) {
         unit = std::gcd(unit, amount);

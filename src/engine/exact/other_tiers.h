@@ -43,7 +43,7 @@ OtherTiers otherTiers(const GameModel& game, const std::vector<int>& top);
 
 // The same of any unit (a ticket, a draw of a player's entry) from how many units win each amount
 // of money, the units of a top prize left out: its amounts in units of their common divisor, above
-// the smallest. Some unit must win something.
+// the smallest; nothing, when every unit wins a top prize.
 OtherTiers otherTiersOf(std::map<std::int64_t, std::int64_t> unitsByAmount);
 
 // The exact moments of n tickets' money above their base, in units, into the law: n m and
