@@ -20,7 +20,7 @@ const GameModel& builtinModel() {
     static const GameModel model = [] {
         GameModel read = readModel(lottery::findBuiltinGame("builtin")->game, {});
         read.builtinDraws = true;
-        // Its reports, the study's first, name no game: they are the simulator's game's own.
+        // The built-in game's reports name no game, as they always have: it is the simulator's.
         read.description.clear();
         return read;
     }();
