@@ -28,7 +28,8 @@ const GameModel& builtinModel() {
 }
 
 bool GameModel::sharesPools() const {
-    return terms.sold && std::find(pools.begin(), pools.end(), true) != pools.end();
+    return terms.sold &&
+           std::any_of(tiers.begin(), tiers.end(), [](const TierModel& tier) { return tier.pool; });
 }
 
 std::string GameModel::poolsIssue() const {
@@ -37,10 +38,10 @@ std::string GameModel::poolsIssue() const {
     for (int tier = 1; tier < tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
         const double expected = static_cast<double>(*terms.sold) *
-                                static_cast<double>(winningTickets[t]) /
+                                static_cast<double>(tiers[t].winningTickets) /
                                 static_cast<double>(allTickets);
-        if (pools[t] && expected > mostExpectedOtherWinners)
-            return tierNames[t] + " would have " +
+        if (tiers[t].pool && expected > mostExpectedOtherWinners)
+            return tiers[t].name + " would have " +
                    std::to_string(static_cast<std::int64_t>(expected)) +
                    " other winners a draw on average; a pool is studied for at most " +
                    std::to_string(static_cast<int>(mostExpectedOtherWinners));
@@ -49,25 +50,25 @@ std::string GameModel::poolsIssue() const {
 }
 
 std::int64_t GameModel::paid(int tier, std::int64_t winners) const {
-    const auto t = static_cast<std::size_t>(tier);
-    return lottery::paidAmount(advertised[t], annuities[t], pools[t] && terms.sold ? winners : 1,
-                               terms);
+    const TierModel& paying = tiers[static_cast<std::size_t>(tier)];
+    return lottery::paidAmount(paying.advertised, paying.annuity,
+                               paying.pool && terms.sold ? winners : 1, terms);
 }
 
 std::int64_t GameModel::jackpotPaid(std::int64_t jackpot, std::int64_t winners) const {
     const auto t = static_cast<std::size_t>(firstPool());
-    return lottery::paidAmount(jackpot, annuities[t], cycleShares() ? winners : 1, terms);
+    return lottery::paidAmount(jackpot, tiers[t].annuity, cycleShares() ? winners : 1, terms);
 }
 
 std::int64_t GameModel::cashOf(int tier, std::int64_t amount) const {
-    return annuities[static_cast<std::size_t>(tier)] && terms.cashValue
+    return tiers[static_cast<std::size_t>(tier)].annuity && terms.cashValue
                ? terms.cashValue->of(amount)
                : amount;
 }
 
 std::int64_t GameModel::paidWithShare(int tier, std::int64_t extra, std::int64_t winners) const {
-    return lottery::paidWithShare(cashOf(tier, advertised[static_cast<std::size_t>(tier)]), extra,
-                                  winners, terms);
+    return lottery::paidWithShare(cashOf(tier, tiers[static_cast<std::size_t>(tier)].advertised),
+                                  extra, winners, terms);
 }
 
 lottery::JackpotCycle studyCycle(const GameModel& game, bool fromStart) {
@@ -77,7 +78,7 @@ lottery::JackpotCycle studyCycle(const GameModel& game, bool fromStart) {
     if (fromStart)
         return lottery::jackpotCycle(*game.jackpotRules, game.sales, sold);
     return lottery::jackpotCycle(*game.jackpotRules, game.sales, sold,
-                                 game.advertised[static_cast<std::size_t>(game.firstPool())]);
+                                 game.tiers[static_cast<std::size_t>(game.firstPool())].advertised);
 }
 
 namespace {
@@ -104,23 +105,19 @@ GameModel readModel(const lottery::Game& game, const lottery::PaymentTerms& term
     model.sales = game.sales;
     if (!model.terms.cashValue) // the command line's cash value, else the game's
         model.terms.cashValue = game.cashValue;
-    model.tierNames.push_back("none");
-    model.prizes.push_back(0);
-    model.advertised.push_back(0);
-    model.maxWinners.push_back(-1);
-    model.sharedPrizes.push_back(false);
-    model.pools.push_back(false);
-    model.annuities.push_back(false);
+    model.tiers.emplace_back().name = "none";
     for (const lottery::Tier& tier : game.tiers) {
-        model.tierNames.push_back(tier.name);
-        model.prizes.push_back(lottery::paidAmount(tier.prize, tier.annuity, 1, model.terms));
-        model.advertised.push_back(tier.prize);
-        model.maxWinners.push_back(tier.maxWinners.value_or(-1));
-        model.sharedPrizes.push_back(tier.shared);
-        model.pools.push_back(tier.pool);
-        model.annuities.push_back(tier.annuity);
+        TierModel& modelTier = model.tiers.emplace_back();
+        modelTier.name = tier.name;
+        modelTier.prize = lottery::paidAmount(tier.prize, tier.annuity, 1, model.terms);
+        modelTier.advertised = tier.prize;
+        modelTier.maxWinners = tier.maxWinners.value_or(-1);
+        modelTier.shared = tier.shared;
+        modelTier.pool = tier.pool;
+        modelTier.annuity = tier.annuity;
     }
-    model.winningTickets = counts->tierTickets;
+    for (std::size_t tier = 0; tier < model.tiers.size(); ++tier)
+        model.tiers[tier].winningTickets = counts->tierTickets[tier];
     model.mainNumbers = game.main.numbers;
     model.mainPick = game.main.pick;
     model.special = game.main.special;
@@ -146,8 +143,11 @@ GameModel modelOf(const lottery::Game& game, const lottery::PaymentTerms& terms)
                          model.mainPick == builtin.mainPick && model.special == builtin.special &&
                          model.secondNumbers == 0 && model.classTier == builtin.classTier &&
                          model.tierCount() == builtin.tierCount();
-    if (model.builtinDraws && model.tierNames == builtin.tierNames &&
-        model.prizes == builtin.prizes && model.maxWinners == builtin.maxWinners &&
+    const auto sameTier = [](const TierModel& a, const TierModel& b) {
+        return a.name == b.name && a.prize == b.prize && a.maxWinners == b.maxWinners;
+    };
+    if (model.builtinDraws &&
+        std::equal(model.tiers.begin(), model.tiers.end(), builtin.tiers.begin(), sameTier) &&
         model.ticketPrice == builtin.ticketPrice && model.currency == lottery::Currency{} &&
         model.drawsPerWeekThousandths == builtin.drawsPerWeekThousandths &&
         model.terms == lottery::PaymentTerms{})

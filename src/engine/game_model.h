@@ -20,6 +20,20 @@ namespace engine {
 // jackpot.
 inline constexpr double mostExpectedOtherWinners = 700;
 
+// One tier of the game as the engine pays it.
+struct TierModel {
+    std::string name; // UTF-8; tier 0 is "none"
+    // What one winning ticket is paid when it wins alone: the advertised amount, at the cash value
+    // for an annuity, less tax; 0 for tier 0.
+    std::int64_t prize = 0;
+    std::int64_t advertised = 0;     // the amount as the game and --prize state it
+    std::int64_t maxWinners = -1;    // the most winners the table allows; -1: any
+    std::int64_t winningTickets = 0; // exact, out of allTickets; for tier 0, those winning nothing
+    bool shared = false;             // the prize is a typical amount of a prize shared out
+    bool pool = false;    // shared equally among all the draw's winning tickets of the tier
+    bool annuity = false; // advertised as an annuity, paid at the cash value
+};
+
 struct GameModel {
     std::string name;           // the game's own name; empty for the built-in game as it is
     std::string description;    // its drums and price, in a line; empty for the built-in game
@@ -29,17 +43,9 @@ struct GameModel {
     std::int64_t allTickets = 0; // distinct tickets, against any one draw
     // How allTickets comes about, for the report: C(49,6), or C(69,5) x C(26,1).
     std::string ticketsFormula;
-    std::vector<std::string> tierNames; // UTF-8; tier 0 is "none"
-    // What one winning ticket is paid when it wins alone: the advertised amount, at the cash value
-    // for an annuity, less tax; 0 for tier 0.
-    std::vector<std::int64_t> prizes;
-    std::vector<std::int64_t> advertised;     // the amounts as the game and --prize state them
-    std::vector<std::int64_t> maxWinners;     // the most winners the table allows; -1: any
-    std::vector<std::int64_t> winningTickets; // exact, out of allTickets; [0] win nothing
-    std::vector<bool> sharedPrizes;           // the prize is a typical amount of a prize shared out
-    std::vector<bool> pools;     // shared equally among all the draw's winning tickets of the tier
-    std::vector<bool> annuities; // advertised as an annuity, paid at the cash value
-    lottery::PaymentTerms terms; // the cash value, tax, other tickets sold and draws
+    // Every tier of the game, tier 0 (no prize) first.
+    std::vector<TierModel> tiers;
+    lottery::PaymentTerms terms;              // the cash value, tax, other tickets sold and draws
     std::int64_t drawsPerWeekThousandths = 0; // how often the game is drawn; 0: not stated
     // The drums: a ticket holds mainPick of 1..mainNumbers and secondPick of 1..secondNumbers; a
     // draw is mainPick winning numbers and `special` special numbers from the main drum, and
@@ -68,13 +74,22 @@ struct GameModel {
             (mainHits * (special + 1) + specialHits) * (secondPick + 1) + secondHits)];
     }
 
-    int tierCount() const { return static_cast<int>(prizes.size()); }
+    int tierCount() const { return static_cast<int>(tiers.size()); }
+    // One field of every tier, tier 0 first: column(&TierModel::prize).
+    template <typename Field> std::vector<Field> column(Field TierModel::*field) const {
+        std::vector<Field> values;
+        values.reserve(tiers.size());
+        for (const TierModel& tier : tiers)
+            values.push_back(tier.*field);
+        return values;
+    }
     // What `tickets` tickets in each of the terms' draws cost.
     std::int64_t stakeOf(std::int64_t tickets) const { return tickets * terms.draws * ticketPrice; }
     // The first tier that is a pool (the jackpot), or -1.
     int firstPool() const {
-        const auto pool = std::find(pools.begin(), pools.end(), true);
-        return pool == pools.end() ? -1 : static_cast<int>(pool - pools.begin());
+        const auto pool = std::find_if(tiers.begin(), tiers.end(),
+                                       [](const TierModel& tier) { return tier.pool; });
+        return pool == tiers.end() ? -1 : static_cast<int>(pool - tiers.begin());
     }
     // Whether some pool is shared among the draw's winners: the tickets sold are given.
     bool sharesPools() const;
@@ -83,7 +98,7 @@ struct GameModel {
     std::string poolsIssue() const;
     // What each of `winners` winning tickets of a tier in one draw is paid.
     std::int64_t paid(int tier, std::int64_t winners) const;
-    bool limited(int tier) const { return maxWinners[static_cast<std::size_t>(tier)] >= 0; }
+    bool limited(int tier) const { return tiers[static_cast<std::size_t>(tier)].maxWinners >= 0; }
 
     // Along the jackpot's cycle: whether its winners share it (the tickets sold are given, or
     // come from the sales table); what each of `winners` is paid of a jackpot; an amount in cash

@@ -8,17 +8,18 @@ std::int64_t drawReturns(const GameModel& game, const std::int64_t* counts,
     std::int64_t total = 0;
     for (int tier = 1; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
-        if (sharing && game.pools[t])
+        if (sharing && game.tiers[t].pool)
             total += counts[t] > 0 ? counts[t] * game.paid(tier, counts[t] + otherWinners[t]) : 0;
         else
-            total += game.prizes[t] * counts[t];
+            total += game.tiers[t].prize * counts[t];
     }
     return total;
 }
 
 bool drawAccepted(const GameModel& game, const std::int64_t* counts) {
     for (int tier = 1; tier < game.tierCount(); ++tier)
-        if (game.limited(tier) && counts[tier] > game.maxWinners[static_cast<std::size_t>(tier)])
+        if (game.limited(tier) &&
+            counts[tier] > game.tiers[static_cast<std::size_t>(tier)].maxWinners)
             return false;
     return true;
 }

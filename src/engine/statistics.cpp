@@ -171,8 +171,9 @@ SimulationSummary summarizeRuns(const RunCounts& counts, const ExactOdds& odds,
     Real commonMean = 0, commonSquares = 0;
     for (int tier = 1; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
-        const Real value = game.sharesPools() && game.pools[t] ? odds.expectedPayment[t]
-                                                               : static_cast<Real>(game.prizes[t]);
+        const Real value = game.sharesPools() && game.tiers[t].pool
+                               ? odds.expectedPayment[t]
+                               : static_cast<Real>(game.tiers[t].prize);
         const Real wins = tickets * odds.probability[t];
         if (static_cast<double>(wins) >= rareWins || value == 0) {
             commonMean += odds.probability[t] * value;

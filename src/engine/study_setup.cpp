@@ -277,11 +277,12 @@ std::string cycleIssue(const GameModel& game) {
         return "its game file does not say how its jackpot grows (increase or "
                "increase_per_ticket in [jackpot])";
     const lottery::JackpotCycle cycle = studyCycle(game);
-    const double p = static_cast<double>(game.winningTickets[static_cast<std::size_t>(pool)]) /
-                     static_cast<double>(game.allTickets);
+    const double p =
+        static_cast<double>(game.tiers[static_cast<std::size_t>(pool)].winningTickets) /
+        static_cast<double>(game.allTickets);
     for (const lottery::JackpotLevel& level : cycle.levels)
         if (static_cast<double>(level.sold) * p > mostExpectedOtherWinners)
-            return game.tierNames[static_cast<std::size_t>(pool)] + " would have " +
+            return game.tiers[static_cast<std::size_t>(pool)].name + " would have " +
                    std::to_string(static_cast<std::int64_t>(static_cast<double>(level.sold) * p)) +
                    " other winners a draw on average at some jackpot; a pool is studied for at "
                    "most " +

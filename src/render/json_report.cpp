@@ -143,9 +143,9 @@ std::string jsonReport(const StudyReport& report) {
     };
     const int pool = report.game.firstPool();
     json["terms"] = {
-        {"jackpot", pool > 0
-                        ? money(currency, report.game.advertised[static_cast<std::size_t>(pool)])
-                        : Json(nullptr)},
+        {"jackpot",
+         pool > 0 ? money(currency, report.game.tiers[static_cast<std::size_t>(pool)].advertised)
+                  : Json(nullptr)},
         {"cash_value", fraction(terms.cashValue)},
         {"tax", static_cast<double>(terms.tax.millionths) / lottery::Fraction::whole},
         {"tax_free", money(currency, terms.taxFree)},
@@ -159,20 +159,20 @@ std::string jsonReport(const StudyReport& report) {
     Json pools = Json::array();
     for (std::size_t tier = 0; tier < odds.winningTickets.size(); ++tier) {
         Json entry = {{"tier", tier},
-                      {"name", game.tierNames[tier]},
-                      {"prize", money(currency, game.prizes[tier])},
+                      {"name", game.tiers[tier].name},
+                      {"prize", money(currency, game.tiers[tier].prize)},
                       {"winning_tickets", odds.winningTickets[tier]},
                       {"probability", static_cast<double>(odds.probability[tier])}};
         if (const auto english = englishTierName(game, static_cast<int>(tier)))
             entry["name_en"] = *english;
         tiers.push_back(entry);
-        if (game.pools[tier])
+        if (game.tiers[tier].pool)
             pools.push_back({{"tier", tier},
-                             {"name", game.tierNames[tier]},
+                             {"name", game.tiers[tier].name},
                              {"expected_payment",
                               game.sharesPools()
                                   ? money(currency, static_cast<double>(odds.expectedPayment[tier]))
-                                  : money(currency, static_cast<double>(game.prizes[tier]))},
+                                  : money(currency, static_cast<double>(game.tiers[tier].prize))},
                              {"p_shared", game.sharesPools() ? Json(static_cast<double>(
                                                                    odds.sharedProbability[tier]))
                                                              : Json(nullptr)}});
@@ -211,8 +211,9 @@ std::string jsonReport(const StudyReport& report) {
             std::int64_t paid = 0;
             for (std::size_t tier = 1; tier < draw.lines.size(); ++tier)
                 if (draw.lines[tier] > 0) {
-                    prizes.push_back({{"tier", game.tierNames[tier]}, {"lines", draw.lines[tier]}});
-                    paid += draw.lines[tier] * game.prizes[tier];
+                    prizes.push_back(
+                        {{"tier", game.tiers[tier].name}, {"lines", draw.lines[tier]}});
+                    paid += draw.lines[tier] * game.tiers[tier].prize;
                 }
             outcomes.push_back({{"main_hits", draw.mainHits},
                                 {"special_hits", draw.specialHits},

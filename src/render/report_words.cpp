@@ -9,7 +9,7 @@ namespace render::words {
 using namespace engine;
 
 std::string tierLabel(const GameModel& game, std::size_t tier) {
-    return englishTierName(game, static_cast<int>(tier)).value_or(game.tierNames[tier]);
+    return englishTierName(game, static_cast<int>(tier)).value_or(game.tiers[tier].name);
 }
 
 std::string money(const GameModel& game, std::int64_t minor) {
@@ -51,10 +51,10 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
-std::vector<std::string> tiersWhere(const GameModel& game, const std::vector<bool>& flags) {
+std::vector<std::string> tiersWhere(const GameModel& game, bool TierModel::*flag) {
     std::vector<std::string> names;
     for (int tier = 1; tier < game.tierCount(); ++tier)
-        if (flags[static_cast<std::size_t>(tier)])
+        if (game.tiers[static_cast<std::size_t>(tier)].*flag)
             names.push_back(tierLabel(game, static_cast<std::size_t>(tier)));
     return names;
 }

@@ -14,7 +14,7 @@ namespace render::words {
 // A tier's name as the report gives it: the built-in game's in English.
 std::string tierLabel(const engine::GameModel& game, std::size_t tier);
 // The names of the tiers whose flag is set, from the first tier on.
-std::vector<std::string> tiersWhere(const engine::GameModel& game, const std::vector<bool>& flags);
+std::vector<std::string> tiersWhere(const engine::GameModel& game, bool engine::TierModel::*flag);
 
 // An amount of the game's money, its digits grouped, with the currency when it has one; a mean
 // with its cents.

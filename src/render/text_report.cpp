@@ -25,7 +25,7 @@ const char* builtinTierWord(const GameModel& game, int tier) {
     static constexpr const char* ordinals[] = {"",      "first", "second",  "third",  "fourth",
                                                "fifth", "sixth", "seventh", "general"};
     if (tier <= 0 || tier >= lottery::tierSlots || !game.builtinDraws ||
-        game.tierNames[static_cast<std::size_t>(tier)] != lottery::tierNamesUtf8[tier])
+        game.tiers[static_cast<std::size_t>(tier)].name != lottery::tierNamesUtf8[tier])
         return nullptr;
     return ordinals[tier];
 }
@@ -45,7 +45,7 @@ std::string topPrizesText(const engine::GameModel& model) {
                  : i + 1 == top.size() ? " or "
                                        : ", ") +
                 (builtinTierWord(model, top[i]) ? builtinTierWord(model, top[i])
-                                                : model.tierNames[tier]);
+                                                : model.tiers[tier].name);
     }
     return text + " prize";
 }
@@ -55,7 +55,7 @@ namespace {
 // The width of the tier names' column: the widest name, and at least the heading's.
 int nameColumn(const GameModel& game) {
     int width = displayWidth("name");
-    for (std::size_t tier = 0; tier < game.tierNames.size(); ++tier)
+    for (std::size_t tier = 0; tier < game.tiers.size(); ++tier)
         width = std::max(width, displayWidth(tierLabel(game, tier)));
     return width;
 }
@@ -148,17 +148,17 @@ std::string runSentence(const StudyReport& report) {
         const std::string jackpot = tierLabel(game, static_cast<std::size_t>(game.firstPool()));
         how.push_back(fmt::format(
             "every draw's {} as its cycle moves from {}, {}", jackpot,
-            money(game, game.advertised[static_cast<std::size_t>(game.firstPool())]),
+            money(game, game.tiers[static_cast<std::size_t>(game.firstPool())].advertised),
             game.cycleShares() ? "shared with the winners among the other tickets the draw sells"
                                : "paid whole to each winner"));
     } else if (game.sharesPools()) {
         how.push_back(fmt::format("the {} shared with the winners among {} other tickets a draw{}",
-                                  joined(tiersWhere(game, game.pools)), grouped(*terms.sold),
+                                  joined(tiersWhere(game, &TierModel::pool)), grouped(*terms.sold),
                                   game.soldFrom == GameModel::Sold::fromSales
                                       ? " (the game's sales at this jackpot)"
                                       : ""));
     }
-    const std::vector<std::string> annuities = tiersWhere(game, game.annuities);
+    const std::vector<std::string> annuities = tiersWhere(game, &TierModel::annuity);
     if (!annuities.empty() && terms.cashValue)
         how.push_back(fmt::format("the {} paid in cash at {} of the advertised amount",
                                   joined(annuities), lottery::fractionText(*terms.cashValue)));
@@ -252,7 +252,7 @@ std::string paymentNotes(const StudyReport& report) {
     const GameModel& game = report.game;
     const lottery::PaymentTerms& terms = game.terms;
     std::string out;
-    const std::vector<std::string> pools = tiersWhere(game, game.pools);
+    const std::vector<std::string> pools = tiersWhere(game, &TierModel::pool);
     if (game.cycle)
         out += wrapped(cycleText(game));
     if (!pools.empty() && !terms.sold && !game.cycle)
@@ -263,7 +263,7 @@ std::string paymentNotes(const StudyReport& report) {
     if (game.sharesPools() && !game.cycle) {
         for (int tier = 1; tier < game.tierCount(); ++tier) {
             const auto t = static_cast<std::size_t>(tier);
-            if (!game.pools[t])
+            if (!game.tiers[t].pool)
                 continue;
             out += wrapped(fmt::format(
                 "The {}: a winning ticket is paid {} on average, and shares it with another "
@@ -275,7 +275,7 @@ std::string paymentNotes(const StudyReport& report) {
         out += wrapped("The other tickets are taken as random picks: players' favourite numbers "
                        "make sharing somewhat more likely.");
     }
-    const std::vector<std::string> annuities = tiersWhere(game, game.annuities);
+    const std::vector<std::string> annuities = tiersWhere(game, &TierModel::annuity);
     if (!annuities.empty() && !terms.cashValue)
         out += wrapped(fmt::format("The {} is counted at its advertised amount, an annuity; "
                                    "paid in cash it is less (--cash FRACTION).",
@@ -333,7 +333,7 @@ std::string oddsTable(const StudyReport& report) {
         std::string name, prize, winning, odds, expected;
     };
     std::vector<Row> rows;
-    const std::vector<std::string> prizes = amountColumn(game, game.prizes);
+    const std::vector<std::string> prizes = amountColumn(game, game.column(&TierModel::prize));
     for (int step = 1; step <= tierCount; ++step) {
         const auto tier = static_cast<std::size_t>(step % tierCount); // prizes first, none last
         const std::int64_t winning = odds.winningTickets[tier];
@@ -364,12 +364,13 @@ std::string oddsTable(const StudyReport& report) {
                padded(row.name, name), row.prize, prize, row.winning, winning, row.odds, oddsWidth,
                row.expected, expected);
     }
-    if (game.prizes != game.advertised)
+    if (std::any_of(game.tiers.begin(), game.tiers.end(),
+                    [](const TierModel& tier) { return tier.prize != tier.advertised; }))
         out += wrapped("The prizes are what a winner alone is paid, in cash and after tax.");
     std::vector<std::string> shared;
     for (int tier = 1; tier < tierCount; ++tier) {
         const auto t = static_cast<std::size_t>(tier);
-        if (game.sharedPrizes[t] && !(game.sharesPools() && game.pools[t]))
+        if (game.tiers[t].shared && !(game.sharesPools() && game.tiers[t].pool))
             shared.push_back(tierLabel(game, t));
     }
     if (static_cast<int>(shared.size()) == tierCount - 1)
@@ -464,7 +465,7 @@ std::string systemOutcomesText(const StudyReport& report) {
         std::int64_t paid = 0;
         for (int tier = 1; tier < game.tierCount(); ++tier)
             paid += draw.lines[static_cast<std::size_t>(tier)] *
-                    game.prizes[static_cast<std::size_t>(tier)];
+                    game.tiers[static_cast<std::size_t>(tier)].prize;
         const double chance =
             static_cast<double>(draw.draws) / static_cast<double>(report.allDraws);
         out += wrapped(fmt::format("- {} ({}): {}, from {}.", hits, chanceFigure(chance),

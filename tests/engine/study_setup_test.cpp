@@ -100,16 +100,16 @@ TEST(StudySetup, CountsMoneyInMinorUnits) {
     ASSERT_TRUE(setup.model) << setup.problem.message;
     const engine::GameModel& game = *setup.model;
     EXPECT_EQ(game.ticketPrice, 200);
-    EXPECT_EQ(game.advertised[1], 120'000'000'000);
-    EXPECT_EQ(game.advertised[2], 100'000'025);
+    EXPECT_EQ(game.tiers[1].advertised, 120'000'000'000);
+    EXPECT_EQ(game.tiers[2].advertised, 100'000'025);
     EXPECT_EQ(game.terms.taxFree, 50);
     EXPECT_EQ(game.terms.tax.millionths, 290'000);
     EXPECT_EQ(game.terms.sold, 200'000'000);
     EXPECT_EQ(game.terms.cashValue->millionths, 500'000);
     EXPECT_EQ(game.terms.draws, 3);
     // Match 3 pays 7 USD and Powerball only 4: 4.97 and 2.84 after 29% tax.
-    EXPECT_EQ(game.prizes[6], 497);
-    EXPECT_EQ(game.prizes[9], 284);
+    EXPECT_EQ(game.tiers[6].prize, 497);
+    EXPECT_EQ(game.tiers[9].prize, 284);
     // A jackpot of 1.2 billion shared by 3 at half its value, less tax: 14,200,000,000 cents.
     EXPECT_EQ(game.paid(1, 3), 14'200'000'000);
 
@@ -117,7 +117,7 @@ TEST(StudySetup, CountsMoneyInMinorUnits) {
     const engine::GameSetup german =
         setUp("lotto6aus49", with(&engine::SetupText::jackpot, "10,000,000"));
     ASSERT_TRUE(german.model);
-    EXPECT_EQ(german.model->advertised[1], 1'000'000'000);
+    EXPECT_EQ(german.model->tiers[1].advertised, 1'000'000'000);
     EXPECT_EQ(german.model->ticketPrice, 120);
 }
 

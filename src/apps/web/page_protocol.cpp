@@ -90,7 +90,7 @@ std::int64_t quantileAt(const LawSummary& law, int percent) {
 
 // A tier's name, with the built-in game's English one beside it.
 Json named(const GameModel& game, int tier, Json entry) {
-    entry["name"] = game.tierNames[static_cast<std::size_t>(tier)];
+    entry["name"] = game.tiers[static_cast<std::size_t>(tier)].name;
     if (const auto english = render::englishTierName(game, tier))
         entry["name_en"] = *english;
     return entry;
@@ -135,7 +135,7 @@ Json lawJson(const GameModel& game, const ReturnLaw& law) {
     for (const ReturnLaw::TopPrizeKind& kind : law.topPrizes) {
         Json names = Json::array();
         for (const int tier : kind.tiers)
-            names.push_back(game.tierNames[static_cast<std::size_t>(tier)]);
+            names.push_back(game.tiers[static_cast<std::size_t>(tier)].name);
         top.push_back({{"amount", moneyJson(game.currency, kind.amount)}, {"names", names}});
     }
     struct Summed {
@@ -192,8 +192,9 @@ Json termsView(const GameModel& game) {
     const lottery::PaymentTerms& terms = game.terms;
     const int pool = game.firstPool();
     return {
-        {"jackpot", pool > 0 ? Json(money(game, game.advertised[static_cast<std::size_t>(pool)]))
-                             : Json(nullptr)},
+        {"jackpot", pool > 0
+                        ? Json(money(game, game.tiers[static_cast<std::size_t>(pool)].advertised))
+                        : Json(nullptr)},
         {"cash", terms.cashValue ? Json(lottery::percentText(*terms.cashValue)) : Json(nullptr)},
         {"tax", terms.tax.millionths > 0 ? Json(lottery::percentText(terms.tax)) : Json(nullptr)},
         {"tax_free", money(game, terms.taxFree)},
@@ -239,7 +240,8 @@ Json tiersView(const StudyReport& report) {
     const GameModel& game = report.game;
     const ExactOdds& odds = report.odds;
     const double tickets = static_cast<double>(odds.tickets * game.terms.draws);
-    const std::vector<std::string> prizes = render::amountColumn(game.currency, game.prizes);
+    const std::vector<std::string> prizes =
+        render::amountColumn(game.currency, game.column(&engine::TierModel::prize));
     Json tiers = Json::array();
     for (int step = 1; step <= game.tierCount(); ++step) {
         const int tier = step % game.tierCount(); // prizes first, none last
@@ -290,7 +292,7 @@ Json systemOutcomesView(const StudyReport& report) {
             const std::int64_t lines = draw.lines[static_cast<std::size_t>(tier)];
             if (lines == 0)
                 continue;
-            paid += lines * game.prizes[static_cast<std::size_t>(tier)];
+            paid += lines * game.tiers[static_cast<std::size_t>(tier)].prize;
             prizes.push_back(named(game, tier, {{"lines", render::grouped(lines)}}));
         }
         rows.push_back({{"main_hits", draw.mainHits},
@@ -343,14 +345,14 @@ Json exactView(const StudyReport& report) {
     Json pools = Json::array();
     for (int tier = 1; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
-        if (!game.pools[t])
+        if (!game.tiers[t].pool)
             continue;
         const bool shares = game.sharesPools();
         pools.push_back(named(
             game, tier,
             {{"expected_payment",
               meanMoney(game, shares ? static_cast<double>(odds.expectedPayment[t])
-                                     : static_cast<double>(game.prizes[t]))},
+                                     : static_cast<double>(game.tiers[t].prize))},
              {"p_shared",
               shares ? Json(render::percentOfChance(static_cast<double>(odds.sharedProbability[t])))
                      : Json(nullptr)}}));
@@ -525,22 +527,23 @@ std::string gameJson(const GameModel& game) {
     Json tiers = Json::array(), tierViews = Json::array();
     bool limited = false;
     std::int64_t winning = 0;
-    const std::vector<std::string> prizes = render::amountColumn(game.currency, game.prizes);
+    const std::vector<std::string> prizes =
+        render::amountColumn(game.currency, game.column(&engine::TierModel::prize));
     for (int tier = 0; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
         limited = limited || (tier > 0 && game.limited(tier));
         if (tier > 0)
-            winning += game.winningTickets[t];
+            winning += game.tiers[t].winningTickets;
         tiers.push_back(named(game, tier,
                               {{"tier", tier},
-                               {"prize", moneyJson(game.currency, game.prizes[t])},
-                               {"max_winners", game.maxWinners[t]},
-                               {"winning_tickets", game.winningTickets[t]}}));
-        tierViews.push_back(
-            {{"prize", prizes[t]},
-             {"odds", tier == 0 || game.winningTickets[t] == 0
-                          ? std::string()
-                          : render::ticketOddsFigure(game.allTickets, game.winningTickets[t])}});
+                               {"prize", moneyJson(game.currency, game.tiers[t].prize)},
+                               {"max_winners", game.tiers[t].maxWinners},
+                               {"winning_tickets", game.tiers[t].winningTickets}}));
+        tierViews.push_back({{"prize", prizes[t]},
+                             {"odds", tier == 0 || game.tiers[t].winningTickets == 0
+                                          ? std::string()
+                                          : render::ticketOddsFigure(
+                                                game.allTickets, game.tiers[t].winningTickets)}});
     }
     return Json{{"name", game.name},
                 {"currency", game.currency.code},
@@ -644,7 +647,7 @@ std::string runJson(const GameModel& game, std::uint64_t seed, std::int64_t run,
         for (int tier = 1; tier < game.tierCount(); ++tier)
             text += fmt::sprintf(tier + 1 < game.tierCount() ? lottery::tierCountFormat
                                                              : lottery::lastTierCountFormat,
-                                 game.tierNames[static_cast<std::size_t>(tier)],
+                                 game.tiers[static_cast<std::size_t>(tier)].name,
                                  tally.tiers[static_cast<std::size_t>(tier)]);
         const double roi = static_cast<double>(returns) / static_cast<double>(stake) * 100.0;
         // A game counted in cents says its amounts in its units, in the line's own shape.

@@ -67,7 +67,7 @@ EntryChances entryChances(const GameModel& game, const EntryDraws& draws) {
             winning += draw.draws;
         for (int tier = 1; tier < game.tierCount(); ++tier)
             if (game.limited(tier) && draw.lines[static_cast<std::size_t>(tier)] >
-                                          game.maxWinners[static_cast<std::size_t>(tier)]) {
+                                          game.tiers[static_cast<std::size_t>(tier)].maxWinners) {
                 refused += draw.draws;
                 break;
             }
@@ -90,7 +90,7 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
     std::vector<int> top = topTiers(game);
     const bool shares = game.sharesPools();
     for (int tier = 1; tier < game.tierCount(); ++tier)
-        if (shares && game.pools[static_cast<std::size_t>(tier)] &&
+        if (shares && game.tiers[static_cast<std::size_t>(tier)].pool &&
             std::find(top.begin(), top.end(), tier) == top.end())
             top.push_back(tier);
     std::sort(top.begin(), top.end());
@@ -100,7 +100,7 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
     law.tickets = draws.lines;
     law.stake = game.stakeOf(draws.lines);
     for (const int tier : top)
-        law.topPrizes.push_back({game.prizes[static_cast<std::size_t>(tier)], {tier}});
+        law.topPrizes.push_back({game.tiers[static_cast<std::size_t>(tier)].prize, {tier}});
 
     // Each class: what it pays for certain, and its top prizes.
     struct Outcome {
@@ -124,8 +124,8 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
                 outcome.composition[static_cast<std::size_t>(at - top.begin())] = lines;
             }
             anyNamed = anyNamed || std::find(named.begin(), named.end(), tier) != named.end();
-            if (!(shares && game.pools[static_cast<std::size_t>(tier)]))
-                outcome.fixed += lines * game.prizes[static_cast<std::size_t>(tier)];
+            if (!(shares && game.tiers[static_cast<std::size_t>(tier)].pool))
+                outcome.fixed += lines * game.tiers[static_cast<std::size_t>(tier)].prize;
         }
         if (anyNamed)
             namedDraws += draw.draws;
@@ -176,11 +176,11 @@ ReturnLaw entryLaw(const GameModel& game, const EntryDraws& draws, const WorkCon
             for (int tier = 1; tier < game.tierCount(); ++tier) {
                 const auto t = static_cast<std::size_t>(tier);
                 const std::int64_t lines = outcome.draw->lines[t];
-                if (!game.pools[t] || lines == 0)
+                if (!game.tiers[t].pool || lines == 0)
                     continue;
                 const std::int64_t others = *game.terms.sold;
-                const Real p =
-                    static_cast<Real>(game.winningTickets[t]) / static_cast<Real>(game.allTickets);
+                const Real p = static_cast<Real>(game.tiers[t].winningTickets) /
+                               static_cast<Real>(game.allTickets);
                 std::vector<std::pair<std::int64_t, Real>> shared;
                 Real kept = 0;
                 for (std::int64_t k = 0; k <= others; ++k) {

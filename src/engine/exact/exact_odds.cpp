@@ -89,7 +89,7 @@ Real binomialUpperTail(std::int64_t n, std::int64_t m, Real p, const WorkControl
 namespace {
 
 void countWinningTickets(const GameModel& game, ExactOdds& odds) {
-    odds.winningTickets = game.winningTickets;
+    odds.winningTickets = game.column(&TierModel::winningTickets);
     for (const std::int64_t winning : odds.winningTickets)
         odds.probability.push_back(static_cast<Real>(winning) / static_cast<Real>(game.allTickets));
 }
@@ -105,7 +105,7 @@ Real expectedSharedPools(const GameModel& game, ExactOdds& odds) {
     Real perTicket = 0;
     for (int tier = 1; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
-        if (!game.pools[t] || odds.winningTickets[t] == 0)
+        if (!game.tiers[t].pool || odds.winningTickets[t] == 0)
             continue;
         const std::int64_t others = *game.terms.sold;
         odds.expectedPayment[t] = expectedShare(game, tier, others);
@@ -124,9 +124,10 @@ void addMoments(const GameModel& game, ExactOdds& odds) {
     for (int tier = 0; tier < game.tierCount(); ++tier) {
         const BigInt winners = odds.winningTickets[static_cast<std::size_t>(tier)];
         // A shared pool's payment is not one amount: it is taken apart below.
-        const std::int64_t prize = game.sharesPools() && game.pools[static_cast<std::size_t>(tier)]
-                                       ? 0
-                                       : game.prizes[static_cast<std::size_t>(tier)];
+        const std::int64_t prize =
+            game.sharesPools() && game.tiers[static_cast<std::size_t>(tier)].pool
+                ? 0
+                : game.tiers[static_cast<std::size_t>(tier)].prize;
         prizeSum += winners * prize;
         prizeSquareSum += winners * prize * prize;
         if (std::find(top.begin(), top.end(), tier) != top.end())
@@ -167,7 +168,7 @@ struct JointRefusal {
         control.checkStop();
         const auto tier = static_cast<std::size_t>(tiers[next]);
         const Real p = odds.probability[tier] / share;
-        const std::int64_t limit = game.maxWinners[tier];
+        const std::int64_t limit = game.tiers[tier].maxWinners;
         total += weight * binomialUpperTail(left, limit + 1, p, control);
         if (next + 1 == tiers.size())
             return;
@@ -186,13 +187,13 @@ void addRefusal(const GameModel& game, ExactOdds& odds, const WorkControl& contr
     if (limited.empty())
         return;
     std::stable_sort(limited.begin(), limited.end(), [&](int a, int b) {
-        return game.maxWinners[static_cast<std::size_t>(a)] <
-               game.maxWinners[static_cast<std::size_t>(b)];
+        return game.tiers[static_cast<std::size_t>(a)].maxWinners <
+               game.tiers[static_cast<std::size_t>(b)].maxWinners;
     });
     constexpr std::int64_t jointBudget = 100;
     std::size_t joint = 1;
     for (std::int64_t terms = 1; joint < limited.size(); ++joint) {
-        terms *= game.maxWinners[static_cast<std::size_t>(limited[joint - 1])] + 1;
+        terms *= game.tiers[static_cast<std::size_t>(limited[joint - 1])].maxWinners + 1;
         if (terms > jointBudget)
             break;
     }
@@ -209,8 +210,8 @@ void addRefusal(const GameModel& game, ExactOdds& odds, const WorkControl& contr
     Real sum = first, overlap = 0, seen = first;
     for (const int tier : others) {
         const auto t = static_cast<std::size_t>(tier);
-        const Real overflow =
-            binomialUpperTail(odds.tickets, game.maxWinners[t] + 1, odds.probability[t], control);
+        const Real overflow = binomialUpperTail(odds.tickets, game.tiers[t].maxWinners + 1,
+                                                odds.probability[t], control);
         overlap += seen * overflow;
         seen += overflow;
         sum += overflow;
@@ -221,7 +222,8 @@ void addRefusal(const GameModel& game, ExactOdds& odds, const WorkControl& contr
     // and the product's, per term).
     std::int64_t largestLimit = 0;
     for (const int tier : limited)
-        largestLimit = std::max(largestLimit, game.maxWinners[static_cast<std::size_t>(tier)]);
+        largestLimit =
+            std::max(largestLimit, game.tiers[static_cast<std::size_t>(tier)].maxWinners);
     const Real roundings = static_cast<Real>(largestLimit + 200);
     // The reports and the JSON give the probability as a double: one more rounding, 2^-53.
     odds.refusalErrorBound =
@@ -241,14 +243,14 @@ std::int64_t largestPayment(const GameModel& game, int tier) {
     lottery::PaymentTerms untaxed;
     untaxed.cashValue = game.terms.cashValue;
     const std::int64_t cash =
-        lottery::paidAmount(game.advertised[t], game.annuities[t], 1, untaxed);
+        lottery::paidAmount(game.tiers[t].advertised, game.tiers[t].annuity, 1, untaxed);
     return std::max(alone, std::min(cash, game.terms.taxFree));
 }
 
 } // namespace
 
 Real expectedShare(const GameModel& game, int tier, std::int64_t others) {
-    const Real p = static_cast<Real>(game.winningTickets[static_cast<std::size_t>(tier)]) /
+    const Real p = static_cast<Real>(game.tiers[static_cast<std::size_t>(tier)].winningTickets) /
                    static_cast<Real>(game.allTickets);
     const Real largest = static_cast<Real>(largestPayment(game, tier));
     if (largest == 0)
@@ -297,17 +299,17 @@ bool worthItsPrice(const GameModel& game) {
     if (!game.sharesPools()) {
         BigInt paid = 0;
         for (int tier = 1; tier < game.tierCount(); ++tier)
-            paid +=
-                BigInt(game.winningTickets[static_cast<std::size_t>(tier)]) * game.paid(tier, 1);
+            paid += BigInt(game.tiers[static_cast<std::size_t>(tier)].winningTickets) *
+                    game.paid(tier, 1);
         return paid >= BigInt(game.ticketPrice) * game.allTickets;
     }
     const Real all = static_cast<Real>(game.allTickets);
     Real sum = 0;
     for (int tier = 1; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
-        const Real p = static_cast<Real>(game.winningTickets[t]) / all;
-        sum += p * (game.pools[t] ? expectedShare(game, tier, *game.terms.sold)
-                                  : static_cast<Real>(game.paid(tier, 1)));
+        const Real p = static_cast<Real>(game.tiers[t].winningTickets) / all;
+        sum += p * (game.tiers[t].pool ? expectedShare(game, tier, *game.terms.sold)
+                                       : static_cast<Real>(game.paid(tier, 1)));
     }
     return sum >= static_cast<Real>(game.ticketPrice);
 }
@@ -315,7 +317,7 @@ bool worthItsPrice(const GameModel& game) {
 // The smallest advertised jackpot whose cash amount is at least `cash`, or more than maxAmount.
 std::int64_t jackpotPaying(const GameModel& game, int pool, int128 cash) {
     const auto t = static_cast<std::size_t>(pool);
-    if (!game.annuities[t] || !game.terms.cashValue)
+    if (!game.tiers[t].annuity || !game.terms.cashValue)
         return static_cast<std::int64_t>(std::min<int128>(cash, lottery::maxAmount + 1));
     // floor(J m / 10^6) >= cash exactly when J >= ceil(cash 10^6 / m).
     const int128 millionths = game.terms.cashValue->millionths;
@@ -329,7 +331,7 @@ std::vector<JackpotRange> breakEvenJackpots(const GameModel& game) {
     const int pool = game.firstPool();
     GameModel at = game;
     const auto worth = [&](std::int64_t jackpot) {
-        at.advertised[static_cast<std::size_t>(pool)] = jackpot;
+        at.tiers[static_cast<std::size_t>(pool)].advertised = jackpot;
         return worthItsPrice(at);
     };
     // What a winner is paid grows with the jackpot but where a share passes the tax-free amount
@@ -344,7 +346,7 @@ std::vector<JackpotRange> breakEvenJackpots(const GameModel& game) {
             // mean lies far less than what a double can tell.
             const double mean =
                 static_cast<double>(*terms.sold) *
-                static_cast<double>(game.winningTickets[static_cast<std::size_t>(pool)]) /
+                static_cast<double>(game.tiers[static_cast<std::size_t>(pool)].winningTickets) /
                 static_cast<double>(game.allTickets);
             const double reach = 40 * std::sqrt(mean) + 40;
             fewest = 1 + std::max<std::int64_t>(0, static_cast<std::int64_t>(mean - reach));
@@ -413,8 +415,8 @@ namespace {
 void addAnyPrize(const GameModel& game, ExactOdds& odds) {
     std::int64_t winning = 0;
     for (int tier = 1; tier < game.tierCount(); ++tier)
-        if (game.advertised[static_cast<std::size_t>(tier)] > 0)
-            winning += game.winningTickets[static_cast<std::size_t>(tier)];
+        if (game.tiers[static_cast<std::size_t>(tier)].advertised > 0)
+            winning += game.tiers[static_cast<std::size_t>(tier)].winningTickets;
     const Real share = static_cast<Real>(winning) / static_cast<Real>(game.allTickets);
     const std::int64_t n = odds.tickets * game.terms.draws;
     const Real none = complementPower(share, n).value();

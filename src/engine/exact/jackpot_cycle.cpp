@@ -40,7 +40,7 @@ constexpr std::size_t maxCombinations = std::size_t{1} << 16; // kinds of events
 constexpr int maxEvents = 12; // draws with a taken-apart prize that are followed
 
 Real probabilityOf(const GameModel& game, int tier) {
-    return static_cast<Real>(game.winningTickets[static_cast<std::size_t>(tier)]) /
+    return static_cast<Real>(game.tiers[static_cast<std::size_t>(tier)].winningTickets) /
            static_cast<Real>(game.allTickets);
 }
 
@@ -64,8 +64,8 @@ class CycleGame {
         const lottery::JackpotRules& rules = *game.jackpotRules;
         std::vector<int> tiers = {pool_};
         for (int tier = pool_ + 1; tier < game.tierCount(); ++tier)
-            if (game.pools[static_cast<std::size_t>(tier)] && shares_ &&
-                game.winningTickets[static_cast<std::size_t>(tier)] > 0)
+            if (game.tiers[static_cast<std::size_t>(tier)].pool && shares_ &&
+                game.tiers[static_cast<std::size_t>(tier)].winningTickets > 0)
                 tiers.push_back(tier);
         bool excess = false, forced = false;
         std::int64_t mostForcedSold = 0;
@@ -88,7 +88,7 @@ class CycleGame {
                 // one of them without winners with a chance that matters.
                 Real left = 1 - probabilityOf(game, pool_), reach = 1;
                 for (int tier = pool_ + 1; tier < game.tierCount(); ++tier) {
-                    if (game.winningTickets[static_cast<std::size_t>(tier)] == 0)
+                    if (game.tiers[static_cast<std::size_t>(tier)].winningTickets == 0)
                         continue;
                     if (reach < 1e-40) {
                         candidatesComplete_ = false;
@@ -128,7 +128,7 @@ class CycleGame {
     }
     bool otherPools() const {
         return std::any_of(apart_.begin(), apart_.end(), [&](int tier) {
-            return tier != pool_ && game_.pools[static_cast<std::size_t>(tier)];
+            return tier != pool_ && game_.tiers[static_cast<std::size_t>(tier)].pool;
         });
     }
 
@@ -139,17 +139,17 @@ class CycleGame {
     }
     std::int64_t poolPaid(int tier, std::int64_t winners) const {
         const auto t = static_cast<std::size_t>(tier);
-        return lottery::paidAmount(game_.advertised[t], game_.annuities[t], shares_ ? winners : 1,
-                                   game_.terms);
+        return lottery::paidAmount(game_.tiers[t].advertised, game_.tiers[t].annuity,
+                                   shares_ ? winners : 1, game_.terms);
     }
     std::int64_t cashOf(int tier, std::int64_t amount) const {
         const auto t = static_cast<std::size_t>(tier);
-        return game_.annuities[t] && game_.terms.cashValue ? game_.terms.cashValue->of(amount)
-                                                           : amount;
+        return game_.tiers[t].annuity && game_.terms.cashValue ? game_.terms.cashValue->of(amount)
+                                                               : amount;
     }
     std::int64_t paidWithShare(int tier, std::int64_t extra, std::int64_t winners) const {
         return lottery::paidWithShare(
-            cashOf(tier, game_.advertised[static_cast<std::size_t>(tier)]), extra, winners,
+            cashOf(tier, game_.tiers[static_cast<std::size_t>(tier)].advertised), extra, winners,
             game_.terms);
     }
 
@@ -286,7 +286,8 @@ class DrawEvents {
         const std::vector<int>& apart = cycle_.apart();
         for (std::size_t kind = from; kind < apart.size(); ++kind)
             if (apart[kind] != cycle_.pool() &&
-                cycle_.game().pools[static_cast<std::size_t>(apart[kind])] && held_[kind] > 0) {
+                cycle_.game().tiers[static_cast<std::size_t>(apart[kind])].pool &&
+                held_[kind] > 0) {
                 count(others, kind, [&](const Others& after) { countPools(after, kind + 1); });
                 return;
             }
@@ -351,11 +352,11 @@ class DrawEvents {
                 entry.payment += held * cycle_.jackpotPaid(level_->jackpot, winners);
                 continue;
             }
-            if (game.pools[static_cast<std::size_t>(tier)] && cycle_.shares()) {
+            if (game.tiers[static_cast<std::size_t>(tier)].pool && cycle_.shares()) {
                 entry.payment += held * cycle_.poolPaid(tier, winners);
                 continue;
             }
-            const std::int64_t own = game.prizes[static_cast<std::size_t>(tier)];
+            const std::int64_t own = game.tiers[static_cast<std::size_t>(tier)].prize;
             entry.fixed += held * own;
             std::int64_t extra = 0;
             if (counted && tier == cycle_.excessTier())
@@ -428,9 +429,9 @@ Real fixedMean(const CycleGame& cycle) {
     BigInt sum = 0;
     for (int tier = 1; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
-        if (tier == cycle.pool() || (game.pools[t] && cycle.shares()))
+        if (tier == cycle.pool() || (game.tiers[t].pool && cycle.shares()))
             continue;
-        sum += BigInt(game.winningTickets[t]) * game.prizes[t];
+        sum += BigInt(game.tiers[t].winningTickets) * game.tiers[t].prize;
     }
     return toReal(sum) / static_cast<Real>(game.allTickets);
 }
@@ -441,8 +442,8 @@ GameModel drawAt(const GameModel& game, const lottery::JackpotLevel& level) {
     GameModel draw = game;
     draw.cycle = false;
     draw.terms.draws = 1;
-    draw.advertised[p] = level.jackpot;
-    draw.prizes[p] = lottery::paidAmount(level.jackpot, game.annuities[p], 1, game.terms);
+    draw.tiers[p].advertised = level.jackpot;
+    draw.tiers[p].prize = lottery::paidAmount(level.jackpot, game.tiers[p].annuity, 1, game.terms);
     if (game.cycleShares())
         draw.terms.sold = level.sold;
     return draw;
@@ -866,7 +867,7 @@ ReturnLaw assemble(const CycleGame& cycle, const TopOutcomes& apartOutcomes, std
     for (const int tier : top) {
         if (std::find(apart.begin(), apart.end(), tier) != apart.end())
             continue;
-        const std::int64_t amount = game.prizes[static_cast<std::size_t>(tier)];
+        const std::int64_t amount = game.tiers[static_cast<std::size_t>(tier)].prize;
         auto same = std::find_if(fixed.begin(), fixed.end(),
                                  [&](const Fixed& prize) { return prize.amount == amount; });
         if (same == fixed.end())
@@ -882,7 +883,7 @@ ReturnLaw assemble(const CycleGame& cycle, const TopOutcomes& apartOutcomes, std
     law.stake = game.stakeOf(cycle.tickets());
     law.unit = tiers.unit;
     for (const int tier : apart)
-        law.topPrizes.push_back({game.prizes[static_cast<std::size_t>(tier)], {tier}});
+        law.topPrizes.push_back({game.tiers[static_cast<std::size_t>(tier)].prize, {tier}});
     for (const Fixed& prize : fixed)
         law.topPrizes.push_back({prize.amount, prize.tiers});
     const std::int64_t all = cycle.tickets() * draws;

@@ -19,7 +19,7 @@ OtherTiers otherTiers(const GameModel& game, const std::vector<int>& top) {
     for (int tier = 0; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
         if (std::find(top.begin(), top.end(), tier) == top.end())
-            ticketsByAmount[game.prizes[t]] += game.winningTickets[t];
+            ticketsByAmount[game.tiers[t].prize] += game.tiers[t].winningTickets;
     }
     return otherTiersOf(ticketsByAmount);
 }

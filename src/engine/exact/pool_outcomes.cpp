@@ -16,15 +16,15 @@ std::vector<TopPrize> topPrizes(const GameModel& game, const ExactOdds& odds) {
     std::vector<TopPrize> top;
     for (const int tier : topTiers(game)) {
         const auto t = static_cast<std::size_t>(tier);
-        if (game.sharesPools() && game.pools[t]) {
-            top.push_back({game.prizes[t], odds.probability[t], tier, {tier}});
+        if (game.sharesPools() && game.tiers[t].pool) {
+            top.push_back({game.tiers[t].prize, odds.probability[t], tier, {tier}});
             continue;
         }
         auto same = std::find_if(top.begin(), top.end(), [&](const TopPrize& prize) {
-            return prize.pool < 0 && prize.amount == game.prizes[t];
+            return prize.pool < 0 && prize.amount == game.tiers[t].prize;
         });
         if (same == top.end()) {
-            top.push_back({game.prizes[t], odds.probability[t], -1, {tier}});
+            top.push_back({game.tiers[t].prize, odds.probability[t], -1, {tier}});
         } else {
             same->probability += odds.probability[t];
             same->tiers.push_back(tier);

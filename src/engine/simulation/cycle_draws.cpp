@@ -11,10 +11,10 @@ CycleDraws::CycleDraws(const GameModel& game)
     : game_(game), cycle_(studyCycle(game)), pool_(game.firstPool()) {
     for (int tier = 0; tier < game.tierCount(); ++tier)
         probability_.push_back(
-            static_cast<double>(game.winningTickets[static_cast<std::size_t>(tier)]) /
+            static_cast<double>(game.tiers[static_cast<std::size_t>(tier)].winningTickets) /
             static_cast<double>(game.allTickets));
     for (int tier = pool_ + 1; tier < game.tierCount(); ++tier)
-        if (game.pools[static_cast<std::size_t>(tier)] && game.cycleShares())
+        if (game.tiers[static_cast<std::size_t>(tier)].pool && game.cycleShares())
             pools_.push_back(tier);
     const lottery::JackpotRules& rules = *game.jackpotRules;
     if (rules.rollDownTier > 0)
@@ -67,9 +67,9 @@ std::int64_t CycleDraws::draw(std::uint64_t seed, std::uint64_t drawIndex,
             paid += held * game_.jackpotPaid(at.jackpot, winners);
             continue;
         }
-        if (game_.pools[t] && game_.cycleShares()) {
-            paid += held * lottery::paidAmount(game_.advertised[t], game_.annuities[t], winners,
-                                               game_.terms);
+        if (game_.tiers[t].pool && game_.cycleShares()) {
+            paid += held * lottery::paidAmount(game_.tiers[t].advertised, game_.tiers[t].annuity,
+                                               winners, game_.terms);
             continue;
         }
         std::int64_t extra = 0;
@@ -77,7 +77,8 @@ std::int64_t CycleDraws::draw(std::uint64_t seed, std::uint64_t drawIndex,
             extra += game_.cashOf(pool_, at.excess);
         if (tier == rolledTo)
             extra += game_.cashOf(pool_, at.jackpot);
-        paid += held * (extra > 0 ? game_.paidWithShare(tier, extra, winners) : game_.prizes[t]);
+        paid +=
+            held * (extra > 0 ? game_.paidWithShare(tier, extra, winners) : game_.tiers[t].prize);
     }
     level = at.next < 0 || jackpotWinners > 0 ? 0 : at.next;
     return paid;

@@ -11,10 +11,10 @@ PoolWinners::PoolWinners(const GameModel& game) {
     double left = 1;
     for (int tier = 1; tier < game.tierCount(); ++tier) {
         const auto t = static_cast<std::size_t>(tier);
-        if (!game.pools[t] || game.winningTickets[t] == 0)
+        if (!game.tiers[t].pool || game.tiers[t].winningTickets == 0)
             continue;
-        const double p =
-            static_cast<double>(game.winningTickets[t]) / static_cast<double>(game.allTickets);
+        const double p = static_cast<double>(game.tiers[t].winningTickets) /
+                         static_cast<double>(game.allTickets);
         pools_.push_back({tier, p / left});
         left -= p;
     }

@@ -55,9 +55,10 @@ std::map<std::int64_t, double> convolved(const GameModel& game, const EntryDraws
             const auto t = static_cast<std::size_t>(tier);
             const std::int64_t lines = draw.lines[t];
             std::map<std::int64_t, double> next;
-            const std::int64_t others = game.sharesPools() && game.pools[t] ? *game.terms.sold : 0;
-            const double p =
-                static_cast<double>(game.winningTickets[t]) / static_cast<double>(game.allTickets);
+            const std::int64_t others =
+                game.sharesPools() && game.tiers[t].pool ? *game.terms.sold : 0;
+            const double p = static_cast<double>(game.tiers[t].winningTickets) /
+                             static_cast<double>(game.allTickets);
             for (std::int64_t k = 0; k <= others; ++k) {
                 const double term = std::exp(std::lgamma(others + 1.0) - std::lgamma(k + 1.0) -
                                              std::lgamma(others - k + 1.0)) *
@@ -142,7 +143,7 @@ TEST(EntryLaw, LinesOfManyAmountsAreTheirClasses) {
         std::int64_t amount = 0;
         for (int tier = 1; tier < german.tierCount(); ++tier)
             amount += draw.lines[static_cast<std::size_t>(tier)] *
-                      german.prizes[static_cast<std::size_t>(tier)];
+                      german.tiers[static_cast<std::size_t>(tier)].prize;
         byAmount[amount] += draw.draws;
     }
     ASSERT_GT(byAmount.size(), 32u);

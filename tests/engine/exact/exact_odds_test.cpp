@@ -74,7 +74,7 @@ TEST(BinomialUpperTail, AnyThresholdAndProbability) {
 // table refuses every run.
 TEST(ExactOdds, RefusesEveryRunFarBeyondALimit) {
     GameModel game = builtinModel();
-    game.maxWinners.back() = 1;
+    game.tiers.back().maxWinners = 1;
     const ExactOdds odds = exactOdds(game, 1000000);
     EXPECT_EQ(odds.refusalProbability, 1);
     EXPECT_TRUE(std::isfinite(static_cast<double>(odds.refusalErrorBound)));

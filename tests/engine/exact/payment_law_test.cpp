@@ -51,7 +51,7 @@ lottery::Game readTiny(const char* text) {
 std::map<std::int64_t, cpp_int> bruteForceDraw(const GameModel& game, int tickets, int sold) {
     const int pool = game.firstPool();
     const std::int64_t all = game.allTickets;
-    const std::int64_t poolTickets = game.winningTickets[static_cast<std::size_t>(pool)];
+    const std::int64_t poolTickets = game.tiers[static_cast<std::size_t>(pool)].winningTickets;
     std::map<std::int64_t, cpp_int> ways;
     std::vector<int> tally(static_cast<std::size_t>(game.tierCount()));
     // The run's tickets: each tally, weighted by its multinomial count of ticket sequences.
@@ -60,7 +60,7 @@ std::map<std::int64_t, cpp_int> bruteForceDraw(const GameModel& game, int ticket
             tally[static_cast<std::size_t>(tier)] = left;
             cpp_int w = weight;
             for (int i = 0; i < left; ++i)
-                w *= game.winningTickets[static_cast<std::size_t>(tier)];
+                w *= game.tiers[static_cast<std::size_t>(tier)].winningTickets;
             std::int64_t fixed = 0;
             for (int t = 1; t < game.tierCount(); ++t)
                 if (t != pool)
@@ -82,7 +82,7 @@ std::map<std::int64_t, cpp_int> bruteForceDraw(const GameModel& game, int ticket
             tally[static_cast<std::size_t>(tier)] = count;
             self(self, tier + 1, left - count, w * choose);
             choose = choose * (left - count) / (count + 1);
-            w *= game.winningTickets[static_cast<std::size_t>(tier)];
+            w *= game.tiers[static_cast<std::size_t>(tier)].winningTickets;
         }
     };
     visit(visit, 0, tickets, 1);
@@ -207,14 +207,14 @@ std::map<std::int64_t, cpp_int> everyTicketsTier(const GameModel& game, int tick
             others(won.size());
         for (int i = 0; i < all; ++i) {
             const auto tier = static_cast<std::size_t>(tiers[static_cast<std::size_t>(i)]);
-            weight *= game.winningTickets[tier];
+            weight *= game.tiers[tier].winningTickets;
             ++(i < tickets ? won : others)[tier];
         }
         std::int64_t returns = 0;
         for (int tier = 1; tier < game.tierCount(); ++tier) {
             const auto t = static_cast<std::size_t>(tier);
             if (won[t] > 0)
-                returns += won[t] * game.paid(tier, game.pools[t] ? won[t] + others[t] : 1);
+                returns += won[t] * game.paid(tier, game.tiers[t].pool ? won[t] + others[t] : 1);
         }
         ways[returns] += weight;
         int i = 0;

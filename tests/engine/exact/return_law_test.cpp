@@ -21,7 +21,8 @@ using namespace lottery;
 using namespace lawtest;
 
 TierTable tableOf(const GameModel& game) {
-    return {game.winningTickets, game.prizes, game.maxWinners, game.allTickets};
+    return {game.column(&TierModel::winningTickets), game.column(&TierModel::prize),
+            game.column(&TierModel::maxWinners), game.allTickets};
 }
 
 // The whole law, every value of the support and the gaps between, against the enumeration,
@@ -180,7 +181,7 @@ TEST(ReturnLaw, TinyGamesAgreeWithEveryTallyEnumerated) {
         ASSERT_TRUE(game) << error;
         const GameModel model = modelOf(*game);
         const TierTable table = bruteForceTable(*game);
-        EXPECT_EQ(model.winningTickets, table.winning) << game->name;
+        EXPECT_EQ(model.column(&TierModel::winningTickets), table.winning) << game->name;
         EXPECT_EQ(model.allTickets, table.allTickets) << game->name;
         for (int tickets = 1; tickets <= 6; ++tickets) {
             SCOPED_TRACE(game->name);
