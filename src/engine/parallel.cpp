@@ -47,4 +47,19 @@ int runInParallel(int threads,
     return static_cast<int>(helpers.size()) + 1;
 }
 
+void forEachInParallel(std::size_t count, int threads,
+                       const std::function<void(std::size_t index)>& each,
+                       const std::function<void(std::size_t finished)>& done) {
+    std::atomic<std::size_t> next{0}, finished{0};
+    runInParallel(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), count)),
+                  [&](int, const std::atomic<bool>& failed) {
+                      for (std::size_t i; !failed && (i = next.fetch_add(1)) < count;) {
+                          each(i);
+                          const std::size_t all = ++finished;
+                          if (done)
+                              done(all);
+                      }
+                  });
+}
+
 } // namespace engine

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -20,5 +21,12 @@ int runInParallel(int threads,
                   const std::function<void(int thread, const std::atomic<bool>& failed)>& work,
                   const std::function<void()>& onFailure = {},
                   const ThreadStarter& startThread = {});
+
+// Runs each(i) once for every i below count, on up to `threads` threads that take the next i as
+// they finish one, and then done(finished) with how many have finished so far; stops taking more
+// once one has thrown, and throws it again here.
+void forEachInParallel(std::size_t count, int threads,
+                       const std::function<void(std::size_t index)>& each,
+                       const std::function<void(std::size_t finished)>& done = {});
 
 } // namespace engine

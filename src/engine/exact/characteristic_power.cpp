@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -24,13 +25,10 @@ struct TicketLaw {
 };
 
 TicketLaw ticketLaw(const OtherTiers& tiers) {
+    TicketShares shares = ticketShares(tiers);
     TicketLaw law;
-    law.amounts.push_back(0);
-    law.share.push_back(shareOf(tiers.losing, tiers.left));
-    for (const OtherPrize& prize : tiers.prizes) {
-        law.amounts.push_back(prize.amount);
-        law.share.push_back(shareOf(prize.tickets, tiers.left));
-    }
+    law.amounts = std::move(shares.amounts);
+    law.share = std::move(shares.probability);
     for (std::size_t j = 0; j < law.amounts.size(); ++j) {
         law.probability.push_back(law.share[j].hi);
         law.mean += law.share[j].hi * static_cast<double>(law.amounts[j]);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -40,13 +41,10 @@ struct TicketLaw {
 };
 
 TicketLaw ticketLaw(const OtherTiers& tiers) {
+    TicketShares shares = ticketShares(tiers);
     TicketLaw law;
-    law.amounts.push_back(0);
-    law.probability.push_back(shareOf(tiers.losing, tiers.left));
-    for (const OtherPrize& prize : tiers.prizes) {
-        law.amounts.push_back(prize.amount);
-        law.probability.push_back(shareOf(prize.tickets, tiers.left));
-    }
+    law.amounts = std::move(shares.amounts);
+    law.probability = std::move(shares.probability);
     double mass = 0;
     for (const DoubleDouble& p : law.probability)
         mass += p.hi;

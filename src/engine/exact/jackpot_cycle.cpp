@@ -1036,39 +1036,35 @@ std::vector<JackpotRow> jackpotRows(const GameModel& game, std::int64_t tickets,
     const int pool = game.firstPool();
     const Real p1 = probabilityOf(game, pool);
     std::vector<JackpotRow> rows(cycle.levels.size());
-    std::atomic<std::size_t> next{0}, done{0};
     const WorkControl stopOnly{control.stop, {}};
     const auto total = static_cast<std::int64_t>(rows.size());
-    runInParallel(std::min<int>(threads, static_cast<int>(rows.size())),
-                  [&](int, const std::atomic<bool>& failed) {
-                      for (std::size_t k; !failed && (k = next.fetch_add(1)) < rows.size();) {
-                          const lottery::JackpotLevel& level = cycle.levels[k];
-                          JackpotRow& row = rows[k];
-                          row.jackpot = level.jackpot;
-                          row.sold = level.sold;
-                          row.mustBeWon = level.next < 0;
-                          // One draw at this jackpot, with its sales.
-                          const GameModel draw = drawAt(game, level);
-                          if (game.cycleShares())
-                              row.shared =
-                                  static_cast<double>(1 - complementPower(p1, level.sold).value());
-                          if (row.mustBeWon || level.excess > 0) {
-                              lottery::JackpotCycle from = cycle;
-                              from.first = static_cast<int>(k);
-                              const CycleLaw law = lawAlong(draw, from, tickets, 1, stopOnly);
-                              row.expectedReturn = law.expectedReturn;
-                              row.atLeastStake = law.law.atLeast(law.law.stake);
-                              row.errorBound = law.law.errorBound;
-                          } else {
-                              row.expectedReturn =
-                                  exactOdds(draw, tickets, stopOnly).expectedReturn;
-                              const ReturnLaw law = returnLaw(draw, tickets, stopOnly);
-                              row.atLeastStake = law.atLeast(law.stake);
-                              row.errorBound = law.errorBound;
-                          }
-                          control.report(static_cast<std::int64_t>(++done), total);
-                      }
-                  });
+    forEachInParallel(
+        rows.size(), threads,
+        [&](std::size_t k) {
+            const lottery::JackpotLevel& level = cycle.levels[k];
+            JackpotRow& row = rows[k];
+            row.jackpot = level.jackpot;
+            row.sold = level.sold;
+            row.mustBeWon = level.next < 0;
+            // One draw at this jackpot, with its sales.
+            const GameModel draw = drawAt(game, level);
+            if (game.cycleShares())
+                row.shared = static_cast<double>(1 - complementPower(p1, level.sold).value());
+            if (row.mustBeWon || level.excess > 0) {
+                lottery::JackpotCycle from = cycle;
+                from.first = static_cast<int>(k);
+                const CycleLaw law = lawAlong(draw, from, tickets, 1, stopOnly);
+                row.expectedReturn = law.expectedReturn;
+                row.atLeastStake = law.law.atLeast(law.law.stake);
+                row.errorBound = law.law.errorBound;
+            } else {
+                row.expectedReturn = exactOdds(draw, tickets, stopOnly).expectedReturn;
+                const ReturnLaw law = returnLaw(draw, tickets, stopOnly);
+                row.atLeastStake = law.atLeast(law.stake);
+                row.errorBound = law.errorBound;
+            }
+        },
+        [&](std::size_t finished) { control.report(static_cast<std::int64_t>(finished), total); });
     return rows;
 }
 

@@ -55,6 +55,17 @@ OtherTiers otherTiersOf(std::map<std::int64_t, std::int64_t> unitsByAmount) {
     return tiers;
 }
 
+TicketShares ticketShares(const OtherTiers& tiers) {
+    TicketShares shares;
+    shares.amounts.push_back(0);
+    shares.probability.push_back(shareOf(tiers.losing, tiers.left));
+    for (const OtherPrize& prize : tiers.prizes) {
+        shares.amounts.push_back(prize.amount);
+        shares.probability.push_back(shareOf(prize.tickets, tiers.left));
+    }
+    return shares;
+}
+
 void setMoments(OtherTiersLaw& law, const OtherTiers& tiers, std::int64_t tickets) {
     BigInt money = 0, squares = 0; // over the tickets that win no top prize
     for (const OtherPrize& prize : tiers.prizes) {

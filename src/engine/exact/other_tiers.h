@@ -51,6 +51,14 @@ OtherTiers otherTiersOf(std::map<std::int64_t, std::int64_t> unitsByAmount);
 struct OtherTiersLaw;
 void setMoments(OtherTiersLaw& law, const OtherTiers& tiers, std::int64_t tickets);
 
+// One ticket's law of the money above the base, in units: the amounts, 0 first and then
+// ascending, and the probability of each, within 2^-104 of its quotient of ticket counts.
+struct TicketShares {
+    std::vector<std::int64_t> amounts;
+    std::vector<DoubleDouble> probability;
+};
+TicketShares ticketShares(const OtherTiers& tiers);
+
 // part / whole to double-double precision: the double nearest the quotient, then what is left of
 // it, computed exactly in integers and divided once more. Within 2^-104 of the quotient, relative
 // to it.

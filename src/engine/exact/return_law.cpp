@@ -373,16 +373,14 @@ std::vector<LawSummary> summarizeLaws(const GameModel& game,
         order[i] = i;
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return tickets[a] > tickets[b]; });
-    std::atomic<std::size_t> next{0}, done{0};
     const WorkControl stopOnly{control.stop, {}};
     const auto total = static_cast<std::int64_t>(tickets.size());
-    runInParallel(std::min<int>(threads, static_cast<int>(tickets.size())),
-                  [&](int, const std::atomic<bool>& failed) {
-                      for (std::size_t i; !failed && (i = next.fetch_add(1)) < order.size();) {
-                          summaries[order[i]] = budgetSummary(game, tickets[order[i]], stopOnly);
-                          control.report(static_cast<std::int64_t>(++done), total);
-                      }
-                  });
+    forEachInParallel(
+        order.size(), threads,
+        [&](std::size_t i) {
+            summaries[order[i]] = budgetSummary(game, tickets[order[i]], stopOnly);
+        },
+        [&](std::size_t finished) { control.report(static_cast<std::int64_t>(finished), total); });
     return summaries;
 }
 
