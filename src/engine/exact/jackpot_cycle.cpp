@@ -538,6 +538,7 @@ class CycleChain {
         Real drawOmitted = counts_.cut;
         std::map<LevelKey, std::pair<int, int>> kindsOf;
         steps_.assign(cycle.levels.size(), {});
+        const Real fixedPaid = fixedMean(cycle_) * static_cast<Real>(cycle_.tickets());
         for (std::size_t k = 0; k < cycle.levels.size(); ++k) {
             if (!alive_[k])
                 continue;
@@ -590,7 +591,7 @@ class CycleChain {
                 // the tickets sharing the jackpot, which the mean must keep.
                 step.extra = exactOdds(drawAt(cycle_.game(), level), cycle_.tickets(), control_)
                                  .expectedReturn -
-                             fixedMean(cycle_) * static_cast<Real>(cycle_.tickets());
+                             fixedPaid;
             } else {
                 for (const LevelStep::Event& event : step.events)
                     step.extra += event.factor * kinds_[static_cast<std::size_t>(event.kind)].extra;
